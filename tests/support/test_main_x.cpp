@@ -1,0 +1,15 @@
+// Test entry for programs that need an X server: one private Xvfb for the whole program,
+// with openbox when built with KVT_WITH_WINDOW_MANAGER.
+#include <gtest/gtest.h>
+
+#include "x_server.h"
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  kvt::XServerOptions options;
+#ifdef KVT_WITH_WINDOW_MANAGER
+  options.window_manager = true;
+#endif
+  kvt::PrivateXServer server(options);
+  return RUN_ALL_TESTS();
+}

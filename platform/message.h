@@ -1,0 +1,92 @@
+// Messages and the per-thread message queue. Every thread that owns windows has one
+// queue: its X events translated into Message records, plus messages posted to it from
+// any thread. A window's messages arrive only on the thread that created it.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "geometry.h"
+
+namespace platform {
+
+struct WindowRecord;
+using WindowId = WindowRecord*;  // nullptr = no window
+
+enum class MessageType : uint16_t {
+  none,
+  create,        // dispatched inside create_window, before it returns
+  destroy,       // dispatched inside destroy_window; children first
+  close,         // the close box (WM_DELETE_WINDOW); the default handling destroys
+  paint,         // the window must redraw its client area (coalesced)
+  move,          // x, y = new outer top-left in screen coordinates (only when it changed)
+  moving,        // the user drags the window: *proposed = outer rect, may be adjusted
+  sizing,        // the user resizes: *proposed = outer rect, may be adjusted; edge says which
+  size,          // x, y = new client width, height (only when it differs from the last one)
+  activate,      // param = 1 when the top-level window became active, 0 when it lost it
+  set_focus,     // the window got the keyboard focus
+  kill_focus,    // the window lost the keyboard focus
+  key_down,      // key = Key code, modifiers
+  key_up,
+  character,     // key = one UTF-16 unit of typed text
+  button_down,   // button = 1 left, 2 middle, 3 right; x, y client coordinates; modifiers
+  button_up,
+  button_double, // second press of a double click (windows of a class with double_clicks)
+  mouse_move,    // x, y client coordinates; modifiers carry the held buttons
+  wheel,         // param = +120 per notch away from the user, -120 towards; x, y client
+  command,       // command = identifier; from a control also notify and source
+  drop_files,    // files = the dropped paths
+  timer_tick,    // reserved for the platform's own use
+  quit,          // param = exit code; ends the outermost message loop
+  user,          // free for the program: param and command carry its data
+};
+
+// Sizing edges (bit set: left|top etc.).
+enum Edge : int { edge_none = 0, edge_left = 1, edge_right = 2, edge_top = 4, edge_bottom = 8 };
+
+// Notifications carried by command messages from controls.
+enum Notify : int {
+  notify_none = 0,
+  notify_clicked = 1,      // push button clicked
+  notify_set_focus = 2,    // edit field gained the focus
+  notify_kill_focus = 3,   // edit field lost the focus
+  notify_changed = 4,      // edit text, trackbar value or check box changed
+};
+
+struct Message {
+  MessageType type = MessageType::none;
+  WindowId window = nullptr;
+  int x = 0, y = 0;
+  int button = 0;
+  int key = 0;
+  unsigned modifiers = 0;
+  int command = 0;
+  int notify = notify_none;
+  WindowId source = nullptr;
+  intptr_t param = 0;
+  Rect* proposed = nullptr;
+  int edge = edge_none;
+  std::vector<std::string> files;
+};
+
+// Makes sure the calling thread has its queue and X connection. Called implicitly by
+// window creation and the pumps; harmless to call again.
+void attach_thread();
+
+// Takes the next message of the calling thread's queue without waiting; false when none.
+// With remove = false the message stays in the queue (a later peek or get sees it again).
+bool peek_message(Message& out, bool remove = true);
+// Waits for the next message. Returns false when it is the quit message (out holds it).
+bool get_message(Message& out);
+// Waits at most timeout_ms for a message to arrive; true when one is waiting.
+bool wait_message(int timeout_ms);
+// Hands a message to its window's procedure (a message for no window is dropped).
+intptr_t dispatch_message(Message& message);
+
+// Posts to the queue of the thread that owns the window; safe from any thread.
+bool post_message(WindowId window, Message message);
+// Posts to the calling thread's own queue.
+void post_quit(int exit_code);
+void post_to_current_thread(Message message);
+
+}  // namespace platform

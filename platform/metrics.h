@@ -1,0 +1,25 @@
+// Sizes the framework lays windows out with, from the X server and the window manager
+// where they tell, fixed values where not.
+#pragma once
+
+namespace platform {
+
+struct Metrics {
+  int screen_width = 0;
+  int screen_height = 0;
+  int full_screen_client_width = 0;   // work area minus a caption and frame
+  int full_screen_client_height = 0;
+  int caption_height = 0;             // frame top extent above the client (0 without a WM)
+  int frame_width = 0;                // side frame extent (0 without a WM)
+  int frame_height = 0;               // bottom frame extent (0 without a WM)
+  int min_window_width = 0;
+  int min_window_height = 0;
+  int menu_bar_height = 0;
+  int screen_bits_per_pixel = 0;      // ZPixmap bits per pixel of the default visual
+};
+
+// Read once per process on first use (and again after refresh_metrics).
+const Metrics& metrics();
+void refresh_metrics();
+
+}  // namespace platform

@@ -1,0 +1,23 @@
+// Narrow text is UTF-8 everywhere; window text is UTF-16. Conversions, and cuts that never
+// split a character.
+#pragma once
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+std::u16string utf8_to_utf16(std::string_view text);
+std::string utf16_to_utf8(std::u16string_view text);
+
+// Length in bytes of the longest prefix of text that fits in max_bytes and ends on a
+// character boundary.
+size_t utf8_fit(std::string_view text, size_t max_bytes);
+// The same for UTF-16 units: never splits a surrogate pair.
+size_t utf16_fit(std::u16string_view text, size_t max_units);
+
+// Copies text into a buffer of `size` bytes (size >= 1), cut on a character boundary and
+// zero-terminated. Returns the number of bytes stored before the zero.
+size_t copy_utf8_cut(std::string_view text, char* buffer, size_t size);
+
+}  // namespace platform

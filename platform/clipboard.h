@@ -1,0 +1,32 @@
+// The X CLIPBOARD. Put calls hand the data to a clipboard thread that owns the selection
+// and serves other programs until one of them takes it over; take calls ask the current
+// owner and give up after a time-out. Safe from any thread.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+// Text (UTF-8 narrow, or UTF-16), offered as UTF8_STRING, STRING and TEXT.
+bool clipboard_put_text(std::string_view utf8);
+std::optional<std::string> clipboard_take_text();
+std::optional<std::u16string> clipboard_take_text_utf16();
+
+// Binary data under MIME targets (for example "image/bmp" and "image/png"); several
+// formats may be offered at once.
+struct ClipboardFormat {
+  std::string target;
+  std::vector<uint8_t> data;
+};
+bool clipboard_put(std::vector<ClipboardFormat> formats);
+std::optional<std::vector<uint8_t>> clipboard_take(std::string_view target);
+bool clipboard_offers(std::string_view target);
+
+// At program end: hands the data to a clipboard manager when one runs, then stops the
+// clipboard thread.
+void clipboard_shutdown();
+
+}  // namespace platform

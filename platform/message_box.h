@@ -1,0 +1,16 @@
+// Modal message box with an OK button. Runs a nested loop that dispatches all messages of
+// the calling thread, so its other windows stay alive; Enter, Esc or OK close it; a quit
+// message ends it and is posted again.
+#pragma once
+#include <string_view>
+
+#include "window.h"
+
+namespace platform {
+
+enum class MessageBoxIcon { none, information, error };
+
+void message_box(WindowId owner, std::string_view text, std::string_view caption,
+                 MessageBoxIcon icon = MessageBoxIcon::none);
+
+}  // namespace platform

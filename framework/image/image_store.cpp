@@ -1,0 +1,182 @@
+// The image store's tables and the calls that act on the current image: selection,
+// single pixels, block copies and palettes. Pixel memory and palettes live in the slot's
+// platform::Surface; bounds are tested on unsigned values, so negatives are outside.
+#include "framework/image/image_store.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/surface.h"
+#include "platform/window.h"
+
+ImageSlot kvr_images[KVR_IMAGE_SLOTS];
+SlotPixels pixels[KVR_IMAGE_SLOTS];
+int kvr_current_image = 0;
+int kvr_select_history[8] = {};
+int last_x = 0, last_y = 0;
+
+void ClearImageStore() {
+  for (ImageSlot& slot : kvr_images) slot.used = 0;
+  std::fill(std::begin(kvr_select_history), std::end(kvr_select_history), 0);
+}
+
+namespace {
+
+bool slot_in_use(unsigned slot) { return slot < KVR_IMAGE_SLOTS && kvr_images[slot].used != 0; }
+
+// The current image as the pixel calls see it: a free slot is 0 by 0 pixels.
+struct CurrentImage {
+  ImageSlot& slot;
+  unsigned width, height;
+};
+
+CurrentImage current() {
+  ImageSlot& slot = kvr_images[kvr_current_image];
+  if (slot.used == 0) return {slot, 0, 0};
+  return {slot, static_cast<unsigned>(slot.width), static_cast<unsigned>(slot.height)};
+}
+
+size_t row_bytes_8bit(int width) { return (static_cast<size_t>(width) + 3) & ~size_t{3}; }
+
+// The element of an inside point; only called after the bounds test.
+uint32_t* word_at(int x, int y) {
+  return pixels[kvr_current_image].words + static_cast<size_t>(y) * kvr_images[kvr_current_image].width + x;
+}
+uint8_t* byte_at(int x, int y) {
+  return pixels[kvr_current_image].bytes + static_cast<size_t>(y) * row_bytes_8bit(kvr_images[kvr_current_image].width) + x;
+}
+
+bool inside(const CurrentImage& image, int x, int y) {
+  return static_cast<unsigned>(x) < image.width && static_cast<unsigned>(y) < image.height;
+}
+
+void store(int x, int y, int value) {
+  const CurrentImage image = current();
+  if (!inside(image, x, y)) return;
+  if (image.slot.bits == 32) *word_at(x, y) = static_cast<uint32_t>(value);
+  else *byte_at(x, y) = static_cast<uint8_t>(value);
+}
+
+int load(const CurrentImage& image, int x, int y) {
+  if (image.slot.bits == 32) return static_cast<int>(*word_at(x, y));
+  return *byte_at(x, y);
+}
+
+void invert(int x, int y) {
+  const CurrentImage image = current();
+  if (!inside(image, x, y)) return;
+  if (image.slot.bits == 32) *word_at(x, y) ^= 0xFFFFFFu;
+  else *byte_at(x, y) = static_cast<uint8_t>(~*byte_at(x, y));
+}
+
+// The elements i of 0..count-1 for which (start + i), taken as unsigned, lies below
+// limit: one run [first, last), empty when first >= last.
+struct Run {
+  int64_t first, last;
+};
+Run inside_run(int start, int count, unsigned limit) {
+  const int64_t first = std::max<int64_t>(0, -int64_t{start});
+  const int64_t last = std::min<int64_t>(count, int64_t{limit} - start);
+  return {first, std::max(first, last)};
+}
+
+}  // namespace
+
+int KVR_Select(unsigned slot) {
+  if (!slot_in_use(slot)) return 1;
+  std::copy_backward(kvr_select_history, kvr_select_history + 7, kvr_select_history + 8);
+  kvr_select_history[0] = kvr_current_image;
+  kvr_current_image = static_cast<int>(slot);
+  return 0;
+}
+
+int KVR_SelectBack() {
+  const int slot = kvr_select_history[0];
+  if (!slot_in_use(static_cast<unsigned>(slot))) return 1;
+  kvr_current_image = slot;
+  // Entry 7 stays as it was, now held twice.
+  std::copy(kvr_select_history + 1, kvr_select_history + 8, kvr_select_history);
+  return 0;
+}
+
+void KVR_PSet(int x, int y, int value) {
+  last_x = x;
+  last_y = y;
+  store(x, y, value);
+}
+
+void KVR_Plot(int x, int y, int value) { store(x, y, value); }
+
+int KVR_Point(int x, int y) {
+  const CurrentImage image = current();
+  return inside(image, x, y) ? load(image, x, y) : 0;
+}
+
+int KVR_Peek(int x, int y) {
+  const CurrentImage image = current();
+  return inside(image, x, y) ? load(image, x, y) : -1;
+}
+
+void KVR_PSetXor(int x, int y) {
+  last_x = x;
+  last_y = y;
+  invert(x, y);
+}
+
+void KVR_PlotXor(int x, int y) { invert(x, y); }
+
+void KVR_GetImage(void* destination, int x, int y, int w, int h) {
+  const CurrentImage image = current();
+  if (image.slot.used == 0 || w <= 0 || h <= 0) return;
+  const size_t element = image.slot.bits == 32 ? 4 : 1;
+  const size_t source_row = image.slot.bits == 32 ? element * image.width : row_bytes_8bit(image.slot.width);
+  const uint8_t* source = pixels[kvr_current_image].bytes;
+  uint8_t* out = static_cast<uint8_t*>(destination);
+  const Run columns = inside_run(x, w, image.width);
+  const Run rows = inside_run(y, h, image.height);
+  const size_t out_row = element * w;
+  for (int64_t j = 0; j < h; ++j) {
+    uint8_t* line = out + j * out_row;
+    if (j < rows.first || j >= rows.last || columns.first == columns.last) {
+      std::memset(line, 0, out_row);
+      continue;
+    }
+    std::memset(line, 0, element * columns.first);
+    const uint8_t* from = source + (y + j) * source_row + (x + columns.first) * element;
+    std::memcpy(line + element * columns.first, from, element * (columns.last - columns.first));
+    std::memset(line + element * columns.last, 0, element * (w - columns.last));
+  }
+}
+
+void KVR_PutImage(const void* source, int x, int w, int h) {
+  const CurrentImage image = current();
+  if (image.slot.used == 0 || w <= 0 || h <= 0) return;
+  const size_t element = image.slot.bits == 32 ? 4 : 1;
+  const size_t target_row = image.slot.bits == 32 ? element * image.width : row_bytes_8bit(image.slot.width);
+  uint8_t* target = pixels[kvr_current_image].bytes;
+  const uint8_t* in = static_cast<const uint8_t*>(source);
+  const Run columns = inside_run(x, w, image.width);
+  const int64_t rows = std::min<int64_t>(h, image.height);
+  if (columns.first == columns.last) return;
+  for (int64_t j = 0; j < rows; ++j) {
+    std::memcpy(target + j * target_row + (x + columns.first) * element,
+                in + (j * w + columns.first) * element, element * (columns.last - columns.first));
+  }
+}
+
+int KVR_SetPalette(const uint32_t* entries, int count) {
+  ImageSlot& slot = kvr_images[kvr_current_image];
+  if (slot.used == 0) return 1;
+  if (slot.bits != 8) return 2;
+  std::copy_n(entries, std::clamp(count, 0, 256), slot.dib->palette);
+  platform::invalidate(slot.hwnd);
+  return 0;
+}
+
+int KVR_GetPalette(uint32_t* entries) {
+  const ImageSlot& slot = kvr_images[kvr_current_image];
+  if (slot.used == 0) return 1;
+  if (slot.bits != 8) return 2;
+  std::copy_n(slot.dib->palette, 256, entries);
+  return 0;
+}

@@ -1,0 +1,67 @@
+// The image store: 256 image slots with their pixel memory, the current image and its
+// selection history, the last point, single-pixel access, block copies and palettes.
+// Slot records hold the platform's window and surface objects (platform/).
+#pragma once
+#include <atomic>
+#include <cstdint>
+
+namespace platform {
+struct WindowRecord;
+struct Surface;
+struct PaintContext;
+}  // namespace platform
+
+constexpr int KVR_IMAGE_SLOTS = 256;
+
+// The fields, their order and the pixel layout are read directly by user programs.
+struct ImageSlot {
+  std::atomic<int32_t> used;     // 1 while the slot holds an image; read by the interface thread
+  int32_t bits;                  // 32 or 8
+  int32_t width;                 // pixels, at least 1
+  int32_t height;
+  int32_t win_width;             // client size of the window
+  int32_t win_height;
+  int32_t zoom;                  // percent
+  int32_t screen_limit;          // 1: bounded by the screen, 0: from 1 x 1 to twice the screen
+  platform::WindowRecord* hwnd;  // the image window (class kvr_iw)
+  platform::PaintContext* mem_dc;  // draws into dib: stretch mode and brush origin
+  platform::PaintContext* win_dc;  // presents to hwnd: stretch mode and brush origin
+  platform::Surface* dib;        // owns the pixel memory and the palette
+  platform::Surface* old_bitmap; // what mem_dc held before dib
+  char* title;                   // heap copy of the creation title (UTF-8)
+};
+
+// Address of a slot's first pixel, as words for 32-bit images and as bytes for 8-bit
+// ones. Valid exactly while the slot's `used` is 1.
+struct SlotPixels {
+  uint32_t* words;
+  uint8_t* bytes;
+};
+
+extern ImageSlot kvr_images[KVR_IMAGE_SLOTS];
+extern SlotPixels pixels[KVR_IMAGE_SLOTS];
+extern int kvr_current_image;       // always below 256
+extern int kvr_select_history[8];   // newest first
+extern int last_x, last_y;          // joins successive lines and plots
+
+// Start-up: every slot free, history all 0 (before any window exists).
+void ClearImageStore();
+
+int KVR_Select(unsigned slot);
+int KVR_SelectBack();
+
+void KVR_PSet(int x, int y, int value);
+void KVR_Plot(int x, int y, int value);
+int KVR_Point(int x, int y);
+int KVR_Peek(int x, int y);
+void KVR_PSetXor(int x, int y);
+void KVR_PlotXor(int x, int y);
+
+// Elements are 32-bit words for 32-bit images and bytes for 8-bit images, in rows of
+// exactly w elements.
+void KVR_GetImage(void* destination, int x, int y, int w, int h);
+void KVR_PutImage(const void* source, int x, int w, int h);
+
+// Palette entries are words 0x00RRGGBB (bytes blue, green, red, reserved).
+int KVR_SetPalette(const uint32_t* entries, int count);
+int KVR_GetPalette(uint32_t* entries);

@@ -1,0 +1,117 @@
+// Stage 3: lenticular interlacing. The stripe sequence (view, blend flag, blend fraction
+// per sub-pixel step) is the same for every row group, so it is worked out once with the
+// running double sums of the single-pixel form; then the row groups, which touch
+// disjoint display rows, are filled on several threads. Steps past the row width write
+// nothing, so the sequence stops there, whatever the pitch.
+#include <cmath>
+#include <vector>
+
+#include "app/lenti_state.h"
+#include "app/pixel_stages.h"
+#include "app/slot_picture.h"
+#include "app/stage_threads.h"
+
+namespace {
+
+struct StripeStep {
+  int view;
+  bool blend;
+  double fraction;
+};
+
+std::vector<StripeStep> stripe_steps;
+
+// The first `total` steps of the lens periods for pitch and n views.
+void PlanStripes(double lens_pitch, int n, int total) {
+  stripe_steps.clear();
+  const double step = lens_pitch / n;
+  double bound = step;
+  bool blend = false;
+  double fraction = 0.0;
+  int sp = 0;
+  while (sp < total) {
+    for (int h = 0; h < n && sp < total;) {
+      stripe_steps.push_back({h, blend, fraction});
+      blend = false;
+      ++sp;
+      if (sp >= std::trunc(bound)) {
+        ++h;
+        blend = true;
+        fraction = bound - std::trunc(bound);
+        bound += step;
+      }
+    }
+  }
+}
+
+void PutTriple(const SlotPicture& display, int s, uint32_t c, int j) {
+  if (s < 0) return;
+  const int col = s / 3;
+  const int r = s % 3;
+  const uint32_t red = c & 0xFF0000, green = c & 0x00FF00, blue = c & 0x0000FF;
+  auto replace = [&](int x, int y, uint32_t mask, uint32_t channel) {
+    if (!display.inside(x, y)) return;
+    uint32_t& p = display.row(y)[x];
+    p = (p & ~mask) | channel;
+  };
+  const int y = 3 * j;
+  switch (r) {
+    case 0:
+      replace(col, y, 0xFF0000, red);
+      replace(col, y + 1, 0x00FF00, green);
+      replace(col, y + 2, 0x0000FF, blue);
+      break;
+    case 1:
+      replace(col, y, 0x0000FF, blue);
+      replace(col + 1, y + 1, 0xFF0000, red);
+      replace(col + 1, y + 2, 0x00FF00, green);
+      break;
+    default:
+      replace(col, y, 0x00FF00, green);
+      replace(col, y + 1, 0x0000FF, blue);
+      replace(col + 1, y + 2, 0xFF0000, red);
+      break;
+  }
+}
+
+}  // namespace
+
+uint32_t BlendColours(uint32_t a, uint32_t b, double f) {
+  auto channel = [&](int shift) {
+    const int ak = (a >> shift) & 0xFF, bk = (b >> shift) & 0xFF;
+    return static_cast<uint32_t>(static_cast<int>((1.0 - f) * ak + f * bk));
+  };
+  return (channel(16) * 256 + channel(8)) * 256 + channel(0);
+}
+
+void PutSubpixelTriple(int s, uint32_t c, int j) {
+  SlotPicture display;
+  if (TakeSlotPicture(kSlotDisplay, display)) PutTriple(display, s, c, j);
+}
+
+void InterlaceIntoDisplay() {
+  SlotPicture work, display;
+  if (view_num < 1 || !TakeSlotPicture(kSlotWork, work) || !TakeSlotPicture(kSlotDisplay, display)) return;
+  const int n = view_num;
+  const int vw = work.width / n;
+  const int row_groups = disp_height / 3;
+  const int total = 3 * disp_width;
+  if (total <= 0 || row_groups <= 0) return;
+  PlanStripes(pitch, n, total);
+  const StripeStep* steps = stripe_steps.data();
+  const int step_count = static_cast<int>(stripe_steps.size());
+
+  ForRowRanges(row_groups, [&](int begin, int end) {
+    for (int j = begin; j < end; ++j) {
+      const int source_row = 3 * j;
+      uint32_t remembered = 0;
+      for (int sp = 0; sp < step_count; ++sp) {
+        const StripeStep& st = steps[sp];
+        const uint32_t c = work.point(st.view * vw + sp + 3 * j, source_row);
+        const uint32_t out = st.blend ? BlendColours(c, remembered, st.fraction) : c;
+        remembered = c;
+        PutTriple(display, sp + 3 * j, out, j);
+      }
+    }
+  });
+}

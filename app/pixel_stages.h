@@ -1,0 +1,31 @@
+// The per-pass picture stages on image-slot memory: camera frames into "basepic" and
+// "depth", the views of the strip, the stretched work image and the interlaced display.
+// Each stage reads the bounds of every slot it touches on every call and skips a slot
+// that is not in use, so a window the operator closed is never written.
+#pragma once
+#include <cstdint>
+
+// Stereo stage copies: 76,800 pixels of blue-green-red bytes or grey bytes into words.
+void BgrToWords(const uint8_t* source, uint32_t* destination);
+void GreyToWords(const uint8_t* source, uint32_t* destination);
+
+// Stage 1: view a of the strip, base pixels moved left (right) by depth * b / 256.
+void SynthesiseLeftView(int a, int b);
+void SynthesiseRightView(int a, int b);
+// All views for view_num and shift_max: left views, the base picture in the middle,
+// right views.
+void SynthesiseViews();
+
+// Stage 2: nearest-neighbour stretch of the strip into the work image.
+void ResampleStrip();
+
+// Stage 3.
+uint32_t BlendColours(uint32_t a, uint32_t b, double f);
+void PutSubpixelTriple(int s, uint32_t c, int j);
+// Interlaces the work image into "lenti-display" for pitch and view_num, then shows it.
+void Interlace();
+// The same without showing (for measuring and checking the stage alone).
+void InterlaceIntoDisplay();
+
+// Threads the stages split their rows across (default 2).
+void SetStageThreads(int threads);

@@ -1,0 +1,166 @@
+// The fast picture stages against the literal single-pixel form, over sizes, view
+// counts, shifts and pitches that reach every edge rule, and on any thread count.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "app/lenti_state.h"
+#include "app/pixel_stages.h"
+#include "framework/image/image_store.h"
+#include "literal_stages.h"
+
+namespace {
+
+// Image slots backed by test memory, without windows: the stages see only the tables.
+class SlotFixture {
+ public:
+  void make(int slot, int width, int height, std::mt19937& random, bool random_content) {
+    auto& memory = memory_[slot];
+    memory.assign(static_cast<size_t>(width) * height, 0);
+    if (random_content)
+      for (auto& w : memory) w = random() & 0xFFFFFF;
+    kvr_images[slot].bits = 32;
+    kvr_images[slot].width = width;
+    kvr_images[slot].height = height;
+    pixels[slot].words = memory.data();
+    kvr_images[slot].used = 1;
+  }
+  std::vector<uint32_t>& memory(int slot) { return memory_[slot]; }
+  ~SlotFixture() {
+    for (int s = 0; s < 8; ++s) kvr_images[s].used = 0;
+  }
+
+ private:
+  std::vector<uint32_t> memory_[8];
+};
+
+// A depth picture with flat regions and edges of every kind, so holes open both ways.
+void FillDepth(std::vector<uint32_t>& depth, int width, int height, std::mt19937& random) {
+  for (int y = 0; y < height; ++y) {
+    int level = random() % 256;
+    for (int x = 0; x < width; ++x) {
+      if (random() % 9 == 0) level = random() % 256;
+      depth[static_cast<size_t>(y) * width + x] = level * 0x010101u;
+    }
+  }
+}
+
+struct Case {
+  int width, height, views, shift;
+  double lens_pitch;
+};
+
+struct Pictures {
+  std::vector<uint32_t> strip, work, display;
+};
+
+Pictures RunStages(const Case& c, bool literal, int threads, unsigned seed) {
+  std::mt19937 random(seed);
+  SlotFixture slots;
+  slots.make(kSlotBasePicture, 320, 240, random, true);
+  slots.make(kSlotDepth, 320, 240, random, false);
+  FillDepth(slots.memory(kSlotDepth), 320, 240, random);
+  // Earlier content everywhere: positions no write reaches must keep it.
+  slots.make(kSlotStrip, 320 * c.views, 240, random, true);
+  slots.make(kSlotWork, std::max(1, 3 * c.width * c.views), std::max(1, c.height), random, true);
+  slots.make(kSlotDisplay, std::max(1, c.width), std::max(1, c.height), random, true);
+  disp_width = c.width;
+  disp_height = c.height;
+  view_num = c.views;
+  shift_max = c.shift;
+  pitch = c.lens_pitch;
+  view_width = 320;
+  strip_height = 240;
+  scale_x = static_cast<double>(view_width) / (3 * disp_width);
+  scale_y = static_cast<double>(strip_height) / disp_height;
+  SetStageThreads(threads);
+  if (literal) {
+    LiteralSynthesiseViews();
+    LiteralResampleStrip();
+    LiteralInterlace();
+  } else {
+    SynthesiseViews();
+    ResampleStrip();
+    InterlaceIntoDisplay();
+  }
+  return {slots.memory(kSlotStrip), slots.memory(kSlotWork), slots.memory(kSlotDisplay)};
+}
+
+class StagesMatchLiteralForm : public ::testing::TestWithParam<Case> {};
+
+TEST_P(StagesMatchLiteralForm, BitForBitOnEveryThreadCount) {
+  const Case c = GetParam();
+  const Pictures expected = RunStages(c, true, 1, 7);
+  for (int threads : {1, 2, 3}) {
+    const Pictures got = RunStages(c, false, threads, 7);
+    EXPECT_EQ(got.strip, expected.strip) << "strip, threads " << threads;
+    EXPECT_EQ(got.work, expected.work) << "work, threads " << threads;
+    EXPECT_EQ(got.display, expected.display) << "display, threads " << threads;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, StagesMatchLiteralForm,
+    ::testing::Values(Case{800, 480, 9, 80, 17.357},  // the start values
+                      Case{37, 31, 3, 320, 17.357},   // odd sizes, height not a multiple of 3
+                      Case{50, 20, 11, 0, 0.0},       // pitch 0, no shift
+                      Case{40, 22, 3, 80, 500.0},     // pitch above the row width
+                      Case{9, 5, 11, 320, 5.5},       // views wider than the display
+                      Case{101, 481, 5, 7, 3.3}));    // two rows belong to no row group
+
+TEST(BlendColours, MixesEachChannelAndTruncates) {
+  EXPECT_EQ(BlendColours(0xFF0000, 0x0000FF, 0.25), 0xBF003Fu);  // 191.25 and 63.75
+  EXPECT_EQ(BlendColours(0x102030, 0x102030, 0.928555), 0x102030u);
+  EXPECT_EQ(BlendColours(0xFFFFFF, 0x000000, 0.0), 0xFFFFFFu);
+}
+
+TEST(PutSubpixelTriple, ReplacesOneChannelOfThreePixels) {
+  std::mt19937 random(1);
+  SlotFixture slots;
+  slots.make(kSlotDisplay, 4, 3, random, false);
+  auto& display = slots.memory(kSlotDisplay);
+  for (auto& p : display) p = 0x445566;
+  PutSubpixelTriple(4, 0x112233, 0);
+  EXPECT_EQ(display[1], 0x445533u);          // blue of (1, 0)
+  EXPECT_EQ(display[4 + 2], 0x115566u);      // red of (2, 1)
+  EXPECT_EQ(display[8 + 2], 0x442266u);      // green of (2, 2)
+  int changed = 0;
+  for (auto p : display) changed += p != 0x445566;
+  EXPECT_EQ(changed, 3);
+  PutSubpixelTriple(-1, 0, 0);  // negative positions write nothing
+  PutSubpixelTriple(12, 0, 0);  // beyond the right edge
+  EXPECT_EQ(display[1], 0x445533u);
+}
+
+TEST(Stages, ClosedSlotsAreSkipped) {
+  std::mt19937 random(3);
+  SlotFixture slots;
+  slots.make(kSlotBasePicture, 320, 240, random, true);
+  slots.make(kSlotDepth, 320, 240, random, true);
+  slots.make(kSlotStrip, 960, 240, random, false);
+  slots.make(kSlotWork, 30, 10, random, false);
+  slots.make(kSlotDisplay, 10, 10, random, false);
+  disp_width = 10;
+  disp_height = 10;
+  view_num = 3;
+  shift_max = 80;
+  pitch = 17.357;
+  scale_x = 320.0 / 30;
+  scale_y = 24.0;
+  // The operator closed "display" and "lenti-display": their memory must stay untouched
+  // and nothing else may be written in their place.
+  kvr_images[kSlotStrip].used = 0;
+  kvr_images[kSlotDisplay].used = 0;
+  KVR_Select(kSlotWork);
+  const auto work_before = slots.memory(kSlotWork);
+  SynthesiseViews();
+  ResampleStrip();
+  InterlaceIntoDisplay();
+  for (auto p : slots.memory(kSlotStrip)) ASSERT_EQ(p, 0u);
+  for (auto p : slots.memory(kSlotDisplay)) ASSERT_EQ(p, 0u);
+  EXPECT_EQ(slots.memory(kSlotWork), work_before);
+}
+
+}  // namespace

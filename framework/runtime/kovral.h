@@ -1,0 +1,22 @@
+// The KOVRAL interface that user programs include: the entry points they supply, the
+// run state, and the framework's calls, one header per area of the framework.
+#pragma once
+
+#include "framework/runtime/mailbox.h"
+#include "framework/runtime/pumps.h"
+#include "framework/runtime/run_state.h"
+#include "framework/runtime/snapping.h"
+#include "framework/runtime/startup.h"
+#include "framework/runtime/status_text.h"
+#include "framework/runtime/text_defaults.h"
+#include "framework/runtime/timing.h"
+#include "framework/runtime/window_services.h"
+
+// Supplied by the user program; both run on the worker thread. KVR_Ready runs once
+// first and may set kvr_start to 1; KVR_Main runs on each start and must return soon
+// after kvr_stop becomes 1.
+void KVR_Ready();
+void KVR_Main();
+
+// Stands for the main window where a call takes an image slot number.
+constexpr int KVRMAINWINDOW = 1000;

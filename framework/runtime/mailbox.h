@@ -1,0 +1,53 @@
+// The one-slot request mailbox through which the interface thread has the worker thread
+// create and change framework windows. The requester waits for the slot, stores the
+// parameters, then publishes the code (release); the worker serves it in its idle loop
+// and sets done (release) after the work's effects, then empties the slot.
+#pragma once
+
+#include <atomic>
+
+namespace platform {
+struct Surface;
+}
+
+// Runs a function on the worker thread in its idle loop; for tests of any part of the
+// framework.
+constexpr int kvr_request_test_call = 9900;
+
+// What a requester gets back when Exit ended the worker's service before its request
+// was carried out.
+constexpr int kvr_request_abandoned = -1;
+
+struct RequestParams {
+  int index = 0;                       // slot, text window number or item count
+  const char* title = nullptr;         // the requester's buffer, valid until done
+  int x = 0, y = 0;
+  int width = 0, height = 0;
+  int zoom = 0;
+  int bits = 0;
+  platform::Surface* bitmap = nullptr; // the request takes ownership
+  const char* path = nullptr;
+  int (*call)(void*) = nullptr;        // kvr_request_test_call
+  void* call_arg = nullptr;
+};
+
+struct RequestMailboxSlot {
+  std::atomic<int> code{0};  // 0 empty, else the pending request
+  std::atomic<int> done{0};
+  RequestParams params;
+  // The requester's own result word. Kept with the requester rather than in the slot,
+  // so that a request nested in the wait of another cannot overwrite its result.
+  int* result = nullptr;
+};
+extern RequestMailboxSlot RequestMailbox;
+
+// Interface thread. Waits for the slot (pumping), publishes the request, pumps until it
+// is done and returns its result. Returns kvr_request_abandoned at once when Exit has
+// begun or begins meanwhile, or when the quit message arrives while it waits.
+int MakeRequest(int code, const RequestParams& params);
+
+// Worker thread, idle loop only: carries out the pending request.
+void ServeRequest();
+
+// Interface thread: runs call(arg) on the worker thread and returns its result.
+int RequestTestCall(int (*call)(void*), void* arg);

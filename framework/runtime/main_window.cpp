@@ -1,0 +1,205 @@
+// The main window's procedure, creation handling (status line, entry animation, worker
+// start), keys and commands, and Exit. Relies on the platform's windows, menus, metrics
+// and controls; the cameras are reached only through kvr_camera_close_hook.
+#include "framework/runtime/main_window.h"
+
+#include <unistd.h>
+
+#include <array>
+
+#include "framework/runtime/camera_close_hook.h"
+#include "framework/runtime/kovral.h"
+#include "framework/runtime/startup.h"
+#include "framework/runtime/worker.h"
+#include "platform/clock.h"
+#include "platform/controls.h"
+#include "platform/keys.h"
+#include "platform/metrics.h"
+
+platform::WindowId kvr_main_window = nullptr;
+platform::WindowId kvr_status_line = nullptr;
+platform::MenuId kvr_menu_bar = nullptr;
+
+namespace {
+
+// Drops onto the rest place, bounces up 21 and 6 pixels; the offsets add up to 55.
+constexpr std::array<int, 28> entry_offsets = {1,  2,  3,  4,  5,  6,  7,  8,  9, 10, -6, -5, -4, -3,
+                                               -2, -1, 1,  2,  3,  4,  5,  6, -3, -2, -1, 1,  2,  3};
+constexpr int entry_step_ms = 20;
+constexpr int entry_rest_ms = 500;
+constexpr int exit_wait_ms = 2000;
+
+// Waits on the clock without pumping messages.
+void wait_without_pumping(int since, int ms) {
+  while (MsSince(since, KVR_NowMs()) < static_cast<uint32_t>(ms)) platform::sleep_ms(0);
+}
+
+void entry_animation(platform::WindowId window) {
+  int t = KVR_NowMs();
+  for (int d : entry_offsets) {
+    const platform::Rect r = platform::outer_rect(window);
+    platform::move_window(window, r.left, r.top + d);
+    platform::show_window(window, true);
+    wait_without_pumping(t, entry_step_ms);
+    t = KVR_NowMs();
+  }
+  wait_without_pumping(t, entry_rest_ms);
+}
+
+void on_create(platform::WindowId window) {
+  kvr_main_window = window;
+  kvr_status_line = platform::create_static_text(window, kvr_status_line_id, {0, 6, 234, 26}, "Ready");
+  entry_animation(window);
+  kvr_screen_bits = platform::metrics().screen_bits_per_pixel;
+  StartWorkerThread();
+}
+
+void on_key(const platform::Message& message) {
+  const bool ctrl = (message.modifiers & platform::mod_ctrl) != 0;
+  auto post_command = [](int command) {
+    platform::Message m;
+    m.type = platform::MessageType::command;
+    m.command = command;
+    platform::post_message(kvr_main_window, m);
+  };
+  switch (message.key) {
+    case 'V':
+      if (ctrl) post_command(kvr_command_paste);
+      break;
+    case 'W':
+      if (ctrl) post_command(kvr_command_window_info);
+      break;
+    case 'S':
+      if (!ctrl) StartCommand();
+      break;
+    case 'C':
+      if (!ctrl) StopCommand();
+      break;
+    case 'X':
+    case platform::key_escape:
+      if (!ctrl) ExitCommand();
+      break;
+    default:
+      break;
+  }
+}
+
+void on_command(int command) {
+  switch (command & 0xFFFF) {
+    case kvr_command_start:
+      StartCommand();
+      break;
+    case kvr_command_stop:
+      StopCommand();
+      break;
+    case kvr_command_exit:
+      ExitCommand();
+      break;
+    default:
+      break;
+  }
+}
+
+intptr_t main_window_proc(platform::WindowId window, platform::Message& message) {
+  using platform::MessageType;
+  switch (message.type) {
+    case MessageType::create:
+      on_create(window);
+      return 0;
+    case MessageType::destroy:
+      platform::post_quit(0);
+      return 0;
+    case MessageType::move:
+      KVR_UpdateSnapTable();
+      return 0;
+    case MessageType::moving:
+      KVR_SnapWindow(message.proposed, window);
+      return 0;
+    case MessageType::sizing:
+      *message.proposed = platform::outer_rect(window);
+      return 0;
+    case MessageType::key_down:
+      on_key(message);
+      return 0;
+    case MessageType::command:
+      on_command(message.command);
+      return 0;
+    case MessageType::user: {
+      auto* work = reinterpret_cast<std::function<void()>*>(message.param);
+      (*work)();
+      delete work;
+      return 0;
+    }
+    default:
+      return platform::default_window_proc(window, message);
+  }
+}
+
+}  // namespace
+
+bool RegisterMainWindowClass(const char* class_name) {
+  return platform::register_class({.name = class_name,
+                                   .procedure = main_window_proc,
+                                   .background = platform::colour_button_face});
+}
+
+platform::Point MainWindowStartPlace() {
+  const platform::Metrics& m = platform::metrics();
+  // The client area below the menu bar is 240 x 32; the outer size is taken as for a
+  // window without one, over the whole client height.
+  const platform::Size outer = platform::outer_size_for_client(
+      kvr_main_client_width, m.menu_bar_height + kvr_main_client_height, {.close_box = false});
+  return {(m.full_screen_client_width - outer.width) / 2,
+          m.full_screen_client_height + m.caption_height - outer.height - kvr_entry_drop};
+}
+
+platform::WindowId CreateMainWindow(const char* class_name, const char* caption) {
+  kvr_menu_bar = platform::create_menu();
+  InsertMenuText(kvr_menu_bar, 0, kvr_menu_enabled, kvr_command_start, "Start(&S)");
+  InsertMenuText(kvr_menu_bar, 1, kvr_menu_enabled, kvr_command_stop, "Stop(&C)");
+  InsertMenuText(kvr_menu_bar, 2, kvr_menu_enabled, kvr_command_exit, "Exit(&X)");
+  const platform::Point place = MainWindowStartPlace();
+  return platform::create_window({.class_name = class_name,
+                                  .title = caption,
+                                  .x = place.x,
+                                  .y = place.y,
+                                  .client_width = kvr_main_client_width,
+                                  .client_height = kvr_main_client_height,
+                                  .style = {.close_box = false},
+                                  .menu_bar = kvr_menu_bar});
+}
+
+void StartCommand() {
+  if (kvr_running.load(std::memory_order_acquire) == 0) kvr_start.store(1, std::memory_order_release);
+}
+
+void StopCommand() { kvr_stop.store(1, std::memory_order_release); }
+
+void ExitCommand() {
+  kvr_line_input.store(0, std::memory_order_release);
+  kvr_stop.store(1, std::memory_order_release);
+  kvr_exit.store(1, std::memory_order_release);
+  // The text windows' log files are closed here.
+  const int t0 = KVR_NowMs();
+  while (!WorkerThreadEnded() && MsSince(t0, KVR_NowMs()) <= static_cast<uint32_t>(exit_wait_ms)) {
+    platform::sleep_ms(0);
+  }
+  if (!WorkerThreadEnded()) {
+    // A thread cannot be ended safely on its own here, and exit() would run destructors
+    // under it: release the cameras from this thread and end the process at once.
+    if (auto close_cameras = kvr_camera_close_hook.load()) close_cameras();
+    kvr_exit.store(2, std::memory_order_release);
+    _exit(0);
+  }
+  JoinWorkerThread();
+  platform::destroy_window(kvr_main_window);
+  kvr_main_window = nullptr;
+  kvr_status_line = nullptr;
+}
+
+void RunOnInterfaceThread(std::function<void()> work) {
+  platform::Message m;
+  m.type = platform::MessageType::user;
+  m.param = reinterpret_cast<intptr_t>(new std::function<void()>(std::move(work)));
+  platform::post_message(kvr_main_window, m);
+}

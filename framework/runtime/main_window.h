@@ -1,0 +1,40 @@
+// The main window: menu bar Start, Stop, Exit, the status line, the keys, the entry
+// animation and the resize lock, and the Start, Stop and Exit commands. It lives on the
+// interface thread; its creation starts the worker thread.
+#pragma once
+
+#include <functional>
+
+#include "platform/menu.h"
+#include "platform/window.h"
+
+constexpr int kvr_command_start = 1001;
+constexpr int kvr_command_exit = 1002;
+constexpr int kvr_command_stop = 1003;
+constexpr int kvr_command_paste = 1026;
+constexpr int kvr_command_window_info = 1045;
+constexpr int kvr_status_line_id = 2001;
+
+constexpr int kvr_main_client_width = 240;  // below the menu bar: 240 x 32
+constexpr int kvr_main_client_height = 32;
+constexpr int kvr_entry_drop = 55;          // created this far above its rest place
+
+extern platform::WindowId kvr_main_window;
+extern platform::WindowId kvr_status_line;
+extern platform::MenuId kvr_menu_bar;
+
+// Creates the menu bar and the main window of the class at its start place, which runs
+// the entry animation and starts the worker thread. Returns nullptr when it failed.
+platform::WindowId CreateMainWindow(const char* class_name, const char* caption);
+bool RegisterMainWindowClass(const char* class_name);
+
+// The outer top-left corner where the main window is created, from the metrics.
+platform::Point MainWindowStartPlace();
+
+void StartCommand();
+void StopCommand();
+void ExitCommand();
+
+// Runs the work on the interface thread, from its message loop or any pump there; from
+// any thread, returns at once. A seam for tests of the interface thread's side.
+void RunOnInterfaceThread(std::function<void()> work);

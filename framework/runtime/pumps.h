@@ -1,0 +1,18 @@
+// The two message pumps. Neither blocks: each handles what is waiting for its own thread
+// and returns. Both stop at the quit message and post it again, so that a wait nested
+// in a command never swallows the end of the outer message loop.
+#pragma once
+
+#include "platform/message.h"
+
+// Worker thread. Dialog keys (Tab, Enter, Esc) of the input box and the button box are
+// handled for them while they are open. Always returns 0.
+int KVR_DoEvents();
+
+// Interface thread: the same without dialog handling. Returns false when it met the
+// quit message (posted again), true otherwise.
+bool PumpInterfaceMessages();
+
+// The worker's dialog windows, set by the input box and the button box while open.
+extern platform::WindowId kvr_input_box_dialog;
+extern platform::WindowId kvr_button_box_dialog;

@@ -1,0 +1,38 @@
+// The framework's snap table and KVR_SnapWindow. The table is rebuilt by both threads
+// (moves of the main window on the interface thread, the other windows on the worker),
+// so it is kept behind a mutex.
+#include "framework/runtime/snapping.h"
+
+#include <mutex>
+
+#include "framework/runtime/main_window.h"
+#include "platform/keys.h"
+#include "platform/metrics.h"
+#include "platform/window.h"
+
+namespace {
+
+std::mutex snap_mutex;
+SnapTable snap_table;
+
+void add_window(SnapTable& table, platform::WindowId window) {
+  if (window != nullptr) table.add(platform::outer_rect(window));
+}
+
+}  // namespace
+
+void KVR_UpdateSnapTable() {
+  const platform::Metrics& m = platform::metrics();
+  SnapTable table;
+  AddScreenBlocks(table, m.full_screen_client_width, m.full_screen_client_height + m.caption_height);
+  // Then, in this order: image windows by slot, text windows by number, the input box,
+  // the button box, and last the main window.
+  add_window(table, kvr_main_window);
+  std::lock_guard lock(snap_mutex);
+  snap_table = table;
+}
+
+SnapTable CurrentSnapTable() {
+  std::lock_guard lock(snap_mutex);
+  return snap_table;
+}

@@ -1,0 +1,58 @@
+// The worker thread's life. The user program's entry points KVR_Ready and KVR_Main are
+// supplied at link time; the cameras are closed through kvr_camera_close_hook.
+#include "framework/runtime/worker.h"
+
+#include <atomic>
+#include <thread>
+
+#include "framework/runtime/camera_close_hook.h"
+#include "framework/runtime/kovral.h"
+#include "framework/runtime/mailbox.h"
+#include "framework/runtime/main_window.h"
+#include "platform/clock.h"
+
+namespace {
+
+std::thread worker;
+std::atomic<bool> worker_ended{false};
+
+void run_main() {
+  platform::set_accepts_drops(kvr_main_window, false);
+  kvr_running.store(1, std::memory_order_release);
+  kvr_start.store(0, std::memory_order_release);
+  kvr_stop.store(0, std::memory_order_release);
+  KVR_Main();
+}
+
+void worker_life() {
+  platform::attach_thread();
+  KVR_Ready();
+  KVR_UpdateSnapTable();
+  while (kvr_exit.load(std::memory_order_acquire) == 0) {
+    platform::sleep_ms(1);
+    KVR_DoEvents();
+    if (RequestMailbox.code.load(std::memory_order_acquire) != 0) ServeRequest();
+    if (kvr_start.load(std::memory_order_acquire) == 1) {
+      run_main();
+      // After Exit the run state stays as it is and the main window is left alone.
+      if (kvr_exit.load(std::memory_order_acquire) != 0) break;
+      kvr_running.store(0, std::memory_order_release);
+      kvr_stop.store(0, std::memory_order_release);
+      platform::set_accepts_drops(kvr_main_window, true);
+    }
+  }
+  if (auto close_cameras = kvr_camera_close_hook.load()) close_cameras();
+  kvr_exit.store(2, std::memory_order_release);
+  KVR_DoEvents();
+  worker_ended.store(true, std::memory_order_release);
+}
+
+}  // namespace
+
+void StartWorkerThread() { worker = std::thread(worker_life); }
+
+bool WorkerThreadEnded() { return worker_ended.load(std::memory_order_acquire); }
+
+void JoinWorkerThread() {
+  if (worker.joinable()) worker.join();
+}

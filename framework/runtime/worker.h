@@ -1,0 +1,8 @@
+// The worker thread: runs KVR_Ready once, then its idle loop (sleep 1 ms, pump, serve
+// the mailbox, run KVR_Main on a start request) until Exit, then its clean-up.
+#pragma once
+
+void StartWorkerThread();
+// True once the worker thread has finished its clean-up and is about to end.
+bool WorkerThreadEnded();
+void JoinWorkerThread();

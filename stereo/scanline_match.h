@@ -1,0 +1,47 @@
+// One scanline pair matched pixel to pixel: the sampling-insensitive dissimilarity, the
+// dynamic programme over matches and occlusions, and disparities for occluded pixels.
+// Plain C++; the forward pass also comes compiled for CPUs with AVX2.
+#pragma once
+#include <cstdint>
+#include <memory>
+
+namespace stereo {
+
+// A disparity change needs an intensity change of at least this many grey levels beside it.
+constexpr int kIntensityVariation = 5;
+
+// Costs in half grey levels: the dissimilarity works on doubled intensities.
+struct ScanlineCosts {
+  int max_disparity;      // disparities 0..max_disparity are searched (at most width - 1)
+  int occlusion_penalty;  // per run of occluded pixels, 1 to 65535
+  int match_reward;       // per matched pixel, -65535 to 65535
+};
+
+// The same forward pass compiled for the baseline CPU or for AVX2; results are identical.
+enum class ForwardPass { portable, avx2 };
+ForwardPass fastest_forward_pass();
+
+// Scratch for matching rows; reuse it for every row of a frame.
+class ScanlineMatcher {
+ public:
+  explicit ScanlineMatcher(ForwardPass pass = fastest_forward_pass());
+  ~ScanlineMatcher();
+
+  // Matches `left` against `right` (both `width` pixels, left is the reference) and writes
+  // one disparity per left pixel; occluded pixels take the farther neighbouring disparity.
+  // Returns the cost of the least-cost match sequence.
+  int32_t match(const uint8_t* left, const uint8_t* right, int width, const ScanlineCosts& costs,
+                uint16_t* disparity);
+
+  // Whether every cost of such a row fits 16-bit lanes, which take the faster road.
+  static bool fits_narrow_costs(int width, const ScanlineCosts& costs);
+
+ private:
+  template <typename Cost>
+  struct Row;
+  ForwardPass pass_;
+  std::unique_ptr<Row<int16_t>> narrow_;
+  std::unique_ptr<Row<int32_t>> wide_;
+};
+
+}  // namespace stereo

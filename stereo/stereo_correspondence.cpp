@@ -1,0 +1,132 @@
+// cvFindStereoCorrespondence: checks the call, converts the parameters, matches the rows
+// on the worker set, runs the three column stages and writes the 8-bit disparity image.
+// Relies on OpenCV's C interface (cvGetMat) to read CvArr headers.
+#include "stereo/stereo_correspondence.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "stereo/column_filter.h"
+#include "stereo/scanline_match.h"
+#include "stereo/worker_set.h"
+
+namespace stereo {
+namespace {
+
+constexpr int kDefaultThreads = 2;
+constexpr int kMaxThreads = 64;
+constexpr int kMaxCost = 65535;  // bound on the doubled penalty and reward
+
+// Scratch shared by all calls; one call at a time uses it.
+struct Engine {
+  std::mutex call;
+  WorkerSet workers;
+  std::vector<std::unique_ptr<ScanlineMatcher>> matchers;  // one per worker
+  std::vector<uint16_t> disparity, filtered;
+  ColumnScratch columns;
+  std::vector<uint8_t> scale;
+
+  Engine() { workers.resize(kDefaultThreads); }
+};
+
+Engine& engine() {
+  static Engine instance;
+  return instance;
+}
+
+void report(const char* reason) {
+  std::fprintf(stderr, "cvFindStereoCorrespondence: %s\n", reason);
+}
+
+// The matrix header of an image or matrix, or nullptr when OpenCV rejects it (for
+// example an image with a channel of interest or without data).
+CvMat* matrix_of(const CvArr* array, CvMat* header) {
+  try {
+    return cvGetMat(array, header, nullptr, 0);
+  } catch (const std::exception&) {
+    return nullptr;
+  }
+}
+
+// Penalty and reward in the half grey levels of the dissimilarity.
+int doubled(double grey_levels, int low) {
+  return static_cast<int>(std::lround(std::clamp(2.0 * grey_levels, double(low), double(kMaxCost))));
+}
+
+// "Reliability at least size" in whole pixels; sizes above the height find no run.
+int region_pixels(double size, int height) {
+  return static_cast<int>(std::clamp(std::ceil(size), 1.0, double(height + 1)));
+}
+
+}  // namespace
+}  // namespace stereo
+
+extern "C" void cvFindStereoCorrespondence(const CvArr* leftImage, const CvArr* rightImage,
+                                           int mode, CvArr* depthImage, int maxDisparity,
+                                           double param1, double param2, double param3,
+                                           double param4, double param5) {
+  using namespace stereo;
+  if (!leftImage || !rightImage || !depthImage) return report("null image");
+  if (mode != CV_DISPARITY_BIRCHFIELD) return report("unknown mode");
+  if (maxDisparity < 1) return report("maxDisparity must be at least 1");
+  for (double p : {param1, param2, param3, param4, param5})
+    if (!std::isfinite(p)) return report("parameters must be finite");
+  CvMat left_header, right_header, depth_header;
+  const CvMat* left = matrix_of(leftImage, &left_header);
+  const CvMat* right = matrix_of(rightImage, &right_header);
+  CvMat* depth = matrix_of(depthImage, &depth_header);
+  if (!left || !right || !depth) return report("unsupported image");
+  for (const CvMat* m : {left, right, static_cast<const CvMat*>(depth)})
+    if (CV_MAT_TYPE(m->type) != CV_8UC1) return report("images must be 8-bit, 1 channel");
+  if (left->cols != right->cols || left->rows != right->rows || left->cols != depth->cols ||
+      left->rows != depth->rows)
+    return report("images differ in size");
+
+  const int width = left->cols, height = left->rows;
+  if (width == 0 || height == 0) return;
+  Engine& e = engine();
+  std::lock_guard lock(e.call);
+  while (static_cast<int>(e.matchers.size()) < e.workers.size())
+    e.matchers.push_back(std::make_unique<ScanlineMatcher>());
+  const size_t pixels = static_cast<size_t>(width) * height;
+  e.disparity.resize(pixels);
+  e.filtered.resize(pixels);
+
+  const ScanlineCosts costs{std::min(maxDisparity, width - 1), doubled(param1, 1),
+                            doubled(param2, -kMaxCost)};
+  e.workers.run(height, [&](int worker, int y) {
+    e.matchers[worker]->match(left->data.ptr + static_cast<size_t>(y) * left->step,
+                              right->data.ptr + static_cast<size_t>(y) * right->step, width,
+                              costs, e.disparity.data() + static_cast<size_t>(y) * width);
+  });
+
+  const ColumnFrame frame{left->data.ptr, left->step, width, height};
+  uint16_t* in = e.disparity.data();
+  uint16_t* out = e.filtered.data();
+  for (double size : {param3, param4, param5}) {
+    propagate_reliable_runs(frame, in, out, region_pixels(size, height), 0, width, e.columns);
+    std::swap(in, out);
+  }
+
+  e.scale.resize(costs.max_disparity + 1);
+  for (int d = 0; d <= costs.max_disparity; ++d) e.scale[d] = static_cast<uint8_t>(d * 255 / maxDisparity);
+  for (int y = 0; y < height; ++y) {
+    const uint16_t* row = in + static_cast<size_t>(y) * width;
+    uint8_t* target = depth->data.ptr + static_cast<size_t>(y) * depth->step;
+    for (int x = 0; x < width; ++x) target[x] = e.scale[row[x]];
+  }
+}
+
+extern "C" int stereo_SetThreadCount(int count) {
+  using namespace stereo;
+  if (count < 1 || count > kMaxThreads) return 1;
+  Engine& e = engine();
+  std::lock_guard lock(e.call);
+  e.workers.resize(count);
+  return 0;
+}

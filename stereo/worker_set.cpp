@@ -1,0 +1,71 @@
+// Helpers claim items through an atomic counter, so the split adapts to however quickly
+// each thread wakes up; a new job waits until every helper has left the previous one.
+#include "stereo/worker_set.h"
+
+namespace stereo {
+
+WorkerSet::~WorkerSet() { stop_helpers(); }
+
+void WorkerSet::stop_helpers() {
+  {
+    std::lock_guard lock(mutex_);
+    quit_ = true;
+  }
+  wake_.notify_all();
+  for (std::thread& helper : helpers_) helper.join();
+  helpers_.clear();
+  quit_ = false;
+}
+
+void WorkerSet::resize(int threads) {
+  if (threads < 1) threads = 1;
+  if (threads == size()) return;
+  stop_helpers();
+  // A helper must not miss a job that starts before it first waits.
+  const uint64_t seen = generation_;
+  for (int worker = 1; worker < threads; ++worker)
+    helpers_.emplace_back([this, worker, seen] { serve(worker, seen); });
+}
+
+void WorkerSet::serve(int worker, uint64_t seen) {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    wake_.wait(lock, [&] { return quit_ || generation_ != seen; });
+    if (quit_) return;
+    seen = generation_;
+    lock.unlock();
+    take_items(worker);
+    lock.lock();
+    if (--helpers_busy_ == 0) done_.notify_all();
+  }
+}
+
+void WorkerSet::take_items(int worker) {
+  for (int i = next_.fetch_add(1); i < count_; i = next_.fetch_add(1)) {
+    (*job_)(worker, i);
+    if (finished_.fetch_add(1) + 1 == count_) {
+      std::lock_guard lock(mutex_);
+      done_.notify_all();
+    }
+  }
+}
+
+void WorkerSet::run(int count, const std::function<void(int worker, int item)>& item) {
+  if (count <= 0) return;
+  {
+    std::unique_lock lock(mutex_);
+    done_.wait(lock, [&] { return helpers_busy_ == 0; });
+    job_ = &item;
+    count_ = count;
+    next_ = 0;
+    finished_ = 0;
+    helpers_busy_ = static_cast<int>(helpers_.size());
+    ++generation_;
+  }
+  wake_.notify_all();
+  take_items(0);
+  std::unique_lock lock(mutex_);
+  done_.wait(lock, [&] { return finished_ == count_; });
+}
+
+}  // namespace stereo

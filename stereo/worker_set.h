@@ -1,0 +1,46 @@
+// A small persistent set of helper threads that share the items of one job with the
+// calling thread; the helpers sleep between jobs. Relies on std::thread.
+#pragma once
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace stereo {
+
+class WorkerSet {
+ public:
+  WorkerSet() = default;
+  ~WorkerSet();
+  WorkerSet(const WorkerSet&) = delete;
+  WorkerSet& operator=(const WorkerSet&) = delete;
+
+  // Threads that take part in run(), the caller included (at least 1). Not while run()
+  // is running.
+  void resize(int threads);
+  int size() const { return static_cast<int>(helpers_.size()) + 1; }
+
+  // Calls item(worker, i) once for every i in [0, count), spread over the set in any order;
+  // worker is 0 for the caller and 1..size()-1 for the helpers. Returns when all are done.
+  void run(int count, const std::function<void(int worker, int item)>& item);
+
+ private:
+  void serve(int worker, uint64_t seen);
+  void take_items(int worker);
+  void stop_helpers();
+
+  std::mutex mutex_;
+  std::condition_variable wake_, done_;
+  std::vector<std::thread> helpers_;
+  uint64_t generation_ = 0;  // counts jobs; a change wakes the helpers
+  bool quit_ = false;
+  int helpers_busy_ = 0;  // helpers still inside the current job
+  const std::function<void(int, int)>* job_ = nullptr;
+  int count_ = 0;
+  std::atomic<int> next_{0}, finished_{0};
+};
+
+}  // namespace stereo

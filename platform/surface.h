@@ -31,6 +31,8 @@ struct Surface {
 // out. 32-bit surfaces live in shared memory when the server offers MIT-SHM, so showing
 // them at 1:1 copies nothing.
 Surface* create_surface(int width, int height, int bits);
+// Frees a surface of create_surface and detaches it from every X connection it was
+// shown on. Nothing may present it any more.
 void destroy_surface(Surface* surface);
 
 }  // namespace platform

@@ -1,0 +1,68 @@
+// The contract between the oxc_ module and its capture backends (V4L2 devices, the
+// synthetic stereo rig): cameras found in a stable order, set to 320 x 240 BGR at a frame
+// rate, delivering frames on a capture thread each, with controls by property index.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "camera/frame_callback.h"
+
+namespace kvr_camera {
+
+// Outcome of an open step: an oxc_OpenResult code and the errno behind it (0 if none).
+struct StepResult {
+  int code = 0;
+  int error = 0;
+};
+
+// Frame duration in units of 100 ns, floor(10,000,000 / fps + 0.5); 0 for a rate outside
+// 0.01 to 10,000,000 frames per second, which no camera is asked for.
+inline int64_t frame_duration_100ns(double fps) {
+  if (!(fps >= 0.01 && fps <= 1e7)) return 0;
+  return static_cast<int64_t>(10'000'000.0 / fps + 0.5);
+}
+
+struct PropertyRange {
+  int32_t min = 0;
+  int32_t max = 0;
+};
+
+class CaptureCamera {
+ public:
+  virtual ~CaptureCamera() = default;  // stops capture and releases the device
+
+  virtual const std::string& name() const = 0;
+
+  // Sets 320 x 240 BGR at fps frames per second and prepares capture.
+  virtual StepResult configure(double fps) = 0;
+  // Starts handing every frame to callback on a capture thread of the camera's own.
+  virtual StepResult start(FrameCallback& callback) = 0;
+  // Returns once no frame is being delivered and none will be.
+  virtual void stop() = 0;
+
+  // Controls by property index 0 to 16; each returns 0 or an errno value.
+  virtual int query_range(int property, PropertyRange& range) = 0;
+  virtual int read(int property, int32_t& value, bool& automatic) = 0;
+  // Leaves automatic mode first where the property has one.
+  virtual int write_manual(int property, int32_t value) = 0;
+  virtual int write_auto(int property) = 0;
+};
+
+struct CameraList {
+  StepResult result;  // code 0 when cameras holds at least one camera
+  std::vector<std::unique_ptr<CaptureCamera>> cameras;
+};
+
+// The cameras that KOVRAL_CAMERAS names: unset or empty, the V4L2 device nodes;
+// "synthetic" or "synthetic:still", the synthetic rig; otherwise device paths separated
+// by commas, in camera order.
+CameraList find_cameras();
+
+// Backends. An empty path list means the first 8 nodes /dev/videoN in numeric order.
+CameraList find_v4l2_cameras(const std::vector<std::string>& paths);
+CameraList find_synthetic_cameras(bool still);
+
+}  // namespace kvr_camera

@@ -1,0 +1,123 @@
+// Opening and closing the cameras, and the delivery of their frames into the destination
+// buffers. Relies on the capture backends (capture_backend.h) for devices and threads, and
+// hands oxc_Close to the runtime through its camera-close hook.
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "camera/capture_backend.h"
+#include "camera/oxc_module.h"
+#include "framework/runtime/camera_close_hook.h"
+
+std::atomic<int> oxc_opened{0};
+std::atomic<int> oxc_count{0};
+std::atomic<int32_t> oxc_last_result{0};
+oxc_Camera oxc_cameras[oxc_max_cameras];
+std::atomic<int> oxc_first_frame_wait_ms{3000};
+
+oxc_Camera::~oxc_Camera() = default;
+
+std::mutex& oxc_module_lock() {
+  static std::mutex lock;
+  return lock;
+}
+
+int oxc_SampleGrabberCB::BufferCB(double sample_time, const unsigned char* bytes, int length) {
+  oxc_Camera& owner = oxc_cameras[camera];
+  owner.frame_length.store(length, std::memory_order_relaxed);
+  // Rows arrive top-down and are copied in order; a frame longer than a buffer is cut.
+  const long row = length / owner.height;
+  long offset = 0;
+  for (int r = 0; r < owner.height && offset < oxc_buffer_bytes; ++r, offset += row) {
+    unsigned char* target = owner.destination.load(std::memory_order_acquire);
+    std::memcpy(target + offset, bytes + offset, std::min<long>(row, oxc_buffer_bytes - offset));
+  }
+  owner.sample_time.store(sample_time, std::memory_order_release);
+  return 0;
+}
+
+namespace {
+
+void close_cameras_for_runtime() { oxc_Close(); }
+
+// Last camera first; each device stops its capture thread before its buffer goes.
+void release_cameras() {
+  for (int i = oxc_max_cameras - 1; i >= 0; --i) {
+    oxc_cameras[i].device.reset();
+    oxc_cameras[i].own_buffer.reset();
+  }
+}
+
+void prepare_delivery(int index) {
+  oxc_Camera& camera = oxc_cameras[index];
+  camera.own_buffer = std::make_unique<unsigned char[]>(oxc_buffer_bytes);
+  camera.callback.camera = index;
+  camera.callback.consumed_time.store(0.0);
+  camera.destination.store(camera.own_buffer.get());
+  camera.frame_length.store(0);
+  camera.sample_time.store(0.0);
+}
+
+bool first_frame_arrives() {
+  using namespace std::chrono;
+  const auto deadline = steady_clock::now() + milliseconds(oxc_first_frame_wait_ms.load());
+  while (oxc_cameras[0].frame_length.load(std::memory_order_acquire) == 0) {
+    if (steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(milliseconds(1));
+  }
+  return true;
+}
+
+int open_attempt(double fps) {
+  kvr_camera::CameraList found = kvr_camera::find_cameras();
+  oxc_last_result = found.result.error;
+  oxc_count = static_cast<int>(found.cameras.size());
+  if (found.result.code != 0) return found.result.code;
+
+  for (int i = 0; i < oxc_count; ++i) {
+    oxc_Camera& camera = oxc_cameras[i];
+    camera.device = std::move(found.cameras[i]);
+    camera.width = oxc_frame_width;
+    camera.height = oxc_frame_height;
+    const kvr_camera::StepResult configured = camera.device->configure(fps);
+    oxc_last_result = configured.error;
+    if (configured.code != 0) return configured.code;
+    prepare_delivery(i);
+    oxc_gather_available(camera);
+  }
+  for (int i = 0; i < oxc_count; ++i) {
+    const kvr_camera::StepResult started = oxc_cameras[i].device->start(oxc_cameras[i].callback);
+    oxc_last_result = started.error;
+    if (started.code != 0) return started.code;
+  }
+  return first_frame_arrives() ? oxc_open_done : oxc_open_no_first_frame;
+}
+
+}  // namespace
+
+int oxc_Open(double fps) {
+  std::lock_guard lock(oxc_module_lock());
+  kvr_camera_close_hook.store(close_cameras_for_runtime);
+  if (oxc_opened) return oxc_open_already_open;
+
+  int code = oxc_open_done;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    code = open_attempt(fps);
+    if (code == oxc_open_done) {
+      oxc_opened = 1;
+      return code;
+    }
+    release_cameras();
+    if (code != oxc_open_stream_refused && code != oxc_open_no_first_frame) break;
+  }
+  return code;
+}
+
+int oxc_Close() {
+  std::lock_guard lock(oxc_module_lock());
+  if (!oxc_opened) return 1;
+  release_cameras();
+  oxc_opened = 0;
+  return 0;
+}

@@ -1,0 +1,156 @@
+// The property indices of the module mapped onto V4L2 controls and their automatic
+// companions. Colour enable and roll have no V4L2 equivalent and are never available.
+#include <cerrno>
+
+#include "camera/oxc.h"
+#include "camera/v4l2_camera.h"
+
+namespace kvr_camera {
+
+namespace {
+
+// How a property's automatic companion reads: a switch, or the exposure menu, whose modes
+// make the exposure time and the iris automatic separately.
+enum class Companion { none, on_off, exposure_time, iris };
+
+struct ControlMap {
+  uint32_t value_id;
+  uint32_t auto_id;
+  Companion companion;
+};
+
+constexpr ControlMap control_map[oxc_property_count] = {
+    {V4L2_CID_BRIGHTNESS, 0, Companion::none},
+    {V4L2_CID_CONTRAST, 0, Companion::none},
+    {V4L2_CID_HUE, V4L2_CID_HUE_AUTO, Companion::on_off},
+    {V4L2_CID_SATURATION, 0, Companion::none},
+    {V4L2_CID_SHARPNESS, 0, Companion::none},
+    {V4L2_CID_GAMMA, 0, Companion::none},
+    {0, 0, Companion::none},  // colour enable
+    {V4L2_CID_WHITE_BALANCE_TEMPERATURE, V4L2_CID_AUTO_WHITE_BALANCE, Companion::on_off},
+    {V4L2_CID_BACKLIGHT_COMPENSATION, 0, Companion::none},
+    {V4L2_CID_GAIN, V4L2_CID_AUTOGAIN, Companion::on_off},
+    {V4L2_CID_PAN_ABSOLUTE, 0, Companion::none},
+    {V4L2_CID_TILT_ABSOLUTE, 0, Companion::none},
+    {0, 0, Companion::none},  // roll
+    {V4L2_CID_ZOOM_ABSOLUTE, 0, Companion::none},
+    {V4L2_CID_EXPOSURE_ABSOLUTE, V4L2_CID_EXPOSURE_AUTO, Companion::exposure_time},
+    {V4L2_CID_IRIS_ABSOLUTE, V4L2_CID_EXPOSURE_AUTO, Companion::iris},
+    {V4L2_CID_FOCUS_ABSOLUTE, V4L2_CID_FOCUS_AUTO, Companion::on_off},
+};
+
+bool time_automatic(int32_t mode) {
+  return mode == V4L2_EXPOSURE_AUTO || mode == V4L2_EXPOSURE_APERTURE_PRIORITY;
+}
+bool iris_automatic(int32_t mode) {
+  return mode == V4L2_EXPOSURE_AUTO || mode == V4L2_EXPOSURE_SHUTTER_PRIORITY;
+}
+int32_t exposure_mode(bool time_auto, bool iris_auto) {
+  if (time_auto) return iris_auto ? V4L2_EXPOSURE_AUTO : V4L2_EXPOSURE_APERTURE_PRIORITY;
+  return iris_auto ? V4L2_EXPOSURE_SHUTTER_PRIORITY : V4L2_EXPOSURE_MANUAL;
+}
+
+bool is_automatic(Companion companion, int32_t setting) {
+  switch (companion) {
+    case Companion::on_off: return setting != 0;
+    case Companion::exposure_time: return time_automatic(setting);
+    case Companion::iris: return iris_automatic(setting);
+    case Companion::none: break;
+  }
+  return false;
+}
+
+const ControlMap* mapped(int property) {
+  if (property < 0 || property >= oxc_property_count || control_map[property].value_id == 0)
+    return nullptr;
+  return &control_map[property];
+}
+
+}  // namespace
+
+int V4l2Camera::get_control(uint32_t id, int32_t& value) {
+  v4l2_control control{id, 0};
+  const int error = ioctl(VIDIOC_G_CTRL, &control);
+  value = control.value;
+  return error;
+}
+
+int V4l2Camera::set_control(uint32_t id, int32_t value) {
+  v4l2_control control{id, value};
+  return ioctl(VIDIOC_S_CTRL, &control);
+}
+
+bool V4l2Camera::menu_offers(uint32_t id, int32_t value) {
+  v4l2_querymenu item{};
+  item.id = id;
+  item.index = static_cast<uint32_t>(value);
+  return ioctl(VIDIOC_QUERYMENU, &item) == 0;
+}
+
+int V4l2Camera::query_range(int property, PropertyRange& range) {
+  const ControlMap* map = mapped(property);
+  if (!map) return EINVAL;
+  v4l2_queryctrl info{};
+  info.id = map->value_id;
+  if (const int error = ioctl(VIDIOC_QUERYCTRL, &info)) return error;
+  if (info.flags & V4L2_CTRL_FLAG_DISABLED) return EINVAL;
+  range = {info.minimum, info.maximum};
+  return 0;
+}
+
+int V4l2Camera::read(int property, int32_t& value, bool& automatic) {
+  const ControlMap* map = mapped(property);
+  if (!map) return EINVAL;
+  if (const int error = get_control(map->value_id, value)) return error;
+  automatic = false;
+  if (map->auto_id == 0) return 0;
+  int32_t setting = 0;
+  const int error = get_control(map->auto_id, setting);
+  if (error == EINVAL) return 0;  // this camera has no automatic companion
+  if (error) return error;
+  automatic = is_automatic(map->companion, setting);
+  return 0;
+}
+
+// Switches the property's automatic companion; for the exposure menu only the part of the
+// property changes, the other part staying as it was where the camera offers such a mode.
+int V4l2Camera::set_automatic(int property, bool automatic) {
+  const ControlMap& map = control_map[property];
+  if (map.companion == Companion::on_off) return set_control(map.auto_id, automatic ? 1 : 0);
+
+  int32_t mode = 0;
+  if (const int error = get_control(map.auto_id, mode)) return error;
+  bool time_auto = time_automatic(mode);
+  bool iris_auto = iris_automatic(mode);
+  bool& changed = map.companion == Companion::exposure_time ? time_auto : iris_auto;
+  bool& other = map.companion == Companion::exposure_time ? iris_auto : time_auto;
+  changed = automatic;
+  if (!menu_offers(map.auto_id, exposure_mode(time_auto, iris_auto))) other = !other;
+  if (!menu_offers(map.auto_id, exposure_mode(time_auto, iris_auto))) return EINVAL;
+  return set_control(map.auto_id, exposure_mode(time_auto, iris_auto));
+}
+
+int V4l2Camera::write_manual(int property, int32_t value) {
+  const ControlMap* map = mapped(property);
+  if (!map) return EINVAL;
+  if (map->auto_id != 0) {
+    // Cameras refuse values while their automatic control is on.
+    int32_t setting = 0;
+    const int error = get_control(map->auto_id, setting);
+    if (error == 0 && is_automatic(map->companion, setting)) {
+      if (const int switched = set_automatic(property, false)) return switched;
+    } else if (error != 0 && error != EINVAL) {
+      return error;
+    }
+  }
+  return set_control(map->value_id, value);
+}
+
+int V4l2Camera::write_auto(int property) {
+  const ControlMap* map = mapped(property);
+  if (!map) return EINVAL;
+  if (map->auto_id == 0) return EINVAL;  // no automatic mode to switch on
+  return set_automatic(property, true);
+}
+
+}  // namespace kvr_camera

@@ -1,0 +1,81 @@
+// Helpers shared by the camera tests: waiting for a condition while capture threads run,
+// and a fixture that starts every test with the cameras closed and a short first-frame wait.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "camera/oxc.h"
+#include "camera/oxc_module.h"
+#include "camera/simulated_v4l2_device.h"
+
+namespace camera_test {
+
+inline bool wait_for(const std::function<bool()>& condition,
+                     std::chrono::milliseconds timeout = std::chrono::milliseconds(3000)) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+// Waits until camera's sample time moves past `after`; false if it does not in time.
+inline bool wait_for_frame_after(int camera, double after) {
+  return wait_for([&] { return oxc_cameras[camera].sample_time.load() > after; });
+}
+
+// Cameras are closed around every test; KOVRAL_CAMERAS is as the test sets it.
+class CameraTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    unsetenv("KOVRAL_CAMERAS");
+    oxc_first_frame_wait_ms = 200;
+  }
+  void TearDown() override {
+    oxc_Close();
+    oxc_first_frame_wait_ms = 3000;
+    unsetenv("KOVRAL_CAMERAS");
+  }
+};
+
+// The V4L2 backend on simulated devices, which outlive the cameras opened on them.
+class SimulatedCameraTest : public CameraTest {
+ protected:
+  kvr_camera::simulated::SimulatedV4l2& devices(
+      std::vector<kvr_camera::simulated::DeviceSpec> specs) {
+    kernel_.emplace(std::move(specs));
+    return *kernel_;
+  }
+  kvr_camera::simulated::SimulatedV4l2& kernel() { return *kernel_; }
+  void TearDown() override {
+    CameraTest::TearDown();
+    kernel_.reset();
+  }
+
+ private:
+  std::optional<kvr_camera::simulated::SimulatedV4l2> kernel_;
+};
+
+inline kvr_camera::simulated::DeviceSpec camera_node(int node, int pattern = 0) {
+  kvr_camera::simulated::DeviceSpec spec;
+  spec.node = node;
+  spec.pattern = pattern;
+  return spec;
+}
+
+inline kvr_camera::simulated::DeviceSpec metadata_node(int node) {
+  kvr_camera::simulated::DeviceSpec spec;
+  spec.node = node;
+  spec.capture = false;
+  return spec;
+}
+
+}  // namespace camera_test

@@ -1,0 +1,265 @@
+// The V4L2 backend through the oxc_ calls, on simulated devices: open results, which
+// nodes become cameras and in what order, the format and rate asked, conversion to BGR24,
+// frames in the buffers, unplugging, and the open/close lifecycle with the runtime's hook.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "camera_test_support.h"
+#include "framework/runtime/camera_close_hook.h"
+
+namespace {
+
+using namespace kvr_camera::simulated;
+using camera_test::camera_node;
+using camera_test::metadata_node;
+using camera_test::wait_for;
+using camera_test::wait_for_frame_after;
+
+class V4l2Cameras : public camera_test::SimulatedCameraTest {};
+
+// Row `row` of a BGR24 frame as the simulated device with `pattern` makes frame `frame`.
+std::vector<unsigned char> pattern_row(int pattern, int frame, int row) {
+  std::vector<unsigned char> bytes(oxc_frame_width * 3);
+  for (int column = 0; column < oxc_frame_width * 3; ++column)
+    bytes[column] = pattern_value(pattern, frame, row, column);
+  return bytes;
+}
+
+bool row_equals(const unsigned char* buffer, int row, const std::vector<unsigned char>& bytes) {
+  return std::memcmp(buffer + row * oxc_frame_width * 3, bytes.data(), bytes.size()) == 0;
+}
+
+struct OpenCase {
+  const char* name;
+  std::vector<DeviceSpec> devices;
+  int expected_code;
+  int expected_opens_of_first;  // how many attempts opened the first device
+};
+
+DeviceSpec with(DeviceSpec spec, void (*change)(DeviceSpec&)) {
+  change(spec);
+  return spec;
+}
+
+// A camera that delivers its first frame only, so its buffer keeps that frame.
+DeviceSpec once(DeviceSpec spec) {
+  spec.frame_limit = 1;
+  return spec;
+}
+
+class OpenResult : public camera_test::SimulatedCameraTest,
+                   public testing::WithParamInterface<OpenCase> {};
+
+TEST_P(OpenResult, ReleasesEverythingAndGivesTheStepsCode) {
+  const OpenCase& open_case = GetParam();
+  SimulatedV4l2& kernel = devices(open_case.devices);
+  EXPECT_EQ(oxc_Open(15.0), open_case.expected_code);
+  EXPECT_EQ(oxc_opened, 0);
+  for (const DeviceSpec& spec : open_case.devices) EXPECT_EQ(kernel.open_descriptors(spec.node), 0);
+  if (!open_case.devices.empty()) {
+    EXPECT_EQ(kernel.opens(open_case.devices.front().node), open_case.expected_opens_of_first);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, OpenResult,
+    testing::Values(
+        OpenCase{"NoNodes", {}, oxc_open_no_video_devices, 0},
+        OpenCase{"OnlyMetadataNodes", {metadata_node(0), metadata_node(1)},
+                 oxc_open_no_capture_device, 1},
+        OpenCase{"NodeCannotBeOpened",
+                 {with(camera_node(0), [](DeviceSpec& d) { d.openable = false; })},
+                 oxc_open_device_unopenable, 0},
+        OpenCase{"NodeGivesNoCapabilities",
+                 {with(camera_node(0), [](DeviceSpec& d) { d.answers_capabilities = false; })},
+                 oxc_open_device_unreadable, 1},
+        OpenCase{"NoSizeOf320x240",
+                 {with(camera_node(0),
+                       [](DeviceSpec& d) {
+                         d.width = 160;
+                         d.height = 120;
+                       })},
+                 oxc_open_format_refused, 1},
+        OpenCase{"StreamingDoesNotStartInThreeAttempts",
+                 {with(camera_node(0), [](DeviceSpec& d) { d.streams = false; })},
+                 oxc_open_stream_refused, 3},
+        OpenCase{"NoFirstFrameInThreeAttempts",
+                 {with(camera_node(0), [](DeviceSpec& d) { d.delivers = false; })},
+                 oxc_open_no_first_frame, 3}),
+    [](const testing::TestParamInfo<OpenCase>& param) { return std::string(param.param.name); });
+
+TEST_F(V4l2Cameras, OnlyTheFirstEightNodesAreLookedAt) {
+  std::vector<DeviceSpec> specs;
+  for (int node = 0; node < 8; ++node) specs.push_back(metadata_node(node));
+  specs.push_back(camera_node(8));
+  SimulatedV4l2& kernel = devices(specs);
+  EXPECT_EQ(oxc_Open(15.0), oxc_open_no_capture_device);
+  EXPECT_EQ(kernel.opens(8), 0);
+  EXPECT_EQ(kernel.opens(7), 1);
+}
+
+TEST_F(V4l2Cameras, CamerasFollowTheNodeNumbersSkippingOtherNodes) {
+  devices({once(camera_node(10, 3)), once(camera_node(2, 1)), metadata_node(3),
+           once(camera_node(4, 2))});
+  ASSERT_EQ(oxc_Open(15.0), oxc_open_done);
+  ASSERT_EQ(oxc_count, 3);
+  for (int camera = 0; camera < 3; ++camera) {
+    SCOPED_TRACE(camera);
+    ASSERT_TRUE(wait_for([&] { return oxc_cameras[camera].frame_length.load() != 0; }));
+    EXPECT_TRUE(row_equals(oxc_cameras[camera].destination, 0, pattern_row(camera + 1, 0, 0)));
+  }
+}
+
+TEST_F(V4l2Cameras, PathsFromTheEnvironmentGiveTheCameraOrder) {
+  SimulatedV4l2& kernel = devices({once(camera_node(1, 1)), once(camera_node(5, 5)),
+                                   once(camera_node(7, 7))});
+  setenv("KOVRAL_CAMERAS", "/dev/video7, /dev/video1", 1);
+  ASSERT_EQ(oxc_Open(15.0), oxc_open_done);
+  ASSERT_EQ(oxc_count, 2);
+  ASSERT_TRUE(wait_for([] { return oxc_cameras[1].frame_length.load() != 0; }));
+  EXPECT_TRUE(row_equals(oxc_cameras[0].destination, 0, pattern_row(7, 0, 0)));
+  EXPECT_TRUE(row_equals(oxc_cameras[1].destination, 0, pattern_row(1, 0, 0)));
+  EXPECT_EQ(kernel.opens(5), 0);
+}
+
+struct RateCase {
+  double fps;
+  Fraction time_per_frame;
+};
+
+class FrameRate : public camera_test::SimulatedCameraTest,
+                  public testing::WithParamInterface<RateCase> {};
+
+TEST_P(FrameRate, IsAskedAsTheFrameDuration) {
+  SimulatedV4l2& kernel = devices({camera_node(0)});
+  ASSERT_EQ(oxc_Open(GetParam().fps), oxc_open_done);
+  EXPECT_EQ(kernel.time_per_frame(0).numerator, GetParam().time_per_frame.numerator);
+  EXPECT_EQ(kernel.time_per_frame(0).denominator, GetParam().time_per_frame.denominator);
+  EXPECT_EQ(kernel.format_asked(0).width, 320);
+  EXPECT_EQ(kernel.format_asked(0).height, 240);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, FrameRate,
+                         testing::Values(RateCase{15.0, {1, 15}}, RateCase{30.0, {1, 30}},
+                                         RateCase{7.5, {1333333, 10000000}},
+                                         RateCase{29.97, {333667, 10000000}}));
+
+TEST_F(V4l2Cameras, RateNoCameraCanBeAskedForIsRefused) {
+  devices({camera_node(0)});
+  EXPECT_EQ(oxc_Open(0.0), oxc_open_format_refused);
+  EXPECT_EQ(oxc_Open(-15.0), oxc_open_format_refused);
+}
+
+TEST_F(V4l2Cameras, YuyvDeviceDeliversConvertedBgrFrames) {
+  DeviceSpec spec = camera_node(0, 9);
+  spec.format = PixelFormat::yuyv;
+  spec.frame_limit = 1;
+  devices({spec});
+  ASSERT_EQ(oxc_Open(15.0), oxc_open_done);
+  EXPECT_EQ(oxc_cameras[0].frame_length, oxc_frame_bytes);
+  const unsigned char* frame = oxc_cameras[0].destination;
+  int wrong = 0;
+  for (int row = 0; row < oxc_frame_height; ++row)
+    for (int x = 0; x < oxc_frame_width; ++x)
+      for (int c = 0; c < 3; ++c)
+        wrong += frame[(row * oxc_frame_width + x) * 3 + c] != pattern_value(9, 0, row, x);
+  EXPECT_EQ(wrong, 0);
+}
+
+// Frames reach the application's buffer top row first, filling exactly 230,400 bytes.
+TEST_F(V4l2Cameras, FramesFillTheApplicationsBufferRowByRow) {
+  for (const int padding : {0, 64}) {
+    SCOPED_TRACE(padding);
+    DeviceSpec spec = camera_node(0, 4);
+    spec.frame_limit = 3;
+    spec.row_padding = padding;
+    SimulatedV4l2& kernel = devices({spec});
+    ASSERT_EQ(oxc_Open(20.0), oxc_open_done);
+    std::vector<unsigned char> application(oxc_buffer_bytes, 0xAB);
+    oxc_cameras[0].destination = application.data();
+    ASSERT_TRUE(wait_for([&] {
+      return kernel.frames_dequeued(0) == 3 &&
+             oxc_cameras[0].sample_time.load() == kernel.last_timestamp(0);
+    }));
+    EXPECT_EQ(oxc_cameras[0].frame_length, oxc_frame_bytes);
+    for (int row = 0; row < oxc_frame_height; ++row)
+      ASSERT_TRUE(row_equals(application.data(), row, pattern_row(4, 2, row))) << row;
+    EXPECT_TRUE(std::all_of(application.begin() + oxc_frame_bytes, application.end(),
+                            [](unsigned char byte) { return byte == 0xAB; }));
+    oxc_Close();
+  }
+}
+
+TEST_F(V4l2Cameras, SampleTimesGrowAndAreNeverZero) {
+  for (const bool stamped : {true, false}) {
+    SCOPED_TRACE(stamped);
+    DeviceSpec spec = camera_node(0);
+    spec.monotonic_timestamps = stamped;
+    devices({spec});
+    ASSERT_EQ(oxc_Open(60.0), oxc_open_done);
+    std::vector<double> times{oxc_cameras[0].sample_time};
+    while (times.size() < 5) {
+      ASSERT_TRUE(wait_for_frame_after(0, times.back()));
+      times.push_back(oxc_cameras[0].sample_time);
+    }
+    EXPECT_GT(times.front(), 0.0);
+    EXPECT_TRUE(std::is_sorted(times.begin(), times.end()));
+    oxc_Close();
+  }
+}
+
+TEST_F(V4l2Cameras, UnpluggedCameraStopsWhileTheOtherGoesOn) {
+  DeviceSpec leaving = camera_node(0);
+  leaving.frames_before_unplug = 3;
+  SimulatedV4l2& kernel = devices({leaving, camera_node(1)});
+  ASSERT_EQ(oxc_Open(30.0), oxc_open_done);
+  ASSERT_TRUE(wait_for([&] { return kernel.frames_dequeued(0) == 3; }));
+  ASSERT_TRUE(wait_for([&] { return oxc_cameras[0].sample_time.load() == kernel.last_timestamp(0); }));
+  const double last_of_unplugged = oxc_cameras[0].sample_time;
+  const double before = oxc_cameras[1].sample_time;
+  ASSERT_TRUE(wait_for_frame_after(1, before));
+  ASSERT_TRUE(wait_for_frame_after(1, oxc_cameras[1].sample_time));
+  EXPECT_EQ(oxc_cameras[0].sample_time, last_of_unplugged);
+  EXPECT_EQ(oxc_Close(), 0);
+  EXPECT_EQ(kernel.open_descriptors(0), 0);
+  EXPECT_EQ(kernel.open_descriptors(1), 0);
+}
+
+TEST_F(V4l2Cameras, OpenAndCloseCanBeRepeated) {
+  SimulatedV4l2& kernel = devices({camera_node(0)});
+  ASSERT_EQ(oxc_Open(15.0), oxc_open_done);
+  EXPECT_EQ(oxc_opened, 1);
+  EXPECT_EQ(oxc_Open(15.0), oxc_open_already_open);
+  EXPECT_EQ(kernel.opens(0), 1);
+  EXPECT_EQ(oxc_Close(), 0);
+  EXPECT_EQ(oxc_Close(), 1);
+  EXPECT_EQ(oxc_opened, 0);
+  EXPECT_EQ(kernel.open_descriptors(0), 0);
+  EXPECT_EQ(oxc_Open(15.0), oxc_open_done);
+  EXPECT_EQ(kernel.opens(0), 2);
+}
+
+// Only camera 0 is waited for.
+TEST_F(V4l2Cameras, SilentSecondCameraOpensWithNothingNew) {
+  DeviceSpec silent = camera_node(1);
+  silent.delivers = false;
+  devices({camera_node(0), silent});
+  ASSERT_EQ(oxc_Open(15.0), oxc_open_done);
+  EXPECT_EQ(oxc_cameras[1].frame_length, 0);
+  EXPECT_EQ(oxc_cameras[1].sample_time, oxc_cameras[1].callback.consumed_time);
+}
+
+TEST_F(V4l2Cameras, RuntimesHookClosesTheCameras) {
+  SimulatedV4l2& kernel = devices({camera_node(0)});
+  ASSERT_EQ(oxc_Open(15.0), oxc_open_done);
+  const auto close_cameras = kvr_camera_close_hook.load();
+  ASSERT_NE(close_cameras, nullptr);
+  close_cameras();
+  EXPECT_EQ(oxc_opened, 0);
+  EXPECT_EQ(kernel.open_descriptors(0), 0);
+}
+
+}  // namespace

@@ -8,8 +8,9 @@
 namespace platform {
 struct WindowRecord;
 struct Surface;
-struct PaintContext;
 }  // namespace platform
+struct MemoryDc;
+struct WindowDc;
 
 constexpr int KVR_IMAGE_SLOTS = 256;
 
@@ -24,8 +25,8 @@ struct ImageSlot {
   int32_t zoom;                  // percent
   int32_t screen_limit;          // 1: bounded by the screen, 0: from 1 x 1 to twice the screen
   platform::WindowRecord* hwnd;  // the image window (class kvr_iw)
-  platform::PaintContext* mem_dc;  // draws into dib: stretch mode and brush origin
-  platform::PaintContext* win_dc;  // presents to hwnd: stretch mode and brush origin
+  MemoryDc* mem_dc;              // draws into dib (image_dc.h)
+  WindowDc* win_dc;              // presents to hwnd (image_dc.h)
   platform::Surface* dib;        // owns the pixel memory and the palette
   platform::Surface* old_bitmap; // what mem_dc held before dib
   char* title;                   // heap copy of the creation title (UTF-8)

@@ -2,6 +2,9 @@
 // run state, and the framework's calls, one header per area of the framework.
 #pragma once
 
+#include "framework/image/colour_models.h"
+#include "framework/image/image_store.h"
+#include "framework/image/image_window.h"
 #include "framework/runtime/mailbox.h"
 #include "framework/runtime/pumps.h"
 #include "framework/runtime/run_state.h"

@@ -2,6 +2,7 @@
 // are served in ServeRequest's switch, one case per request code.
 #include "framework/runtime/mailbox.h"
 
+#include "framework/image/image_window.h"
 #include "framework/runtime/pumps.h"
 #include "framework/runtime/run_state.h"
 
@@ -38,6 +39,16 @@ void ServeRequest() {
   switch (RequestMailbox.code.load(std::memory_order_acquire)) {
     case kvr_request_test_call:
       result = p.call(p.call_arg);
+      break;
+    case kvr_request_create_image:
+      result = CreateImageSlot(static_cast<unsigned>(p.index), p.title, p.x, p.y, p.width, p.height, p.zoom,
+                               p.bits, 1);
+      break;
+    case kvr_request_update_image:
+      KVR_Update(static_cast<unsigned>(p.index));
+      break;
+    case kvr_request_blit_bitmap:
+      BlitToCurrent(p.bitmap);
       break;
     default:
       break;

@@ -10,6 +10,11 @@ namespace platform {
 struct Surface;
 }
 
+// Request codes, served by the worker thread's ServeRequest.
+constexpr int kvr_request_create_image = 9001;
+constexpr int kvr_request_update_image = 9002;
+constexpr int kvr_request_blit_bitmap = 9004;
+
 // Runs a function on the worker thread in its idle loop; for tests of any part of the
 // framework.
 constexpr int kvr_request_test_call = 9900;

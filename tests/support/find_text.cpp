@@ -1,0 +1,82 @@
+// Text search in read-back pixels: the text is drawn with the platform's own font code
+// into a surface filled with the background, cut to its ink, and matched exactly.
+#include "find_text.h"
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "platform/blit.h"
+#include "platform/font.h"
+
+namespace kvt {
+namespace {
+
+struct SurfaceDeleter {
+  void operator()(platform::Surface* s) const { platform::destroy_surface(s); }
+};
+
+// The drawn text as a picture cut to its ink, and where the draw origin lies in it.
+struct Stamp {
+  Picture picture;
+  int origin_x = 0, origin_y = 0;
+};
+
+std::optional<Stamp> stamp(std::string_view utf8, const platform::Font& font, uint32_t colour,
+                           uint32_t background) {
+  const platform::FontMetrics& m = platform::font_metrics(font);
+  // Room around the cells for italic overhang and bars.
+  const int margin = m.height;
+  const int width = platform::text_width(font, utf8) + 2 * margin;
+  const int height = m.height + 2 * margin;
+  std::unique_ptr<platform::Surface, SurfaceDeleter> s(platform::create_surface(width, height, 32));
+  if (!s) return std::nullopt;
+  platform::fill_rect(*s, {0, 0, width, height}, background);
+  platform::draw_text(*s, font, margin, margin, utf8, {.colour = colour});
+
+  int left = width, top = height, right = -1, bottom = -1;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      if (s->row32(y)[x] != background) {
+        left = std::min(left, x), right = std::max(right, x);
+        top = std::min(top, y), bottom = std::max(bottom, y);
+      }
+  if (right < 0) return std::nullopt;
+
+  Stamp out;
+  out.picture.width = right - left + 1;
+  out.picture.height = bottom - top + 1;
+  for (int y = top; y <= bottom; ++y)
+    out.picture.pixels.insert(out.picture.pixels.end(), s->row32(y) + left, s->row32(y) + right + 1);
+  out.origin_x = margin - left;
+  out.origin_y = margin - top;
+  return out;
+}
+
+bool matches_at(const Picture& picture, const Picture& wanted, int px, int py) {
+  for (int y = 0; y < wanted.height; ++y)
+    for (int x = 0; x < wanted.width; ++x)
+      if (picture.at(px + x, py + y) != wanted.at(x, y)) return false;
+  return true;
+}
+
+}  // namespace
+
+std::optional<TextSpot> find_text(const Picture& picture, std::string_view utf8,
+                                  const platform::Font& font, uint32_t colour, uint32_t background) {
+  std::optional<Stamp> s = stamp(utf8, font, colour & 0xFFFFFF, background & 0xFFFFFF);
+  if (!s) return std::nullopt;
+  const Picture& wanted = s->picture;
+  for (int py = 0; py + wanted.height <= picture.height; ++py)
+    for (int px = 0; px + wanted.width <= picture.width; ++px)
+      if (picture.at(px, py) == wanted.at(0, 0) && matches_at(picture, wanted, px, py))
+        return TextSpot{px + s->origin_x, py + s->origin_y};
+  return std::nullopt;
+}
+
+std::optional<TextSpot> find_ui_text(const Picture& picture, std::string_view utf8, uint32_t colour,
+                                     uint32_t background) {
+  return find_text(picture, utf8, platform::ui_font(), colour, background);
+}
+
+}  // namespace kvt

@@ -1,0 +1,33 @@
+// Finds a text in pixels read back from the server: draws it the way the program does
+// (same font and colours, on the background it sits on) and searches the picture for the
+// drawn ink. Links kvr_platform for the fonts.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "x_driver.h"
+
+namespace platform {
+class Font;
+}
+
+namespace kvt {
+
+struct TextSpot {
+  int x = 0, y = 0;
+  bool operator==(const TextSpot&) const = default;
+};
+
+// The (x, y) at which draw_text(font, x, y, utf8) in `colour` over `background` put the
+// text into the picture (the first place, row by row), or nullopt when it is not there
+// or has no ink at all.
+std::optional<TextSpot> find_text(const Picture& picture, std::string_view utf8,
+                                  const platform::Font& font, uint32_t colour, uint32_t background);
+
+// The same for a control's label (draw_ui_text).
+std::optional<TextSpot> find_ui_text(const Picture& picture, std::string_view utf8, uint32_t colour,
+                                     uint32_t background);
+
+}  // namespace kvt

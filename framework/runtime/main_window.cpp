@@ -16,10 +16,6 @@
 #include "platform/keys.h"
 #include "platform/metrics.h"
 
-platform::WindowId kvr_main_window = nullptr;
-platform::WindowId kvr_status_line = nullptr;
-platform::MenuId kvr_menu_bar = nullptr;
-
 namespace {
 
 // Drops onto the rest place, bounces up 21 and 6 pixels; the offsets add up to 55.

@@ -5,6 +5,7 @@
 
 #include <mutex>
 
+#include "framework/image/image_store.h"
 #include "framework/runtime/main_window.h"
 #include "platform/keys.h"
 #include "platform/metrics.h"
@@ -27,6 +28,9 @@ void KVR_UpdateSnapTable() {
   AddScreenBlocks(table, m.full_screen_client_width, m.full_screen_client_height + m.caption_height);
   // Then, in this order: image windows by slot, text windows by number, the input box,
   // the button box, and last the main window.
+  for (const ImageSlot& slot : kvr_images) {
+    if (slot.used.load(std::memory_order_acquire) == 1) add_window(table, slot.hwnd);
+  }
   add_window(table, kvr_main_window);
   std::lock_guard lock(snap_mutex);
   snap_table = table;
@@ -35,4 +39,11 @@ void KVR_UpdateSnapTable() {
 SnapTable CurrentSnapTable() {
   std::lock_guard lock(snap_mutex);
   return snap_table;
+}
+
+void KVR_SnapWindow(platform::Rect* proposed, platform::WindowId window) {
+  if ((platform::current_modifiers() & platform::mod_ctrl) == 0) return;
+  const platform::Rect current = platform::outer_rect(window);
+  std::lock_guard lock(snap_mutex);
+  SnapRectToTable(snap_table, current, *proposed);
 }

@@ -22,8 +22,6 @@ char kvr_start_dir[kvr_dir_size] = "";
 
 namespace {
 
-constexpr const char* main_caption = "KOVRAL 7.3  2009/4/30  KOVRAL developers";
-
 std::string current_directory() {
   std::vector<char> buffer(kvr_dir_size);
   if (getcwd(buffer.data(), buffer.size()) == nullptr) return ".";
@@ -87,7 +85,7 @@ int RunFramework(int, char**) {
   SetTextDefaults();
   const std::string main_class = MainWindowClassName(kvr_instance);
   if (!register_window_classes(main_class)) return 1;
-  if (CreateMainWindow(main_class.c_str(), main_caption) == nullptr) return 1;
+  if (CreateMainWindow(main_class.c_str(), kvr_main_caption) == nullptr) return 1;
 
   char depth[32];
   std::snprintf(depth, sizeof depth, "%d-bit color", kvr_screen_bits);

@@ -5,6 +5,8 @@
 #include <string>
 
 constexpr int kvr_instance_limit = 10;
+// The banner, two spaces, and the credit.
+constexpr const char* kvr_main_caption = "KOVRAL 7.3  2009/4/30  KOVRAL developers";
 constexpr int kvr_dir_size = 4096;  // bytes of each directory copy, zero included
 
 // This process's number among the framework processes on the display, 0 to 9.

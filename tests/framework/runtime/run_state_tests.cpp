@@ -1,0 +1,107 @@
+// The run state as the operator drives it: scripted user programs run as real framework
+// processes on the test's X server, keys reach their main window through XTest, and the
+// programs report what their KVR_Ready, KVR_Main and camera close hook saw.
+#include <gtest/gtest.h>
+
+#include <X11/keysym.h>
+
+#include <chrono>
+
+#include "framework/runtime/startup.h"
+#include "script_harness.h"
+#include "x_driver.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+struct MainWindowKeys {
+  kvt::XDriver x;
+  kvt::XWindowId window = 0;
+
+  bool find() { return (window = x.wait_for_window(kvr_main_caption)) != 0; }
+  // The key goes to the window under the pointer or the focused one: both are the
+  // main window here.
+  void press(unsigned long keysym, std::initializer_list<unsigned long> modifiers = {}) {
+    const kvt::Rect r = x.client_rect(window);
+    x.move_pointer(r.x + r.width / 2, r.y + r.height / 2);
+    x.key_stroke(keysym, modifiers);
+  }
+};
+
+TEST(RunState, ReadyRequestsTheFirstStartAndStopEndsAPollingMain) {
+  kvt::ScriptProcess program(KVR_SCRIPT_POLLING);
+  MainWindowKeys keys;
+  ASSERT_TRUE(keys.find());
+  ASSERT_TRUE(program.wait_for("main begins stop=0"));
+  keys.press(XK_c);
+  ASSERT_TRUE(program.wait_for("main returns start=0 exit=0"));
+  keys.press(XK_x);
+  EXPECT_EQ(program.wait_exit(), 0);
+  EXPECT_EQ(program.index_of("ready"), 0);
+  EXPECT_EQ(program.count("main begins stop=0"), 1);
+}
+
+TEST(RunState, StartWhileRunningIsDroppedAndStopWhileIdleDoesNotBlockTheNextStart) {
+  kvt::ScriptProcess program(KVR_SCRIPT_POLLING);
+  MainWindowKeys keys;
+  ASSERT_TRUE(keys.find());
+  ASSERT_TRUE(program.wait_for("main begins stop=0"));
+  keys.press(XK_s);
+  keys.press(XK_s);
+  keys.press(XK_c);
+  // No start is pending when KVR_Main returns: both presses of S were dropped.
+  ASSERT_TRUE(program.wait_for("main returns start=0 exit=0"));
+  keys.press(XK_c);  // idle: only sets kvr_stop
+  keys.press(XK_s);
+  ASSERT_TRUE(program.wait_for("main begins stop=0", 2));
+  keys.press(XK_c);
+  ASSERT_TRUE(program.wait_for("main returns start=0 exit=0", 2));
+  keys.press(XK_x);
+  EXPECT_EQ(program.wait_exit(), 0);
+  EXPECT_EQ(program.count("main begins stop=0"), 2);
+}
+
+TEST(RunState, ExitWithCtrlHeldIsIgnored) {
+  kvt::ScriptProcess program(KVR_SCRIPT_POLLING);
+  MainWindowKeys keys;
+  ASSERT_TRUE(keys.find());
+  ASSERT_TRUE(program.wait_for("main begins stop=0"));
+  keys.press(XK_x, {XK_Control_L});
+  keys.press(XK_Escape, {XK_Control_L});
+  keys.press(XK_c);
+  ASSERT_TRUE(program.wait_for("main returns start=0 exit=0"));
+  keys.press(XK_Escape);
+  EXPECT_EQ(program.wait_exit(), 0);
+}
+
+class ExitKey : public ::testing::TestWithParam<unsigned long> {};
+
+TEST_P(ExitKey, ExitWhileMainPollsLetsTheWorkerCloseTheCamerasOnce) {
+  kvt::ScriptProcess program(KVR_SCRIPT_POLLING);
+  MainWindowKeys keys;
+  ASSERT_TRUE(keys.find());
+  ASSERT_TRUE(program.wait_for("main begins stop=0"));
+  keys.press(GetParam());
+  EXPECT_EQ(program.wait_exit(), 0);
+  EXPECT_EQ(program.count("main returns start=0 exit=1"), 1);
+  EXPECT_EQ(program.count("cameras closed on worker"), 1);
+  EXPECT_EQ(program.count("cameras closed on interface"), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, ExitKey, ::testing::Values(XK_x, XK_Escape));
+
+TEST(RunState, ExitWhileMainIgnoresStopEndsTheProcessAfterTheWaitWithTheCamerasClosed) {
+  kvt::ScriptProcess program(KVR_SCRIPT_STUBBORN);
+  MainWindowKeys keys;
+  ASSERT_TRUE(keys.find());
+  ASSERT_TRUE(program.wait_for("main begins"));
+  const auto pressed = std::chrono::steady_clock::now();
+  keys.press(XK_x);
+  EXPECT_EQ(program.wait_exit(), 0);
+  EXPECT_GE(std::chrono::steady_clock::now() - pressed, 2000ms);
+  EXPECT_EQ(program.count("cameras closed on interface"), 1);
+  EXPECT_EQ(program.count("cameras closed on worker"), 0);
+}
+
+}  // namespace

@@ -168,31 +168,61 @@ void apply_tone(const PictureSettings& settings, unsigned char* bgr) {
   }
 }
 
-// One box pass of radius r along lines of `count` pixels `step` bytes apart, edges repeated.
-void box_pass(const unsigned char* from, unsigned char* to, int lines, int count, int line_step,
-              int step, int radius) {
-  const int window = 2 * radius + 1;
-  for (int line = 0; line < lines; ++line) {
-    const unsigned char* source = from + static_cast<size_t>(line) * line_step;
-    unsigned char* target = to + static_cast<size_t>(line) * line_step;
+constexpr int max_blur_radius = 7;  // the farthest focus of the synthetic cameras' range
+
+// Rounded means of the sums of a box of `window` samples, by sum.
+struct BoxMeans {
+  explicit BoxMeans(int radius) : window(2 * radius + 1) {
+    for (int sum = 0; sum <= 255 * window; ++sum)
+      of[sum] = static_cast<unsigned char>((sum + window / 2) / window);
+  }
+  int window;
+  unsigned char of[255 * (2 * max_blur_radius + 1) + 1];
+};
+
+// Box blurs with the picture's edges repeated.
+void blur_rows(const unsigned char* from, unsigned char* to, int radius, const BoxMeans& means) {
+  for (int y = 0; y < height; ++y) {
+    const unsigned char* source = from + y * row_bytes;
+    unsigned char* target = to + y * row_bytes;
     for (int c = 0; c < 3; ++c) {
-      auto at = [&](int i) { return source[std::clamp(i, 0, count - 1) * step + c]; };
-      int sum = 0;
-      for (int i = -radius; i <= radius; ++i) sum += at(i);
-      for (int i = 0; i < count; ++i) {
-        target[i * step + c] = static_cast<unsigned char>((sum + window / 2) / window);
-        sum += at(i + radius + 1) - at(i - radius);
+      int sum = (radius + 1) * source[c];
+      for (int i = 1; i <= radius; ++i) sum += source[std::min(i, width - 1) * 3 + c];
+      for (int x = 0; x < width; ++x) {
+        target[x * 3 + c] = means.of[sum];
+        sum += source[std::min(x + radius + 1, width - 1) * 3 + c] -
+               source[std::max(x - radius, 0) * 3 + c];
       }
     }
   }
 }
 
+// Row by row, keeping one running sum per byte of a row, so memory is read in order.
+void blur_columns(const unsigned char* from, unsigned char* to, int radius,
+                  const BoxMeans& means) {
+  int sums[row_bytes];
+  for (int j = 0; j < row_bytes; ++j) {
+    sums[j] = (radius + 1) * from[j];
+    for (int i = 1; i <= radius; ++i) sums[j] += from[std::min(i, height - 1) * row_bytes + j];
+  }
+  for (int y = 0; y < height; ++y) {
+    const unsigned char* entering = from + std::min(y + radius + 1, height - 1) * row_bytes;
+    const unsigned char* leaving = from + std::max(y - radius, 0) * row_bytes;
+    unsigned char* target = to + y * row_bytes;
+    for (int j = 0; j < row_bytes; ++j) {
+      target[j] = means.of[sums[j]];
+      sums[j] += entering[j] - leaving[j];
+    }
+  }
+}
+
 void apply_focus(const PictureSettings& settings, unsigned char* bgr) {
-  const int radius = std::abs(settings.focus - sharp_focus) / 20;
+  const int radius = std::min(std::abs(settings.focus - sharp_focus) / 20, max_blur_radius);
   if (radius == 0) return;
+  const BoxMeans means(radius);
   thread_local std::vector<unsigned char> across(width * height * 3);
-  box_pass(bgr, across.data(), height, width, row_bytes, 3, radius);
-  box_pass(across.data(), bgr, width, height, 3, row_bytes, radius);
+  blur_rows(bgr, across.data(), radius, means);
+  blur_columns(across.data(), bgr, radius, means);
 }
 
 }  // namespace

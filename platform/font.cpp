@@ -20,7 +20,7 @@ namespace platform {
 namespace {
 
 constexpr int max_font_pixels = 1024;
-constexpr size_t max_cached_glyphs = 4096;
+constexpr size_t max_cached_bytes = size_t{16} << 20;  // per font; big sizes evict sooner
 
 // FreeType allows faces of one library on many threads, but opening and closing faces
 // must be serialised.
@@ -126,7 +126,10 @@ int Font::advance(char32_t character) const {
 const Glyph& Font::glyph(char32_t character) const {
   auto known = glyphs_.find(character);
   if (known != glyphs_.end()) return known->second;
-  if (glyphs_.size() >= max_cached_glyphs) glyphs_.clear();
+  if (cached_bytes_ >= max_cached_bytes) {
+    glyphs_.clear();
+    cached_bytes_ = 0;
+  }
 
   Glyph g;
   g.advance = metrics_.average_width;
@@ -154,6 +157,7 @@ const Glyph& Font::glyph(char32_t character) const {
       }
     }
   }
+  cached_bytes_ += sizeof(Glyph) + g.coverage.size();
   return glyphs_.emplace(character, std::move(g)).first->second;
 }
 

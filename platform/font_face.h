@@ -64,6 +64,7 @@ class Font {
   bool synthetic_italic_ = false;
   mutable std::mutex mutex_;
   mutable std::unordered_map<char32_t, Glyph> glyphs_;
+  mutable size_t cached_bytes_ = 0;
 };
 
 // Cells of the console font a UTF-16 code takes: 1 below 0x80, 2 per unit above.

@@ -22,6 +22,7 @@ void MakeSlot(int slot, int width, int height) {
   kvr_images[slot].width = width;
   kvr_images[slot].height = height;
   pixels[slot].words = memory[slot].data();
+  pixels[slot].bytes = reinterpret_cast<uint8_t*>(memory[slot].data());
   kvr_images[slot].used = 1;
 }
 

@@ -25,6 +25,7 @@ class SlotFixture {
     kvr_images[slot].width = width;
     kvr_images[slot].height = height;
     pixels[slot].words = memory.data();
+    pixels[slot].bytes = reinterpret_cast<uint8_t*>(memory.data());
     kvr_images[slot].used = 1;
   }
   std::vector<uint32_t>& memory(int slot) { return memory_[slot]; }

@@ -35,6 +35,7 @@ void copy_directory(char (&to)[kvr_dir_size], const std::string& directory) {
 // The framework tables, cleared before any window exists.
 void clear_tables() {
   RequestMailbox.code.store(0, std::memory_order_relaxed);
+  ClearImageStore();
 }
 
 void take_directories() {
@@ -45,7 +46,7 @@ void take_directories() {
 }
 
 bool register_window_classes(const std::string& main_class) {
-  return RegisterMainWindowClass(main_class.c_str());
+  return RegisterMainWindowClass(main_class.c_str()) && RegisterImageWindowClass();
 }
 
 void run_message_loop() {

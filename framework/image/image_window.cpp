@@ -74,7 +74,6 @@ void release_slot_objects(ImageSlot& slot) {
 }  // namespace
 
 WindowLimits GetWindowLimits(int screen_limit) {
-  platform::refresh_metrics();
   const platform::Metrics& m = platform::metrics();
   if (screen_limit == 0) return {1, 1, 2 * m.screen_width, 2 * m.screen_height};
   // The side frame width stands for the frame at the bottom too.

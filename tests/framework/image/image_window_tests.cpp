@@ -74,7 +74,9 @@ TEST_F(ImageWindow, CreationCodes) {
     if (c.slot < KVR_IMAGE_SLOTS && c.slot != 7) EXPECT_EQ(kvr_images[c.slot].used, 0);
   }
   pump();
+  // Nothing of the attempts remains, not even the window of the one whose surface failed.
   EXPECT_EQ(driver.find_window("failed(100%)"), 0u);
+  EXPECT_EQ(driver.find_window("failed(2%)[8bit]"), 0u);
   // The slot in use is untouched and still current.
   EXPECT_EQ(kvr_images[7].width, 30);
   EXPECT_STREQ(kvr_images[7].title, "kept");
@@ -169,7 +171,7 @@ TEST_F(ImageWindow, HalftoneSmoothsWhereNearestDoesNot) {
 }
 
 TEST_F(ImageWindow, EightBitSlotShowsItsPaletteColours) {
-  ASSERT_EQ(KVR_CreateImage8(1, "indexed", 0, 0, 67, 30, 100), 0);
+  ASSERT_EQ(KVR_CreateImage8(1, "indexed", 0, 0, 131, 30, 100), 0);
   const kvt::XWindowId w = shown("indexed(100%)[8bit]");
   uint32_t palette[256];
   for (uint32_t i = 0; i < 256; ++i) palette[i] = (i * 0x9E3779B1u) & 0xFFFFFF;
@@ -178,7 +180,7 @@ TEST_F(ImageWindow, EightBitSlotShowsItsPaletteColours) {
   ASSERT_EQ(KVR_Update(1), 0);
   const kvt::Picture p = driver.grab(w);
   for (int y = 0; y < 30; ++y)
-    for (int x = 0; x < 67; ++x) ASSERT_EQ(p.at(x, y), palette[(x * 7 + y * 3) & 0xFF]) << x << "," << y;
+    for (int x = 0; x < 131; ++x) ASSERT_EQ(p.at(x, y), palette[(x * 7 + y * 3) & 0xFF]) << x << "," << y;
   // Scaled too.
   ASSERT_EQ(KVR_Zoom(1, 200), 0);
   ASSERT_EQ(KVR_Update(1), 0);
@@ -187,8 +189,8 @@ TEST_F(ImageWindow, EightBitSlotShowsItsPaletteColours) {
 }
 
 TEST_F(ImageWindow, CaptionFollowsZoomDepthAndStretchMode) {
-  ASSERT_EQ(KVR_CreateImage(1, "depth", 0, 0, 100, 80, 100), 0);
-  ASSERT_EQ(KVR_CreateImage8(2, "grey", 200, 0, 100, 80, 100), 0);
+  ASSERT_EQ(KVR_CreateImage(1, "depth", 0, 0, 300, 80, 100), 0);
+  ASSERT_EQ(KVR_CreateImage8(2, "grey", 200, 0, 300, 80, 100), 0);
   struct Step {
     void (*change)();
     unsigned slot;
@@ -330,7 +332,7 @@ TEST_F(ImageWindow, AcceptsDroppedFilesFromCreationOn) {
 }
 
 TEST_F(ImageWindow, ClosingTheWindowFreesTheSlot) {
-  ASSERT_EQ(KVR_CreateImage(9, "closing", 0, 0, 50, 50, 100), 0);
+  ASSERT_EQ(KVR_CreateImage(9, "closing", 0, 0, 120, 50, 100), 0);
   const kvt::XWindowId w = shown("closing(100%)");
   // What a window manager sends for the close box.
   Display* d = driver.display();
@@ -351,7 +353,7 @@ TEST_F(ImageWindow, ClosingTheWindowFreesTheSlot) {
 }
 
 TEST_F(ImageWindow, PaintDrawsNothingWhileTheSlotIsUnused) {
-  ASSERT_EQ(KVR_CreateImage(1, "paint", 0, 0, 40, 30, 100), 0);
+  ASSERT_EQ(KVR_CreateImage(1, "paint", 0, 0, 120, 30, 100), 0);
   const kvt::XWindowId w = shown("paint(100%)");
   fill(1, [](int, int) { return 0xFFFFFFu; });
   platform::Message paint;
@@ -368,7 +370,7 @@ TEST_F(ImageWindow, PaintDrawsNothingWhileTheSlotIsUnused) {
 }
 
 TEST_F(ImageWindow, SizingIsRefused) {
-  ASSERT_EQ(KVR_CreateImage(1, "fixed", 30, 40, 40, 30, 100), 0);
+  ASSERT_EQ(KVR_CreateImage(1, "fixed", 30, 40, 120, 30, 100), 0);
   shown("fixed(100%)");
   platform::Message sizing;
   sizing.type = platform::MessageType::sizing;

@@ -20,7 +20,7 @@ class MainWindowUnderWindowManager : public ::testing::Test {
   }
 
   // Presses the left button at (from_x, from_y), moves the pointer by (dx, dy) in steps
-  // and releases it, with Ctrl pressed just before the release when asked.
+  // and releases it, with Ctrl pressed before the release when asked (and still held).
   void drag(int from_x, int from_y, int dx, int dy, bool ctrl_at_release) {
     x.move_pointer(from_x, from_y);
     x.press_button(1);
@@ -28,7 +28,6 @@ class MainWindowUnderWindowManager : public ::testing::Test {
     for (int i = 1; i <= steps; ++i) x.move_pointer(from_x + dx * i / steps, from_y + dy * i / steps);
     if (ctrl_at_release) x.key_down(XK_Control_L);
     x.release_button(1);
-    if (ctrl_at_release) x.key_up(XK_Control_L);
     x.sync();
   }
 
@@ -63,6 +62,7 @@ TEST_F(MainWindowUnderWindowManager, ATitleBarDragEndingWithCtrlSnapsToTheScreen
   EXPECT_TRUE(kvt::wait_until([&] { return x.outer_rect(window).x == 5; }));
   drag_title_to(6, true);
   EXPECT_TRUE(kvt::wait_until([&] { return x.outer_rect(window).x == 0; }));
+  x.key_up(XK_Control_L);
 }
 
 }  // namespace

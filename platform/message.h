@@ -3,6 +3,7 @@
 // any thread. A window's messages arrive only on the thread that created it.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,9 +20,11 @@ enum class MessageType : uint16_t {
   destroy,       // dispatched inside destroy_window; children first
   close,         // the close box (WM_DELETE_WINDOW); the default handling destroys
   paint,         // the window must redraw its client area (coalesced)
-  move,          // x, y = new outer top-left in screen coordinates (only when it changed)
-  moving,        // the user drags the window: *proposed = outer rect, may be adjusted
-  sizing,        // the user resizes: *proposed = outer rect, may be adjusted; edge says which
+  move,          // x, y = new outer top-left in screen coordinates, of a child window in
+                 // its parent's client coordinates (only when it changed)
+  moving,        // the user moved the window (when the drag ends): *proposed = the new outer
+                 // rect, may be adjusted; outer_rect() still gives the rect before the drag
+  sizing,        // the user resized it (likewise): *proposed, edge says which edges moved
   size,          // x, y = new client width, height (only when it differs from the last one)
   activate,      // param = 1 when the top-level window became active, 0 when it lost it
   set_focus,     // the window got the keyboard focus
@@ -88,5 +91,15 @@ bool post_message(WindowId window, Message message);
 // Posts to the calling thread's own queue.
 void post_quit(int exit_code);
 void post_to_current_thread(Message message);
+
+// A nested message loop (modal boxes, menus, waits): gets and dispatches the calling
+// thread's messages until done() holds, which must become true through a message. A
+// pre_dispatch that returns true has handled the message itself. At the quit message it
+// posts the quit again, so the outer loop ends too, and returns false.
+bool run_nested_loop(const std::function<bool()>& done,
+                     const std::function<bool(Message&)>& pre_dispatch = {});
+
+// Shift, Ctrl, Alt and mouse buttons held right now (Modifier bits of keys.h).
+unsigned current_modifiers();
 
 }  // namespace platform

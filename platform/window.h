@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "geometry.h"
 #include "message.h"
@@ -99,6 +100,8 @@ WindowId parent_of(WindowId window);
 WindowId owner_of(WindowId window);
 int control_id(WindowId window);
 WindowId child_by_id(WindowId parent, int control_id);
+// Child windows in creation order (the menu bar of a top-level window is not among them).
+std::vector<WindowId> children_of(WindowId parent);
 std::string class_name_of(WindowId window);
 void* user_data(WindowId window);
 void set_user_data(WindowId window, void* data);

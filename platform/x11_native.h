@@ -1,14 +1,21 @@
 // Inside the platform only: the X objects behind windows and threads, for the modules
-// that draw, present, track menus or serve the clipboard.
+// that draw, present, track menus or serve the clipboard. Relies on the thread
+// connections and window records of the core (display_connection.cpp, window.cpp).
 #pragma once
+#include <cstdint>
+
 #include "window.h"
 
 struct _XDisplay;
+union _XEvent;
 
 namespace platform::native {
 
-// The calling thread's own connection (opened on first use).
+// The calling thread's own connection (opened on first use; nullptr without a display).
 _XDisplay* thread_display();
+// A new connection of its own for a helper that keeps it (clipboard thread, name claim).
+// Makes sure the process-wide X set-up (XInitThreads, locale, error handler) ran first.
+_XDisplay* open_connection();
 // The connection of the thread that owns the window.
 _XDisplay* display_of(WindowId window);
 // X window of the client area (below the menu bar, when there is one).
@@ -19,5 +26,37 @@ unsigned long top_xid(WindowId window);
 WindowId window_from_xid(unsigned long xid);
 // Wakes the owner thread's get_message after another thread used its connection.
 void wake_owner(WindowId window);
+
+// Interned atom, cached for the process (atoms are the same on every connection).
+unsigned long atom(_XDisplay* display, const char* name);
+// Server pixel value of a 0x00RRGGBB colour on the default visual.
+unsigned long pixel_for(_XDisplay* display, uint32_t rgb);
+// True when a window manager announces itself on the root window.
+bool window_manager_present(_XDisplay* display);
+
+// Catches the X errors of the calling thread's requests on one connection while it
+// lives. error_code() syncs and returns the first error seen (0 = none). Errors that no
+// trap catches are reported on stderr and otherwise ignored.
+class ErrorTrap {
+ public:
+  explicit ErrorTrap(_XDisplay* display);
+  ~ErrorTrap();
+  ErrorTrap(const ErrorTrap&) = delete;
+  ErrorTrap& operator=(const ErrorTrap&) = delete;
+  int error_code();
+  _XDisplay* display() const { return display_; }
+  void record(int code) {
+    if (!code_) code_ = code;
+  }
+
+ private:
+  _XDisplay* display_;
+  int code_ = 0;
+};
+
+// Sees every X event of a thread's connection before the window code translates it
+// (shared-memory completions, drop protocol ...). Returns true when it consumed the event.
+using EventFilter = bool (*)(_XEvent& event);
+void add_event_filter(EventFilter filter);
 
 }  // namespace platform::native

@@ -1,0 +1,171 @@
+// X connections: the process-wide set-up (XInitThreads first, UTF-8 character type, one
+// error handler that routes errors by connection to thread-local traps), one connection
+// per window-owning thread, interned atoms, colour pixels and the event filters.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+#include <clocale>
+#include <cstdio>
+#include <cstring>
+#include <langinfo.h>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "window_record.h"
+#include "x11_native.h"
+
+namespace platform {
+namespace {
+
+thread_local std::vector<native::ErrorTrap*> error_traps;
+thread_local bool closing_connection = false;
+
+int route_error(Display* display, XErrorEvent* error) {
+  for (auto it = error_traps.rbegin(); it != error_traps.rend(); ++it) {
+    if ((*it)->display() == display) {
+      (*it)->record(error->error_code);
+      return 0;
+    }
+  }
+  char text[160];
+  XGetErrorText(display, error->error_code, text, sizeof text);
+  std::fprintf(stderr, "platform: X error %s (request %d.%d, resource 0x%lx)\n", text,
+               error->request_code, error->minor_code, error->resourceid);
+  return 0;
+}
+
+// A server gone away ends the program, as the default says, except while a thread is
+// closing its connection at its end: the server may be gone first at process exit.
+int report_lost_server(Display* display) {
+  if (!closing_connection)
+    std::fprintf(stderr, "platform: lost the X server %s\n", DisplayString(display));
+  return 0;
+}
+
+void keep_running(Display*, void*) {}
+
+// Narrow text is UTF-8 everywhere: take the character type from the environment, and
+// C.UTF-8 when the environment's is not UTF-8. Nothing else of the locale changes, so
+// numbers keep their decimal point.
+void choose_character_type() {
+  std::setlocale(LC_CTYPE, "");
+  if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
+}
+
+std::mutex filters_mutex;
+std::vector<native::EventFilter> filters;
+
+}  // namespace
+
+void process_init() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    XInitThreads();
+    choose_character_type();
+    XSetErrorHandler(route_error);
+    XSetIOErrorHandler(report_lost_server);
+  });
+}
+
+void begin_closing(Display* display) {
+  closing_connection = true;
+  XSetIOErrorExitHandler(display, keep_running, nullptr);
+}
+
+bool run_event_filters(XEvent& event) {
+  std::vector<native::EventFilter> copy;
+  {
+    std::lock_guard lock(filters_mutex);
+    if (filters.empty()) return false;
+    copy = filters;
+  }
+  for (auto filter : copy)
+    if (filter(event)) return true;
+  return false;
+}
+
+namespace native {
+
+ErrorTrap::ErrorTrap(_XDisplay* display) : display_(display) { error_traps.push_back(this); }
+
+ErrorTrap::~ErrorTrap() {
+  if (display_) XSync(display_, False);
+  std::erase(error_traps, this);
+}
+
+int ErrorTrap::error_code() {
+  if (display_) XSync(display_, False);
+  return code_;
+}
+
+_XDisplay* open_connection() {
+  process_init();
+  Display* display = XOpenDisplay(nullptr);
+  return display;
+}
+
+_XDisplay* thread_display() { return this_thread().display; }
+
+unsigned long atom(_XDisplay* display, const char* name) {
+  static std::mutex mutex;
+  static std::unordered_map<std::string, Atom> cache;
+  {
+    std::lock_guard lock(mutex);
+    auto it = cache.find(name);
+    if (it != cache.end()) return it->second;
+  }
+  Atom value = XInternAtom(display, name, False);
+  std::lock_guard lock(mutex);
+  cache.emplace(name, value);
+  return value;
+}
+
+unsigned long pixel_for(_XDisplay* display, uint32_t rgb) {
+  Visual* visual = DefaultVisual(display, DefaultScreen(display));
+  auto place = [](uint32_t value8, unsigned long mask) -> unsigned long {
+    if (!mask) return 0;
+    int shift = 0;
+    while (!((mask >> shift) & 1)) ++shift;
+    int bits = 0;
+    while ((mask >> (shift + bits)) & 1) ++bits;
+    unsigned long scaled = bits >= 8 ? value8 << (bits - 8) : value8 >> (8 - bits);
+    return (scaled << shift) & mask;
+  };
+  return place((rgb >> 16) & 0xFF, visual->red_mask) | place((rgb >> 8) & 0xFF, visual->green_mask) |
+         place(rgb & 0xFF, visual->blue_mask);
+}
+
+bool window_manager_present(_XDisplay* display) {
+  Atom check = atom(display, "_NET_SUPPORTING_WM_CHECK");
+  auto read_check = [&](::Window w) -> ::Window {
+    Atom type;
+    int format;
+    unsigned long count, after;
+    unsigned char* data = nullptr;
+    ::Window result = 0;
+    ErrorTrap trap(display);
+    if (XGetWindowProperty(display, w, check, 0, 1, False, XA_WINDOW, &type, &format, &count,
+                           &after, &data) == Success &&
+        data) {
+      if (type == XA_WINDOW && format == 32 && count == 1)
+        result = *reinterpret_cast<::Window*>(data);
+      XFree(data);
+    }
+    return result;
+  };
+  ::Window wm = read_check(DefaultRootWindow(display));
+  return wm != 0 && read_check(wm) == wm;
+}
+
+void add_event_filter(EventFilter filter) {
+  std::lock_guard lock(filters_mutex);
+  filters.push_back(filter);
+}
+
+}  // namespace native
+
+bool display_available() { return native::thread_display() != nullptr; }
+
+}  // namespace platform

@@ -1,0 +1,104 @@
+// System metrics from the X server (screen, work area, pixel format) and the window
+// manager (frame extents of a sizable captioned window), fixed values where neither
+// tells. Relies on window_manager.cpp for the frame.
+#include "metrics.h"
+
+#include <X11/Xatom.h>
+
+#include "window_record.h"
+#include "x11_native.h"
+
+namespace platform {
+namespace {
+
+// The menu bar band: one line of the 16-pixel console font with a little air.
+constexpr int menu_bar_height = 20;
+// The smallest client area of a sizable window: 104 x 1 pixels, so very wide images can
+// still be shown reduced.
+constexpr int min_client_width = 104;
+constexpr int min_client_height = 1;
+
+Rect work_area(Display* d) {
+  Rect screen{0, 0, DisplayWidth(d, DefaultScreen(d)), DisplayHeight(d, DefaultScreen(d))};
+  if (!window_manager_running()) return screen;
+  Atom type;
+  int format;
+  unsigned long count, after;
+  unsigned char* data = nullptr;
+  Rect area = screen;
+  if (XGetWindowProperty(d, DefaultRootWindow(d), native::atom(d, "_NET_WORKAREA"), 0, 4, False,
+                         XA_CARDINAL, &type, &format, &count, &after, &data) == Success &&
+      data) {
+    if (format == 32 && count >= 4) {
+      auto* v = reinterpret_cast<long*>(data);
+      area = {static_cast<int>(v[0]), static_cast<int>(v[1]), static_cast<int>(v[0] + v[2]),
+              static_cast<int>(v[1] + v[3])};
+    }
+    XFree(data);
+  }
+  return area.width() > 0 && area.height() > 0 ? area : screen;
+}
+
+int bits_per_pixel(Display* d) {
+  int depth = DefaultDepth(d, DefaultScreen(d));
+  int count = 0, bits = depth;
+  if (XPixmapFormatValues* formats = XListPixmapFormats(d, &count)) {
+    for (int i = 0; i < count; ++i)
+      if (formats[i].depth == depth) bits = formats[i].bits_per_pixel;
+    XFree(formats);
+  }
+  return bits;
+}
+
+Metrics measure() {
+  Metrics m;
+  m.menu_bar_height = menu_bar_height;
+  m.min_window_width = min_client_width;
+  m.min_window_height = min_client_height;
+  Display* d = native::open_connection();
+  if (!d) return m;
+  m.screen_width = DisplayWidth(d, DefaultScreen(d));
+  m.screen_height = DisplayHeight(d, DefaultScreen(d));
+  m.screen_bits_per_pixel = bits_per_pixel(d);
+  Rect area = work_area(d);
+  XCloseDisplay(d);
+
+  WindowStyle sizable;
+  sizable.resizable = true;
+  Extents e = expected_extents(sizable);
+  m.caption_height = e.top;
+  m.frame_width = e.left;
+  m.frame_height = e.bottom;
+  m.min_window_width = 2 * m.frame_width + min_client_width;
+  m.min_window_height = m.caption_height + 2 * m.frame_width + min_client_height;
+  // As on the desktop: the client width of a maximised window is the work area's, its
+  // height the work area's less one caption; a window whose outer bottom edge sits at
+  // full_screen_client_height + caption_height rests on the bottom of the work area.
+  m.full_screen_client_width = area.width();
+  m.full_screen_client_height = area.height() - m.caption_height;
+  return m;
+}
+
+std::mutex metrics_mutex;
+Metrics current;
+bool measured = false;
+
+}  // namespace
+
+const Metrics& metrics() {
+  std::lock_guard lock(metrics_mutex);
+  if (!measured) {
+    current = measure();
+    measured = true;
+  }
+  return current;
+}
+
+void refresh_metrics() {
+  forget_window_manager_state();
+  std::lock_guard lock(metrics_mutex);
+  current = measure();
+  measured = true;
+}
+
+}  // namespace platform

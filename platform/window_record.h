@@ -1,0 +1,186 @@
+// Core platform internals: the record behind a window id, the per-thread state (X
+// connection, queues, focus) and the calls the core's files make to each other.
+// Only the core's own .cpp files include this header (it pulls in Xlib).
+#pragma once
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <atomic>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include "keys.h"
+#include "message.h"
+#include "window.h"
+
+namespace platform {
+
+struct ThreadState;
+
+// Messages posted from any thread; the owner drains them. The eventfd wakes a blocked
+// get_message.
+struct PostedQueue {
+  std::mutex mutex;
+  std::deque<Message> messages;
+  int wake_fd = -1;
+  bool open = true;  // false once the owner thread has ended
+  PostedQueue();
+  ~PostedQueue();
+  bool post(Message message);
+  void wake();
+  void drain_wake();
+};
+
+// Window-manager frame around the client window: left, right, top, bottom.
+struct Extents {
+  int left = 0, right = 0, top = 0, bottom = 0;
+  bool operator==(const Extents&) const = default;
+};
+
+struct WindowRecord {
+  WindowClass window_class;
+  WindowStyle style;
+  ThreadState* thread = nullptr;  // valid on the owner thread only
+  std::thread::id owner_thread;
+  Display* display = nullptr;     // the owner thread's connection
+  std::shared_ptr<PostedQueue> queue;
+
+  ::Window top = 0;     // outermost X window we created
+  ::Window client = 0;  // client area (== top without a menu bar)
+  ::Window frame = 0;   // window-manager frame, 0 while not reparented
+  int menu_band = 0;    // height of the menu bar band above the client area
+
+  WindowRecord* parent = nullptr;  // child windows
+  WindowRecord* owner = nullptr;   // top-level windows; guarded by the registry lock
+  std::vector<WindowRecord*> children;
+  std::vector<WindowRecord*> owned;  // guarded by the registry lock
+  WindowRecord* menu_bar = nullptr;  // child of class menu_bar_class in the band
+  MenuId menu = nullptr;
+  int control_id = 0;
+  void* user_data = nullptr;
+
+  std::mutex title_mutex;
+  std::string title;
+
+  std::atomic<bool> paint_pending{false};
+  std::atomic<bool> visible{false};
+  bool mapped = false;  // MapNotify seen for the top window
+  bool destroying = false;
+  bool accepts_drops = false;
+  XIC input_context = nullptr;
+
+  // Geometry as last reported to the procedure (screen coordinates; children: outer is
+  // relative to the parent's client area).
+  Extents extents;
+  Rect settled_outer;
+  Rect settled_client;
+  int programmatic = 0;         // > 0 while the program's own change is applied
+  bool user_drag = false;       // the user moves or resizes it (button still held)
+  std::atomic<bool> drag_dispatch{false};  // moving/sizing dispatched: report the old rects
+  Rect drag_start_outer, drag_start_client;
+  std::mutex expected_mutex;    // a move made by another thread, not the user's
+  bool has_expected = false;
+  Rect expected_outer;
+
+  WindowRecord* focus_child = nullptr;  // top-level: who gets the focus on activation
+
+  bool is_top_level() const { return !style.child; }
+};
+
+struct ClickRecord {
+  ::Window window = 0;
+  int button = 0;
+  Time time = 0;
+  int x_root = 0, y_root = 0;
+};
+
+struct ThreadState {
+  Display* display = nullptr;
+  std::shared_ptr<PostedQueue> posted;
+  std::deque<Message> input;                // translated X events and internal marks
+  std::vector<WindowRecord*> windows;       // creation order
+  std::unordered_map<::Window, WindowRecord*> by_xid;
+  std::vector<std::unique_ptr<WindowRecord>> graveyard;  // freed when no dispatch runs
+  int dispatch_depth = 0;
+  WindowRecord* x_focus = nullptr;  // top-level holding the X input focus
+  WindowRecord* active = nullptr;   // active top-level as seen by the procedures
+  WindowRecord* focus = nullptr;    // window with the keyboard focus
+  XIM input_method = nullptr;
+  unsigned num_lock_mask = 0;
+  int drags = 0;                    // windows in a user drag
+  ClickRecord last_click;
+  ~ThreadState();
+};
+
+// Thread state of the caller, created on first use.
+ThreadState& this_thread();
+ThreadState* this_thread_if_attached();
+
+// Registry of live windows, shared by all threads.
+std::mutex& registry_mutex();
+bool is_live_locked(WindowRecord* window);
+void register_live(WindowRecord* window);
+void unregister_live(WindowRecord* window);
+
+// Process-wide X set-up; idempotent.
+void process_init();
+
+// message_queue.cpp
+void drain_x_events(ThreadState& t);
+void handle_event(ThreadState& t, XEvent& event);
+// Reads X events (translating them, dispatching nothing) until done() holds or the time
+// passes; false on time-out.
+bool pump_x_until(ThreadState& t, const std::function<bool()>& done, int timeout_ms);
+intptr_t send_message(WindowRecord* window, Message message);  // synchronous dispatch
+void purge_messages(ThreadState& t, WindowRecord* window);
+
+// window.cpp
+WindowRecord* top_level_of(WindowRecord* window);
+WindowRecord* record_for_xid(ThreadState& t, ::Window xid);
+
+// display_connection.cpp
+bool run_event_filters(XEvent& event);
+// The calling thread is about to close its connection at its end: a server that is
+// already gone must not end the process from here.
+void begin_closing(Display* display);
+
+// window_manager.cpp
+bool window_manager_running();  // checked once per process (again after refresh_metrics)
+void forget_window_manager_state();
+Extents expected_extents(const WindowStyle& style);
+void set_wm_properties(Display* display, ::Window xid, const WindowStyle& style,
+                       Size outer_client, WindowRecord* owner);
+void set_size_hints(Display* display, ::Window xid, const WindowStyle& style, Size client);
+Point default_top_left(Display* display);
+void observe_geometry(WindowRecord* window);
+// Takes the window's geometry as settled; move/size messages for what changed since the
+// last report are dropped, queued or dispatched at once.
+enum class Report { silently, queued, at_once };
+void report_geometry(WindowRecord* window, Report how);
+void track_frame(WindowRecord* window);
+void read_frame_extents(WindowRecord* window);
+void check_drags(ThreadState& t);
+void dispatch_drag_end(WindowRecord* window, Message& message);
+void layout_band(WindowRecord* window, Size top_size);
+unsigned held_buttons_and_keys(Display* display);
+
+// keyboard.cpp
+void open_input_method(ThreadState& t);
+void keyboard_mapping_changed(ThreadState& t);
+void create_input_context(ThreadState& t, WindowRecord* window, long& event_mask);
+void translate_key(ThreadState& t, XKeyEvent& event, bool press);
+unsigned modifiers_from_state(unsigned state);
+
+// focus.cpp
+void focus_event(ThreadState& t, XFocusChangeEvent& event);
+void before_activate(ThreadState& t, Message& message);
+void after_activate(ThreadState& t, Message& message);
+void forget_focus(ThreadState& t, WindowRecord* window);
+
+}  // namespace platform

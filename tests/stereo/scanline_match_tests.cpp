@@ -1,0 +1,153 @@
+// The scanline programme against every match sequence of tiny rows and against the
+// literal programme on random rows: least cost, tie rules and occlusion filling, for both
+// forward passes and for costs in 16-bit and in 32-bit lanes.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "literal_stereo.h"
+#include "stereo/scanline_match.h"
+
+namespace {
+
+using stereo::ForwardPass;
+using stereo::ScanlineCosts;
+using stereo::ScanlineMatcher;
+using Row = std::vector<uint8_t>;
+
+std::vector<ForwardPass> available_passes() {
+  std::vector<ForwardPass> passes{ForwardPass::portable};
+  if (stereo::fastest_forward_pass() == ForwardPass::avx2) passes.push_back(ForwardPass::avx2);
+  return passes;
+}
+
+const char* name_of(ForwardPass pass) { return pass == ForwardPass::avx2 ? "avx2" : "portable"; }
+
+// Row contents that stress different parts of the programme.
+enum class Texture {
+  noise,      // every pixel independent: clear matches
+  faint,      // +-6 grey levels: variations are rare, costs tie often
+  flat_runs,  // runs of three grey levels: long ties, occlusions at run ends only
+};
+
+Row make_row(Texture texture, int width, std::mt19937& random) {
+  Row row(width);
+  std::uniform_int_distribution<int> any(0, 255), faint(-6, 6), run_length(1, 8), level(0, 2);
+  for (int x = 0; x < width;) {
+    switch (texture) {
+      case Texture::noise:
+        row[x++] = static_cast<uint8_t>(any(random));
+        break;
+      case Texture::faint:
+        row[x++] = static_cast<uint8_t>(120 + faint(random));
+        break;
+      case Texture::flat_runs: {
+        const uint8_t value = static_cast<uint8_t>(50 + 75 * level(random));
+        for (int n = run_length(random); n > 0 && x < width; --n) row[x++] = value;
+        break;
+      }
+    }
+  }
+  return row;
+}
+
+// The right row sees the left row's content shifted by disparities that change in steps
+// (so both kinds of occlusion occur), with fresh content where nothing is visible.
+Row shifted_view(const Row& left, int max_d, Texture texture, std::mt19937& random) {
+  const int width = static_cast<int>(left.size());
+  Row right = make_row(texture, width, random);
+  std::uniform_int_distribution<int> disparity(0, max_d), segment(4, 24);
+  for (int r = 0; r < width;) {
+    const int d = disparity(random);
+    for (int n = segment(random); n > 0 && r < width; --n, ++r)
+      if (r + d < width) right[r] = left[r + d];
+  }
+  return right;
+}
+
+struct CostCase {
+  const char* name;
+  ScanlineCosts costs;
+  int width;    // the row width the case is meant for
+  bool narrow;  // whether it takes the 16-bit lanes
+};
+
+void expect_same_as_literal(const Row& left, const Row& right, const ScanlineCosts& costs,
+                            const std::string& what) {
+  const literal::RowMatch expected = literal::match_row(left, right, costs);
+  for (ForwardPass pass : available_passes()) {
+    ScanlineMatcher matcher(pass);
+    std::vector<uint16_t> disparity(left.size());
+    const int32_t cost = matcher.match(left.data(), right.data(), static_cast<int>(left.size()),
+                                       costs, disparity.data());
+    ASSERT_EQ(cost, expected.cost) << what << " " << name_of(pass);
+    ASSERT_EQ(disparity, expected.disparity) << what << " " << name_of(pass);
+  }
+}
+
+TEST(ScanlineMatch, TinyRowsReachTheLeastCostOfAllMatchSequences) {
+  const CostCase cases[] = {
+      {"project", {3, 30, 6}, 7, true},
+      {"cheap occlusions", {3, 1, 0}, 7, true},
+      {"penalised matches", {3, 8, -10}, 7, true},
+      {"huge reward", {3, 30, 3000}, 7, false},
+  };
+  std::mt19937 random(11);
+  std::uniform_int_distribution<int> width(1, 7), max_d(0, 3);
+  for (const CostCase& c : cases) {
+    ASSERT_EQ(ScanlineMatcher::fits_narrow_costs(c.width, c.costs), c.narrow) << c.name;
+    for (int trial = 0; trial < 150; ++trial) {
+      const Texture texture = static_cast<Texture>(trial % 3);
+      const int w = width(random);
+      ScanlineCosts costs = c.costs;
+      costs.max_disparity = max_d(random);
+      const Row left = make_row(texture, w, random);
+      const Row right = trial % 2 ? make_row(texture, w, random)
+                                  : shifted_view(left, costs.max_disparity, texture, random);
+      const std::string what = std::string(c.name) + " trial " + std::to_string(trial);
+      ASSERT_EQ(literal::least_cost_of_all_sequences(left, right, costs),
+                literal::match_row(left, right, costs).cost)
+          << what;
+      expect_same_as_literal(left, right, costs, what);
+    }
+  }
+}
+
+TEST(ScanlineMatch, RandomRowsGiveTheLiteralProgrammesDisparities) {
+  const CostCase cases[] = {
+      {"project", {10, 30, 6}, 40, true},
+      {"project wide search", {100, 30, 6}, 320, true},
+      {"cheap occlusions", {10, 1, 0}, 40, true},
+      {"penalised matches", {30, 8, -10}, 120, true},
+      {"large reward", {10, 30, 400}, 40, false},
+      {"large penalty", {30, 20000, 6}, 120, false},
+  };
+  std::mt19937 random(5);
+  for (const CostCase& c : cases) {
+    ASSERT_EQ(ScanlineMatcher::fits_narrow_costs(c.width, c.costs), c.narrow) << c.name;
+    for (int trial = 0; trial < 24; ++trial) {
+      const Texture texture = static_cast<Texture>(trial % 3);
+      const Row left = make_row(texture, c.width, random);
+      const Row right = trial % 4 == 3 ? make_row(texture, c.width, random)
+                                       : shifted_view(left, c.costs.max_disparity, texture, random);
+      expect_same_as_literal(left, right, c.costs,
+                             std::string(c.name) + " trial " + std::to_string(trial));
+    }
+  }
+}
+
+TEST(ScanlineMatch, SearchBeyondTheRowIsLimitedToTheRow) {
+  std::mt19937 random(3);
+  const Row left = make_row(Texture::noise, 12, random);
+  const Row right = shifted_view(left, 11, Texture::noise, random);
+  ScanlineCosts limited{11, 30, 6}, beyond{500, 30, 6};
+  ScanlineMatcher matcher;
+  std::vector<uint16_t> a(12), b(12);
+  EXPECT_EQ(matcher.match(left.data(), right.data(), 12, limited, a.data()),
+            matcher.match(left.data(), right.data(), 12, beyond, b.data()));
+  EXPECT_EQ(a, b);
+}
+
+}  // namespace

@@ -59,10 +59,12 @@ void prepare_delivery(int index) {
   camera.sample_time.store(0.0);
 }
 
+// Waits for the sample time, stored after the rows, so camera 0's first frame is whole
+// in its buffer when the cameras count as open.
 bool first_frame_arrives() {
   using namespace std::chrono;
   const auto deadline = steady_clock::now() + milliseconds(oxc_first_frame_wait_ms.load());
-  while (oxc_cameras[0].frame_length.load(std::memory_order_acquire) == 0) {
+  while (oxc_cameras[0].sample_time.load(std::memory_order_acquire) == 0.0) {
     if (steady_clock::now() > deadline) return false;
     std::this_thread::sleep_for(milliseconds(1));
   }

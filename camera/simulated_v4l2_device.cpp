@@ -553,6 +553,11 @@ void SimulatedV4l2::set_control(int node, Control id, int32_t value) {
   if (!found) throw std::out_of_range("the simulated device has no such control");
   found->value = value;
 }
+void SimulatedV4l2::allow_frames(int node, int frame_limit) {
+  std::lock_guard hold(lock);
+  device(node).spec.frame_limit = frame_limit;
+  changed.notify_all();
+}
 void SimulatedV4l2::unplug(int node) {
   std::lock_guard hold(lock);
   device(node).unplugged = true;

@@ -94,6 +94,7 @@ class SimulatedV4l2 {
   FormatAsked format_asked(int node) const;
   int32_t control(int node, Control id) const;
   void set_control(int node, Control id, int32_t value);  // as the camera's own automatics do
+  void allow_frames(int node, int frame_limit);           // a new frame_limit
   void unplug(int node);
 
  private:

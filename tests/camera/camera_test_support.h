@@ -32,13 +32,10 @@ inline bool wait_for_frame_after(int camera, double after) {
   return wait_for([&] { return oxc_cameras[camera].sample_time.load() > after; });
 }
 
-// Cameras are closed around every test; KOVRAL_CAMERAS is as the test sets it.
+// Cameras are closed after every test; KOVRAL_CAMERAS is as the test sets it.
 class CameraTest : public testing::Test {
  protected:
-  void SetUp() override {
-    unsetenv("KOVRAL_CAMERAS");
-    oxc_first_frame_wait_ms = 200;
-  }
+  void SetUp() override { unsetenv("KOVRAL_CAMERAS"); }
   void TearDown() override {
     oxc_Close();
     oxc_first_frame_wait_ms = 3000;

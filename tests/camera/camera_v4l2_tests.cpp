@@ -50,8 +50,15 @@ DeviceSpec once(DeviceSpec spec) {
   return spec;
 }
 
+// None of these opens succeeds, so the wait for a first frame is cut short for them.
 class OpenResult : public camera_test::SimulatedCameraTest,
-                   public testing::WithParamInterface<OpenCase> {};
+                   public testing::WithParamInterface<OpenCase> {
+ protected:
+  void SetUp() override {
+    SimulatedCameraTest::SetUp();
+    oxc_first_frame_wait_ms = 200;
+  }
+};
 
 TEST_P(OpenResult, ReleasesEverythingAndGivesTheStepsCode) {
   const OpenCase& open_case = GetParam();
@@ -108,7 +115,7 @@ TEST_F(V4l2Cameras, CamerasFollowTheNodeNumbersSkippingOtherNodes) {
   ASSERT_EQ(oxc_count, 3);
   for (int camera = 0; camera < 3; ++camera) {
     SCOPED_TRACE(camera);
-    ASSERT_TRUE(wait_for([&] { return oxc_cameras[camera].frame_length.load() != 0; }));
+    ASSERT_TRUE(wait_for_frame_after(camera, 0.0));
     EXPECT_TRUE(row_equals(oxc_cameras[camera].destination, 0, pattern_row(camera + 1, 0, 0)));
   }
 }
@@ -119,7 +126,7 @@ TEST_F(V4l2Cameras, PathsFromTheEnvironmentGiveTheCameraOrder) {
   setenv("KOVRAL_CAMERAS", "/dev/video7, /dev/video1", 1);
   ASSERT_EQ(oxc_Open(15.0), oxc_open_done);
   ASSERT_EQ(oxc_count, 2);
-  ASSERT_TRUE(wait_for([] { return oxc_cameras[1].frame_length.load() != 0; }));
+  ASSERT_TRUE(wait_for_frame_after(1, 0.0));
   EXPECT_TRUE(row_equals(oxc_cameras[0].destination, 0, pattern_row(7, 0, 0)));
   EXPECT_TRUE(row_equals(oxc_cameras[1].destination, 0, pattern_row(1, 0, 0)));
   EXPECT_EQ(kernel.opens(5), 0);
@@ -173,13 +180,13 @@ TEST_F(V4l2Cameras, YuyvDeviceDeliversConvertedBgrFrames) {
 TEST_F(V4l2Cameras, FramesFillTheApplicationsBufferRowByRow) {
   for (const int padding : {0, 64}) {
     SCOPED_TRACE(padding);
-    DeviceSpec spec = camera_node(0, 4);
-    spec.frame_limit = 3;
+    DeviceSpec spec = once(camera_node(0, 4));
     spec.row_padding = padding;
     SimulatedV4l2& kernel = devices({spec});
-    ASSERT_EQ(oxc_Open(20.0), oxc_open_done);
+    ASSERT_EQ(oxc_Open(30.0), oxc_open_done);
     std::vector<unsigned char> application(oxc_buffer_bytes, 0xAB);
     oxc_cameras[0].destination = application.data();
+    kernel.allow_frames(0, 3);
     ASSERT_TRUE(wait_for([&] {
       return kernel.frames_dequeued(0) == 3 &&
              oxc_cameras[0].sample_time.load() == kernel.last_timestamp(0);

@@ -1,0 +1,306 @@
+// The clipboard against other clients of a private server: xclip in both directions
+// (text, a 5 MB blob through INCR, targets), an empty clipboard, an owner that never
+// answers, losing ownership, and the hand-over to a clipboard manager.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/clipboard.h"
+#include "platform/utf8.h"
+#include "x_driver.h"
+
+#include <unistd.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// Test programs run side by side: each one keeps its files apart.
+std::string temp_path(const std::string& name) {
+  return testing::TempDir() + "clipboard_" + std::to_string(getpid()) + "_" + name;
+}
+
+void write_file(const std::string& path, const Bytes& bytes) {
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
+
+Bytes read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+Bytes bytes_of(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
+// The CLIPBOARD owner as the server sees it.
+::Window owner() {
+  kvt::XDriver driver;
+  return XGetSelectionOwner(driver.display(), XInternAtom(driver.display(), "CLIPBOARD", False));
+}
+
+// xclip takes the clipboard with the data under one target and serves it in the
+// background until another client takes it over.
+void xclip_in(const Bytes& data, const std::string& target) {
+  const ::Window before = owner();
+  const std::string path = temp_path("in");
+  write_file(path, data);
+  ASSERT_EQ(std::system(("xclip -selection clipboard -t '" + target + "' -i '" + path + "'").c_str()), 0);
+  ASSERT_TRUE(kvt::wait_until([&] { return owner() != before && owner() != 0; }));
+  std::remove(path.c_str());
+}
+
+// What xclip reads from the clipboard for one target; nullopt when it fails.
+std::optional<Bytes> xclip_out(const std::string& target) {
+  const std::string path = temp_path("out");
+  std::string command = "timeout 10 xclip -selection clipboard -t '" + target + "' -o > '" + path + "' 2>/dev/null";
+  std::optional<Bytes> out;
+  if (std::system(command.c_str()) == 0) out = read_file(path);
+  std::remove(path.c_str());
+  return out;
+}
+
+// Leaves the clipboard without an owner: takes it with a window and destroys that.
+void clear_clipboard() {
+  kvt::XDriver driver;
+  Display* d = driver.display();
+  ::Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
+  XSetSelectionOwner(d, XInternAtom(d, "CLIPBOARD", False), w, CurrentTime);
+  XDestroyWindow(d, w);
+  driver.sync();
+  ASSERT_TRUE(kvt::wait_until([] { return owner() == 0; }));
+}
+
+Bytes random_blob(size_t size, unsigned seed) {
+  std::mt19937 generator(seed);
+  Bytes blob(size);
+  for (auto& b : blob) b = static_cast<uint8_t>(generator());
+  return blob;
+}
+
+// The program stops its clipboard at exit, before the server goes away.
+class StopClipboardAtExit : public testing::Environment {
+ public:
+  void TearDown() override { platform::clipboard_shutdown(); }
+};
+const auto* const stop_at_exit = testing::AddGlobalTestEnvironment(new StopClipboardAtExit);
+
+TEST(Clipboard, TextGoesOutUnderEveryTextTarget) {
+  struct Case {
+    std::string text;
+    std::string target;
+    Bytes expected;
+  };
+  const Case cases[] = {
+      {"plain ASCII text", "UTF8_STRING", bytes_of("plain ASCII text")},
+      {"日本語のテキスト", "UTF8_STRING", bytes_of("日本語のテキスト")},
+      {"日本語のテキスト", "TEXT", bytes_of("日本語のテキスト")},
+      {"Grüße, 日本", "STRING", {'G', 'r', 0xFC, 0xDF, 'e', ',', ' ', '?', '?'}},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(platform::clipboard_put_text(c.text));
+    EXPECT_EQ(xclip_out(c.target), c.expected) << c.text << " as " << c.target;
+  }
+  std::optional<Bytes> targets = xclip_out("TARGETS");
+  ASSERT_TRUE(targets);
+  std::string list(targets->begin(), targets->end());
+  for (const char* t : {"TARGETS", "TIMESTAMP", "MULTIPLE", "UTF8_STRING", "STRING", "TEXT"})
+    EXPECT_NE(list.find(t), std::string::npos) << t << " missing from " << list;
+  EXPECT_EQ(platform::clipboard_take_text(), "Grüße, 日本");  // answered by ourselves
+}
+
+TEST(Clipboard, TextComesInFromAnotherProgram) {
+  for (const std::string text : {"from xclip", "他のプログラムから"}) {
+    xclip_in(bytes_of(text), "UTF8_STRING");
+    EXPECT_EQ(platform::clipboard_take_text(), text);
+    EXPECT_EQ(platform::clipboard_take_text_utf16(), platform::utf8_to_utf16(text));
+  }
+  // An owner with Latin-1 STRING only: its answer to UTF8_STRING is typed STRING and is
+  // not taken for UTF-8.
+  xclip_in({'G', 'r', 0xFC, 0xDF, 'e'}, "STRING");
+  EXPECT_EQ(platform::clipboard_take_text(), "Grüße");
+}
+
+TEST(Clipboard, FiveMegabyteBlobRoundTripsBothWays) {
+  const Bytes outgoing = random_blob(5 << 20, 1);
+  ASSERT_TRUE(platform::clipboard_put({{"image/bmp", outgoing}}));
+  EXPECT_TRUE(xclip_out("image/bmp") == outgoing);
+  EXPECT_TRUE(platform::clipboard_take("image/bmp") == outgoing);
+
+  const Bytes incoming = random_blob(5 << 20, 2);
+  xclip_in(incoming, "image/png");
+  EXPECT_TRUE(platform::clipboard_offers("image/png"));
+  EXPECT_FALSE(platform::clipboard_offers("image/bmp"));
+  std::optional<Bytes> taken = platform::clipboard_take("image/png");
+  ASSERT_TRUE(taken);
+  EXPECT_EQ(taken->size(), incoming.size());
+  EXPECT_TRUE(*taken == incoming);
+  // xclip answers every target with its PNG: that is neither a BMP nor text.
+  EXPECT_FALSE(platform::clipboard_take("image/bmp"));
+  EXPECT_FALSE(platform::clipboard_take_text());
+}
+
+TEST(Clipboard, SeveralFormatsAreOfferedAtOnce) {
+  const Bytes bmp = random_blob(1000, 3), png = random_blob(300000, 4);
+  ASSERT_TRUE(platform::clipboard_put({{"image/bmp", bmp}, {"image/png", png}}));
+  EXPECT_EQ(xclip_out("image/bmp"), bmp);
+  EXPECT_EQ(xclip_out("image/png"), png);
+  EXPECT_FALSE(xclip_out("UTF8_STRING"));
+  EXPECT_TRUE(platform::clipboard_offers("image/png"));
+  EXPECT_FALSE(platform::clipboard_offers("UTF8_STRING"));
+}
+
+TEST(Clipboard, ReadWithoutOwnerAnswersAtOnceWithNothing) {
+  clear_clipboard();
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(platform::clipboard_take_text());
+  EXPECT_FALSE(platform::clipboard_take("image/bmp"));
+  EXPECT_FALSE(platform::clipboard_offers("image/bmp"));
+  // Well below the one-second time-out of a read that waits for an owner.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+}
+
+TEST(Clipboard, OwnerThatNeverAnswersIsGivenUpOn) {
+  kvt::XDriver driver;
+  Display* d = driver.display();
+  ::Window silent = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
+  XSetSelectionOwner(d, XInternAtom(d, "CLIPBOARD", False), silent, CurrentTime);
+  driver.sync();
+  EXPECT_FALSE(platform::clipboard_take_text());
+  XDestroyWindow(d, silent);
+  driver.sync();
+}
+
+TEST(Clipboard, OwnershipIsLostWhenAnotherProgramTakesIt) {
+  ASSERT_TRUE(platform::clipboard_put({{"UTF8_STRING", bytes_of("ours")}, {"image/bmp", random_blob(64, 5)}}));
+  xclip_in(bytes_of("theirs"), "UTF8_STRING");
+  EXPECT_EQ(platform::clipboard_take_text(), "theirs");
+  EXPECT_FALSE(platform::clipboard_offers("image/bmp"));
+  // Taking it back works as before.
+  ASSERT_TRUE(platform::clipboard_put_text("ours again"));
+  EXPECT_EQ(xclip_out("UTF8_STRING"), bytes_of("ours again"));
+}
+
+// A clipboard manager of our own: owns CLIPBOARD_MANAGER and, when asked to save,
+// fetches the listed targets in one MULTIPLE request.
+class ClipboardManager {
+ public:
+  ClipboardManager() {
+    d_ = XOpenDisplay(nullptr);
+    w_ = XCreateSimpleWindow(d_, DefaultRootWindow(d_), 0, 0, 1, 1, 0, 0, 0);
+    XSetSelectionOwner(d_, atom("CLIPBOARD_MANAGER"), w_, CurrentTime);
+    XSync(d_, False);
+    thread_ = std::thread([this] { serve(); });
+  }
+  ~ClipboardManager() {
+    finish();
+    XCloseDisplay(d_);
+  }
+  // Waits until the manager has saved what it was asked for (or gave up).
+  void finish() {
+    if (thread_.joinable()) thread_.join();
+  }
+
+  std::vector<std::string> requested_targets;
+  std::string saved_utf8, saved_string;
+
+ private:
+  Atom atom(const char* name) { return XInternAtom(d_, name, False); }
+
+  std::string read_text(Atom property) {
+    Atom type;
+    int format;
+    unsigned long count, after;
+    unsigned char* data = nullptr;
+    XGetWindowProperty(d_, w_, property, 0, 1 << 20, True, AnyPropertyType, &type, &format, &count, &after, &data);
+    std::string text = data ? std::string(reinterpret_cast<char*>(data), count) : std::string();
+    if (data) XFree(data);
+    return text;
+  }
+
+  // The next event of the type within a few seconds.
+  bool next_event(int type, XEvent& e) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (!XPending(d_)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        continue;
+      }
+      XNextEvent(d_, &e);
+      if (e.type == type) return true;
+    }
+    return false;
+  }
+
+  void serve() {
+    XEvent e;
+    while (next_event(SelectionRequest, e)) {
+      if (e.xselectionrequest.target != atom("SAVE_TARGETS")) continue;
+      const XSelectionRequestEvent request = e.xselectionrequest;
+      // The targets the owner wants saved.
+      Atom type;
+      int format;
+      unsigned long count, after;
+      unsigned char* data = nullptr;
+      XGetWindowProperty(d_, request.requestor, request.property, 0, 100, False, XA_ATOM, &type, &format, &count,
+                         &after, &data);
+      for (unsigned long i = 0; data && i < count; ++i) {
+        char* name = XGetAtomName(d_, reinterpret_cast<Atom*>(data)[i]);
+        requested_targets.emplace_back(name);
+        XFree(name);
+      }
+      if (data) XFree(data);
+
+      Atom pairs[] = {atom("UTF8_STRING"), atom("SAVED_UTF8"), XA_STRING, atom("SAVED_STRING")};
+      XChangeProperty(d_, w_, atom("SAVE_LIST"), atom("ATOM_PAIR"), 32, PropModeReplace,
+                      reinterpret_cast<unsigned char*>(pairs), 4);
+      XConvertSelection(d_, atom("CLIPBOARD"), atom("MULTIPLE"), atom("SAVE_LIST"), w_, CurrentTime);
+      if (!next_event(SelectionNotify, e)) return;
+      saved_utf8 = read_text(atom("SAVED_UTF8"));
+      saved_string = read_text(atom("SAVED_STRING"));
+
+      XEvent reply{};
+      reply.xselection.type = SelectionNotify;
+      reply.xselection.requestor = request.requestor;
+      reply.xselection.selection = request.selection;
+      reply.xselection.target = request.target;
+      reply.xselection.property = request.property;
+      reply.xselection.time = request.time;
+      XSendEvent(d_, request.requestor, False, NoEventMask, &reply);
+      XSync(d_, False);
+      return;
+    }
+  }
+
+  Display* d_;
+  ::Window w_;
+  std::thread thread_;
+};
+
+TEST(Clipboard, ShutdownHandsTheDataToAClipboardManager) {
+  ASSERT_TRUE(platform::clipboard_put_text("keep me, 保存"));
+  {
+    ClipboardManager manager;
+    platform::clipboard_shutdown();
+    manager.finish();
+    std::set<std::string> asked(manager.requested_targets.begin(), manager.requested_targets.end());
+    EXPECT_TRUE(asked.count("UTF8_STRING") && asked.count("STRING")) << manager.requested_targets.size();
+    EXPECT_EQ(manager.saved_utf8, "keep me, 保存");
+    EXPECT_EQ(manager.saved_string, "keep me, ??");
+  }
+  // The clipboard starts again on the next use.
+  ASSERT_TRUE(platform::clipboard_put_text("after shutdown"));
+  EXPECT_EQ(xclip_out("UTF8_STRING"), bytes_of("after shutdown"));
+}
+
+}  // namespace

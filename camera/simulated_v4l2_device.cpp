@@ -89,8 +89,8 @@ SimulatedV4l2* active = nullptr;
 }  // namespace
 
 struct Device {
-  DeviceSpec spec;
-  std::vector<ControlSpec> controls;
+  DeviceSetup setup;
+  std::vector<ControlSetup> controls;
   int opens = 0, open_descriptors = 0, stream_starts = 0, produced = 0, dequeued = 0;
   double last_timestamp = 0.0;
   bool unplugged = false, streaming = false;
@@ -102,21 +102,21 @@ struct Device {
   Clock::time_point next_frame{};
 
   uint32_t pixel_format() const {
-    return spec.format == PixelFormat::bgr24 ? V4L2_PIX_FMT_BGR24 : V4L2_PIX_FMT_YUYV;
+    return setup.format == PixelFormat::bgr24 ? V4L2_PIX_FMT_BGR24 : V4L2_PIX_FMT_YUYV;
   }
   uint32_t bytes_per_line() const {
-    return spec.format == PixelFormat::bgr24 ? width * 3 + spec.row_padding : width * 2;
+    return setup.format == PixelFormat::bgr24 ? width * 3 + setup.row_padding : width * 2;
   }
   Clock::duration interval() const {
     return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(
         static_cast<double>(time_per_frame.numerator) / time_per_frame.denominator));
   }
   bool can_deliver() const {
-    return streaming && spec.delivers && !queued.empty() &&
-           (spec.frame_limit < 0 || produced < spec.frame_limit);
+    return streaming && setup.delivers && !queued.empty() &&
+           (setup.frame_limit < 0 || produced < setup.frame_limit);
   }
-  ControlSpec* find_control(uint32_t id) {
-    for (ControlSpec& control : controls)
+  ControlSetup* find_control(uint32_t id) {
+    for (ControlSetup& control : controls)
       if (info_of(control.id).id == id) return &control;
     return nullptr;
   }
@@ -134,20 +134,20 @@ void fill_frame(Device& device, Buffer& buffer) {
   unsigned char* memory = buffer.memory.data();
   for (uint32_t row = 0; row < device.height; ++row) {
     unsigned char* line = memory + row * stride;
-    if (device.spec.format == PixelFormat::bgr24) {
+    if (device.setup.format == PixelFormat::bgr24) {
       for (uint32_t column = 0; column < device.width * 3; ++column)
-        line[column] = pattern_value(device.spec.pattern, frame, row, column);
+        line[column] = pattern_value(device.setup.pattern, frame, row, column);
       std::fill(line + device.width * 3, line + stride, 0xEE);
     } else {
       for (uint32_t x = 0; x < device.width; ++x) {
-        line[x * 2] = pattern_value(device.spec.pattern, frame, row, x);
+        line[x * 2] = pattern_value(device.setup.pattern, frame, row, x);
         line[x * 2 + 1] = 128;
       }
     }
   }
   buffer.bytes_used = stride * device.height;
   buffer.sequence = frame;
-  buffer.monotonic = device.spec.monotonic_timestamps;
+  buffer.monotonic = device.setup.monotonic_timestamps;
   buffer.timestamp = {};
   if (buffer.monotonic) {
     const auto since = std::chrono::duration_cast<std::chrono::microseconds>(
@@ -156,8 +156,8 @@ void fill_frame(Device& device, Buffer& buffer) {
     buffer.timestamp.tv_usec = since.count() % 1'000'000;
   }
   ++device.produced;
-  if (device.spec.frames_before_unplug >= 0 &&
-      device.produced >= device.spec.frames_before_unplug)
+  if (device.setup.frames_before_unplug >= 0 &&
+      device.produced >= device.setup.frames_before_unplug)
     device.unplugged = true;
 }
 
@@ -177,10 +177,10 @@ int fail(int error) {
 }
 
 int query_control(Device& device, v4l2_queryctrl& query) {
-  const ControlSpec* found = nullptr;
+  const ControlSetup* found = nullptr;
   if (query.id & V4L2_CTRL_FLAG_NEXT_CTRL) {
     const uint32_t after = query.id & ~(V4L2_CTRL_FLAG_NEXT_CTRL | V4L2_CTRL_FLAG_NEXT_COMPOUND);
-    for (const ControlSpec& control : device.controls) {
+    for (const ControlSetup& control : device.controls) {
       const uint32_t id = info_of(control.id).id;
       if (id > after && (!found || id < info_of(found->id).id)) found = &control;
     }
@@ -199,14 +199,14 @@ int query_control(Device& device, v4l2_queryctrl& query) {
   query.default_value = found->min;
   if (found->disabled) query.flags |= V4L2_CTRL_FLAG_DISABLED;
   if (info.auto_id) {
-    const ControlSpec* companion = device.find_control(info.auto_id);
+    const ControlSetup* companion = device.find_control(info.auto_id);
     if (companion && rules(info.id, companion->value)) query.flags |= V4L2_CTRL_FLAG_INACTIVE;
   }
   return 0;
 }
 
 int set_control(Device& device, v4l2_control& request) {
-  ControlSpec* control = device.find_control(request.id);
+  ControlSetup* control = device.find_control(request.id);
   if (!control || control->disabled) return fail(EINVAL);
   if (control->refuses_values) return fail(EIO);
   if (request.value < control->min || request.value > control->max) return fail(ERANGE);
@@ -215,7 +215,7 @@ int set_control(Device& device, v4l2_control& request) {
     return fail(EINVAL);
   const ControlInfo& info = info_of(control->id);
   if (info.auto_id) {
-    const ControlSpec* companion = device.find_control(info.auto_id);
+    const ControlSetup* companion = device.find_control(info.auto_id);
     if (companion && rules(info.id, companion->value)) return fail(EACCES);
   }
   control->value = request.value;
@@ -226,17 +226,17 @@ int device_ioctl(Device& device, unsigned long request, void* arg) {
   if (device.unplugged) return fail(ENODEV);
   switch (request) {
     case VIDIOC_QUERYCAP: {
-      if (!device.spec.answers_capabilities) return fail(EIO);
+      if (!device.setup.answers_capabilities) return fail(EIO);
       auto& capability = *static_cast<v4l2_capability*>(arg);
       capability = {};
       std::strncpy(reinterpret_cast<char*>(capability.driver), "simulated",
                    sizeof capability.driver - 1);
-      std::strncpy(reinterpret_cast<char*>(capability.card), device.spec.card.c_str(),
+      std::strncpy(reinterpret_cast<char*>(capability.card), device.setup.card.c_str(),
                    sizeof capability.card - 1);
       std::snprintf(reinterpret_cast<char*>(capability.bus_info), sizeof capability.bus_info,
-                    "simulated:%d", device.spec.node);
+                    "simulated:%d", device.setup.node);
       capability.version = 0x060100;
-      capability.device_caps = (device.spec.capture ? V4L2_CAP_VIDEO_CAPTURE
+      capability.device_caps = (device.setup.capture ? V4L2_CAP_VIDEO_CAPTURE
                                                     : V4L2_CAP_META_CAPTURE) |
                                V4L2_CAP_STREAMING;
       // The whole device can do both, as with cameras that have a metadata node.
@@ -246,7 +246,7 @@ int device_ioctl(Device& device, unsigned long request, void* arg) {
     }
     case VIDIOC_ENUM_FMT: {
       auto& description = *static_cast<v4l2_fmtdesc*>(arg);
-      if (!device.spec.capture || description.type != V4L2_BUF_TYPE_VIDEO_CAPTURE ||
+      if (!device.setup.capture || description.type != V4L2_BUF_TYPE_VIDEO_CAPTURE ||
           description.index != 0)
         return fail(EINVAL);
       const uint32_t index = description.index, type = description.type;
@@ -255,24 +255,24 @@ int device_ioctl(Device& device, unsigned long request, void* arg) {
       description.type = type;
       description.pixelformat = device.pixel_format();
       std::strncpy(reinterpret_cast<char*>(description.description),
-                   device.spec.format == PixelFormat::bgr24 ? "BGR24" : "YUYV 4:2:2",
+                   device.setup.format == PixelFormat::bgr24 ? "BGR24" : "YUYV 4:2:2",
                    sizeof description.description - 1);
       return 0;
     }
     case VIDIOC_ENUM_FRAMESIZES: {
       auto& size = *static_cast<v4l2_frmsizeenum*>(arg);
-      if (!device.spec.capture || size.index != 0 || size.pixel_format != device.pixel_format())
+      if (!device.setup.capture || size.index != 0 || size.pixel_format != device.pixel_format())
         return fail(EINVAL);
       size.type = V4L2_FRMSIZE_TYPE_DISCRETE;
-      size.discrete = {static_cast<uint32_t>(device.spec.width),
-                       static_cast<uint32_t>(device.spec.height)};
+      size.discrete = {static_cast<uint32_t>(device.setup.width),
+                       static_cast<uint32_t>(device.setup.height)};
       return 0;
     }
     case VIDIOC_G_FMT:
     case VIDIOC_TRY_FMT:
     case VIDIOC_S_FMT: {
       auto& format = *static_cast<v4l2_format*>(arg);
-      if (!device.spec.capture || format.type != V4L2_BUF_TYPE_VIDEO_CAPTURE) return fail(EINVAL);
+      if (!device.setup.capture || format.type != V4L2_BUF_TYPE_VIDEO_CAPTURE) return fail(EINVAL);
       if (request == VIDIOC_S_FMT) {
         if (!device.buffers.empty()) return fail(EBUSY);
         device.asked = {static_cast<int>(format.fmt.pix.width),
@@ -343,7 +343,7 @@ int device_ioctl(Device& device, unsigned long request, void* arg) {
       return 0;
     }
     case VIDIOC_STREAMON:
-      if (!device.spec.streams) return fail(EIO);
+      if (!device.setup.streams) return fail(EIO);
       if (device.buffers.empty()) return fail(EINVAL);
       device.streaming = true;
       ++device.stream_starts;
@@ -358,7 +358,7 @@ int device_ioctl(Device& device, unsigned long request, void* arg) {
       return query_control(device, *static_cast<v4l2_queryctrl*>(arg));
     case VIDIOC_G_CTRL: {
       auto& control = *static_cast<v4l2_control*>(arg);
-      const ControlSpec* found = device.find_control(control.id);
+      const ControlSetup* found = device.find_control(control.id);
       if (!found || found->disabled) return fail(EINVAL);
       control.value = found->value;
       return 0;
@@ -367,7 +367,7 @@ int device_ioctl(Device& device, unsigned long request, void* arg) {
       return set_control(device, *static_cast<v4l2_control*>(arg));
     case VIDIOC_QUERYMENU: {
       auto& item = *static_cast<v4l2_querymenu*>(arg);
-      const ControlSpec* found = device.find_control(item.id);
+      const ControlSetup* found = device.find_control(item.id);
       const int32_t index = static_cast<int32_t>(item.index);
       if (!found || std::find(found->menu.begin(), found->menu.end(), index) == found->menu.end())
         return fail(EINVAL);
@@ -393,7 +393,7 @@ Device* device_of_descriptor(int fd) {
 struct Calls {
   static Device* by_node(int node) {
     for (auto& device : active->devices_)
-      if (device->spec.node == node && !device->unplugged) return device.get();
+      if (device->setup.node == node && !device->unplugged) return device.get();
     return nullptr;
   }
 
@@ -401,7 +401,7 @@ struct Calls {
     std::lock_guard hold(lock);
     std::vector<int> numbers;
     for (auto& device : active->devices_)
-      if (!device->unplugged) numbers.push_back(device->spec.node);
+      if (!device->unplugged) numbers.push_back(device->setup.node);
     std::sort(numbers.begin(), numbers.end());
     return numbers;
   }
@@ -412,7 +412,7 @@ struct Calls {
     if (std::sscanf(path, "/dev/video%d", &node) != 1) return fail(ENOENT);
     Device* device = by_node(node);
     if (!device) return fail(ENOENT);
-    if (!device->spec.openable) return fail(EACCES);
+    if (!device->setup.openable) return fail(EACCES);
     ++device->opens;
     ++device->open_descriptors;
     descriptors[next_descriptor] = device;
@@ -485,15 +485,15 @@ struct Calls {
   static constexpr V4l2Calls table = {video_node_numbers, open, close, ioctl, mmap, munmap, poll};
 };
 
-SimulatedV4l2::SimulatedV4l2(std::vector<DeviceSpec> devices) {
+SimulatedV4l2::SimulatedV4l2(std::vector<DeviceSetup> devices) {
   std::lock_guard hold(lock);
   if (active) throw std::logic_error("one simulated V4L2 kernel at a time");
-  for (DeviceSpec& spec : devices) {
+  for (DeviceSetup& setup : devices) {
     auto device = std::make_unique<Device>();
-    device->controls = spec.controls;
-    device->width = static_cast<uint32_t>(spec.width);
-    device->height = static_cast<uint32_t>(spec.height);
-    device->spec = std::move(spec);
+    device->controls = setup.controls;
+    device->width = static_cast<uint32_t>(setup.width);
+    device->height = static_cast<uint32_t>(setup.height);
+    device->setup = std::move(setup);
     devices_.push_back(std::move(device));
   }
   active = this;
@@ -509,7 +509,7 @@ SimulatedV4l2::~SimulatedV4l2() {
 
 Device& SimulatedV4l2::device(int node) const {
   for (auto& device : devices_)
-    if (device->spec.node == node) return *device;
+    if (device->setup.node == node) return *device;
   throw std::out_of_range("no simulated device with that node");
 }
 
@@ -543,19 +543,19 @@ FormatAsked SimulatedV4l2::format_asked(int node) const {
 }
 int32_t SimulatedV4l2::control(int node, Control id) const {
   std::lock_guard hold(lock);
-  const ControlSpec* found = device(node).find_control(info_of(id).id);
+  const ControlSetup* found = device(node).find_control(info_of(id).id);
   if (!found) throw std::out_of_range("the simulated device has no such control");
   return found->value;
 }
 void SimulatedV4l2::set_control(int node, Control id, int32_t value) {
   std::lock_guard hold(lock);
-  ControlSpec* found = device(node).find_control(info_of(id).id);
+  ControlSetup* found = device(node).find_control(info_of(id).id);
   if (!found) throw std::out_of_range("the simulated device has no such control");
   found->value = value;
 }
 void SimulatedV4l2::allow_frames(int node, int frame_limit) {
   std::lock_guard hold(lock);
-  device(node).spec.frame_limit = frame_limit;
+  device(node).setup.frame_limit = frame_limit;
   changed.notify_all();
 }
 void SimulatedV4l2::unplug(int node) {

@@ -36,7 +36,7 @@ enum class Control {
   focus_auto,
 };
 
-struct ControlSpec {
+struct ControlSetup {
   Control id = Control::brightness;
   int32_t min = 0, max = 255, value = 0;
   std::vector<int32_t> menu = {};  // the items a menu control offers
@@ -44,7 +44,7 @@ struct ControlSpec {
   bool refuses_values = false;  // setting it fails with EIO
 };
 
-struct DeviceSpec {
+struct DeviceSetup {
   int node = 0;  // /dev/videoN
   std::string card = "Simulated camera";
   bool capture = true;  // false: a metadata node
@@ -59,7 +59,7 @@ struct DeviceSpec {
   int frame_limit = -1;  // frames delivered in all; -1 without end
   int frames_before_unplug = -1;
   int pattern = 0;  // tells the frames of one device from another's
-  std::vector<ControlSpec> controls = {};
+  std::vector<ControlSetup> controls = {};
 };
 
 // Byte `column` of row `row` of frame `frame` of a BGR24 device; for a YUYV device, the
@@ -80,7 +80,7 @@ struct Device;
 // While it lives, the V4L2 backend talks to these devices instead of the kernel.
 class SimulatedV4l2 {
  public:
-  explicit SimulatedV4l2(std::vector<DeviceSpec> devices);
+  explicit SimulatedV4l2(std::vector<DeviceSetup> devices);
   ~SimulatedV4l2();
   SimulatedV4l2(const SimulatedV4l2&) = delete;
   SimulatedV4l2& operator=(const SimulatedV4l2&) = delete;

@@ -14,15 +14,15 @@ namespace {
 using namespace kvr_camera::simulated;
 using camera_test::camera_node;
 
-DeviceSpec camera_with(std::vector<ControlSpec> controls, int node = 0) {
-  DeviceSpec spec = camera_node(node);
-  spec.controls = std::move(controls);
-  return spec;
+DeviceSetup camera_with(std::vector<ControlSetup> controls, int node = 0) {
+  DeviceSetup setup = camera_node(node);
+  setup.controls = std::move(controls);
+  return setup;
 }
 
 class Properties : public camera_test::SimulatedCameraTest {
  protected:
-  SimulatedV4l2& open_with(std::vector<ControlSpec> controls) {
+  SimulatedV4l2& open_with(std::vector<ControlSetup> controls) {
     SimulatedV4l2& kernel = devices({camera_with(std::move(controls))});
     EXPECT_EQ(oxc_Open(30.0), oxc_open_done);
     return kernel;
@@ -128,7 +128,7 @@ struct MapCase {
 class ControlMap : public Properties, public testing::WithParamInterface<MapCase> {};
 
 TEST_P(ControlMap, IndexSteersItsControl) {
-  std::vector<ControlSpec> all;
+  std::vector<ControlSetup> all;
   for (const Control id :
        {Control::brightness, Control::contrast, Control::hue, Control::saturation,
         Control::sharpness, Control::gamma, Control::white_balance_temperature,

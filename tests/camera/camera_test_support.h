@@ -47,8 +47,8 @@ class CameraTest : public testing::Test {
 class SimulatedCameraTest : public CameraTest {
  protected:
   kvr_camera::simulated::SimulatedV4l2& devices(
-      std::vector<kvr_camera::simulated::DeviceSpec> specs) {
-    kernel_.emplace(std::move(specs));
+      std::vector<kvr_camera::simulated::DeviceSetup> setups) {
+    kernel_.emplace(std::move(setups));
     return *kernel_;
   }
   kvr_camera::simulated::SimulatedV4l2& kernel() { return *kernel_; }
@@ -61,18 +61,18 @@ class SimulatedCameraTest : public CameraTest {
   std::optional<kvr_camera::simulated::SimulatedV4l2> kernel_;
 };
 
-inline kvr_camera::simulated::DeviceSpec camera_node(int node, int pattern = 0) {
-  kvr_camera::simulated::DeviceSpec spec;
-  spec.node = node;
-  spec.pattern = pattern;
-  return spec;
+inline kvr_camera::simulated::DeviceSetup camera_node(int node, int pattern = 0) {
+  kvr_camera::simulated::DeviceSetup setup;
+  setup.node = node;
+  setup.pattern = pattern;
+  return setup;
 }
 
-inline kvr_camera::simulated::DeviceSpec metadata_node(int node) {
-  kvr_camera::simulated::DeviceSpec spec;
-  spec.node = node;
-  spec.capture = false;
-  return spec;
+inline kvr_camera::simulated::DeviceSetup metadata_node(int node) {
+  kvr_camera::simulated::DeviceSetup setup;
+  setup.node = node;
+  setup.capture = false;
+  return setup;
 }
 
 }  // namespace camera_test

@@ -34,20 +34,20 @@ bool row_equals(const unsigned char* buffer, int row, const std::vector<unsigned
 
 struct OpenCase {
   const char* name;
-  std::vector<DeviceSpec> devices;
+  std::vector<DeviceSetup> devices;
   int expected_code;
   int expected_opens_of_first;  // how many attempts opened the first device
 };
 
-DeviceSpec with(DeviceSpec spec, void (*change)(DeviceSpec&)) {
-  change(spec);
-  return spec;
+DeviceSetup with(DeviceSetup setup, void (*change)(DeviceSetup&)) {
+  change(setup);
+  return setup;
 }
 
 // A camera that delivers its first frame only, so its buffer keeps that frame.
-DeviceSpec once(DeviceSpec spec) {
-  spec.frame_limit = 1;
-  return spec;
+DeviceSetup once(DeviceSetup setup) {
+  setup.frame_limit = 1;
+  return setup;
 }
 
 // None of these opens succeeds, so the wait for a first frame is cut short for them.
@@ -65,7 +65,7 @@ TEST_P(OpenResult, ReleasesEverythingAndGivesTheStepsCode) {
   SimulatedV4l2& kernel = devices(open_case.devices);
   EXPECT_EQ(oxc_Open(15.0), open_case.expected_code);
   EXPECT_EQ(oxc_opened, 0);
-  for (const DeviceSpec& spec : open_case.devices) EXPECT_EQ(kernel.open_descriptors(spec.node), 0);
+  for (const DeviceSetup& setup : open_case.devices) EXPECT_EQ(kernel.open_descriptors(setup.node), 0);
   if (!open_case.devices.empty()) {
     EXPECT_EQ(kernel.opens(open_case.devices.front().node), open_case.expected_opens_of_first);
   }
@@ -78,31 +78,31 @@ INSTANTIATE_TEST_SUITE_P(
         OpenCase{"OnlyMetadataNodes", {metadata_node(0), metadata_node(1)},
                  oxc_open_no_capture_device, 1},
         OpenCase{"NodeCannotBeOpened",
-                 {with(camera_node(0), [](DeviceSpec& d) { d.openable = false; })},
+                 {with(camera_node(0), [](DeviceSetup& d) { d.openable = false; })},
                  oxc_open_device_unopenable, 0},
         OpenCase{"NodeGivesNoCapabilities",
-                 {with(camera_node(0), [](DeviceSpec& d) { d.answers_capabilities = false; })},
+                 {with(camera_node(0), [](DeviceSetup& d) { d.answers_capabilities = false; })},
                  oxc_open_device_unreadable, 1},
         OpenCase{"NoSizeOf320x240",
                  {with(camera_node(0),
-                       [](DeviceSpec& d) {
+                       [](DeviceSetup& d) {
                          d.width = 160;
                          d.height = 120;
                        })},
                  oxc_open_format_refused, 1},
         OpenCase{"StreamingDoesNotStartInThreeAttempts",
-                 {with(camera_node(0), [](DeviceSpec& d) { d.streams = false; })},
+                 {with(camera_node(0), [](DeviceSetup& d) { d.streams = false; })},
                  oxc_open_stream_refused, 3},
         OpenCase{"NoFirstFrameInThreeAttempts",
-                 {with(camera_node(0), [](DeviceSpec& d) { d.delivers = false; })},
+                 {with(camera_node(0), [](DeviceSetup& d) { d.delivers = false; })},
                  oxc_open_no_first_frame, 3}),
     [](const testing::TestParamInfo<OpenCase>& param) { return std::string(param.param.name); });
 
 TEST_F(V4l2Cameras, OnlyTheFirstEightNodesAreLookedAt) {
-  std::vector<DeviceSpec> specs;
-  for (int node = 0; node < 8; ++node) specs.push_back(metadata_node(node));
-  specs.push_back(camera_node(8));
-  SimulatedV4l2& kernel = devices(specs);
+  std::vector<DeviceSetup> setups;
+  for (int node = 0; node < 8; ++node) setups.push_back(metadata_node(node));
+  setups.push_back(camera_node(8));
+  SimulatedV4l2& kernel = devices(setups);
   EXPECT_EQ(oxc_Open(15.0), oxc_open_no_capture_device);
   EXPECT_EQ(kernel.opens(8), 0);
   EXPECT_EQ(kernel.opens(7), 1);
@@ -161,10 +161,10 @@ TEST_F(V4l2Cameras, RateNoCameraCanBeAskedForIsRefused) {
 }
 
 TEST_F(V4l2Cameras, YuyvDeviceDeliversConvertedBgrFrames) {
-  DeviceSpec spec = camera_node(0, 9);
-  spec.format = PixelFormat::yuyv;
-  spec.frame_limit = 1;
-  devices({spec});
+  DeviceSetup setup = camera_node(0, 9);
+  setup.format = PixelFormat::yuyv;
+  setup.frame_limit = 1;
+  devices({setup});
   ASSERT_EQ(oxc_Open(15.0), oxc_open_done);
   EXPECT_EQ(oxc_cameras[0].frame_length, oxc_frame_bytes);
   const unsigned char* frame = oxc_cameras[0].destination;
@@ -180,9 +180,9 @@ TEST_F(V4l2Cameras, YuyvDeviceDeliversConvertedBgrFrames) {
 TEST_F(V4l2Cameras, FramesFillTheApplicationsBufferRowByRow) {
   for (const int padding : {0, 64}) {
     SCOPED_TRACE(padding);
-    DeviceSpec spec = once(camera_node(0, 4));
-    spec.row_padding = padding;
-    SimulatedV4l2& kernel = devices({spec});
+    DeviceSetup setup = once(camera_node(0, 4));
+    setup.row_padding = padding;
+    SimulatedV4l2& kernel = devices({setup});
     ASSERT_EQ(oxc_Open(30.0), oxc_open_done);
     std::vector<unsigned char> application(oxc_buffer_bytes, 0xAB);
     oxc_cameras[0].destination = application.data();
@@ -203,9 +203,9 @@ TEST_F(V4l2Cameras, FramesFillTheApplicationsBufferRowByRow) {
 TEST_F(V4l2Cameras, SampleTimesGrowAndAreNeverZero) {
   for (const bool stamped : {true, false}) {
     SCOPED_TRACE(stamped);
-    DeviceSpec spec = camera_node(0);
-    spec.monotonic_timestamps = stamped;
-    devices({spec});
+    DeviceSetup setup = camera_node(0);
+    setup.monotonic_timestamps = stamped;
+    devices({setup});
     ASSERT_EQ(oxc_Open(60.0), oxc_open_done);
     std::vector<double> times{oxc_cameras[0].sample_time};
     while (times.size() < 5) {
@@ -219,7 +219,7 @@ TEST_F(V4l2Cameras, SampleTimesGrowAndAreNeverZero) {
 }
 
 TEST_F(V4l2Cameras, UnpluggedCameraStopsWhileTheOtherGoesOn) {
-  DeviceSpec leaving = camera_node(0);
+  DeviceSetup leaving = camera_node(0);
   leaving.frames_before_unplug = 3;
   SimulatedV4l2& kernel = devices({leaving, camera_node(1)});
   ASSERT_EQ(oxc_Open(30.0), oxc_open_done);
@@ -251,7 +251,7 @@ TEST_F(V4l2Cameras, OpenAndCloseCanBeRepeated) {
 
 // Only camera 0 is waited for.
 TEST_F(V4l2Cameras, SilentSecondCameraOpensWithNothingNew) {
-  DeviceSpec silent = camera_node(1);
+  DeviceSetup silent = camera_node(1);
   silent.delivers = false;
   devices({camera_node(0), silent});
   ASSERT_EQ(oxc_Open(15.0), oxc_open_done);

@@ -20,6 +20,9 @@ WindowId create_static_text(WindowId parent, int id, Rect where, std::string_vie
 // Single-line edit with sunken edge, caret, selection, clipboard keys and XIM input.
 // Sends notify_set_focus / notify_kill_focus / notify_changed. A tab stop.
 WindowId create_edit(WindowId parent, int id, Rect where, std::string_view text);
+// Selects the text from start to end (UTF-16 units; -1 = the end of the text) with the
+// caret at end; start == end only places the caret.
+void set_edit_selection(WindowId edit, int start, int end);
 
 // Push button, text may hold line breaks. A click (press and release inside) sends
 // notify_clicked with the button's id. A tab stop.

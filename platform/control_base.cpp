@@ -1,0 +1,146 @@
+// What every control shares: class registration, creation with its state as user data,
+// the tab order, notifications to the parent, and the push, focus, paint and destroy
+// handling common to all of them (window.h, control_look.h).
+#include "control_base.h"
+
+#include <algorithm>
+#include <mutex>
+
+#include "keys.h"
+
+namespace platform {
+namespace {
+
+// Control classes carry this prefix, which tells their user data is a ControlState.
+constexpr std::string_view control_prefix = "platform.control.";
+
+}  // namespace
+
+const char* ensure_class(const char* name, WindowProc procedure, bool double_clicks) {
+  static std::mutex mutex;
+  std::lock_guard lock(mutex);
+  if (!is_class_registered(name))
+    register_class({.name = name, .procedure = procedure, .background = look::face,
+                    .double_clicks = double_clicks});
+  return name;
+}
+
+WindowId create_control(const char* class_name, WindowId parent, int id, const Rect& where,
+                        std::string_view text, ControlState* state) {
+  CreateParams params;
+  params.class_name = class_name;
+  params.title = std::string(text);
+  params.x = where.left;
+  params.y = where.top;
+  params.client_width = std::max(1, where.width());
+  params.client_height = std::max(1, where.height());
+  params.style = {.visible = true, .caption = false, .close_box = false, .child = true};
+  params.parent = parent;
+  params.control_id = id;
+  params.user_data = state;
+  WindowId control = create_window(params);
+  if (!control) delete state;
+  return control;
+}
+
+void control_destroyed(WindowId control) {
+  ControlState* state = control_state(control);
+  set_user_data(control, nullptr);
+  delete state;
+}
+
+ControlState* control_state(WindowId window) {
+  if (!class_name_of(window).starts_with(control_prefix)) return nullptr;
+  return static_cast<ControlState*>(user_data(window));
+}
+
+std::vector<WindowId> tab_stops_of(WindowId parent) {
+  std::vector<WindowId> stops;
+  for (WindowId child : children_of(parent)) {
+    ControlState* state = control_state(child);
+    if (state && state->tab_stop && is_visible(child)) stops.push_back(child);
+  }
+  return stops;
+}
+void notify_parent(WindowId control, int notify) {
+  WindowId parent = parent_of(control);
+  if (!parent) return;
+  Message message;
+  message.type = MessageType::command;
+  message.window = parent;
+  message.command = control_id(control);
+  message.notify = notify;
+  message.source = control;
+  dispatch_message(message);
+}
+
+bool handle_push(WindowId control, PushableState& state, const Message& message,
+                 void (*pushed)(WindowId control)) {
+  switch (message.type) {
+    case MessageType::button_down:
+    case MessageType::button_double:
+      if (message.button != 1) return true;
+      set_focus(control);
+      state.tracking = state.inside = true;
+      invalidate(control);
+      return true;
+    case MessageType::mouse_move: {
+      if (!state.tracking) return true;
+      Size size = client_size(control);
+      bool inside = Rect{0, 0, size.width, size.height}.contains(message.x, message.y);
+      if (inside != state.inside) invalidate(control);
+      state.inside = inside;
+      return true;
+    }
+    case MessageType::button_up: {
+      if (message.button != 1 || !state.tracking) return true;
+      Size size = client_size(control);
+      bool completed = Rect{0, 0, size.width, size.height}.contains(message.x, message.y);
+      state.tracking = state.inside = false;
+      invalidate(control);
+      if (completed) pushed(control);
+      return true;
+    }
+    case MessageType::key_down:
+      if (message.key != key_space || message.modifiers & (mod_ctrl | mod_alt)) return false;
+      if (!state.space_held) invalidate(control);
+      state.space_held = true;
+      return true;
+    case MessageType::key_up:
+      if (message.key != key_space || !state.space_held) return false;
+      state.space_held = false;
+      invalidate(control);
+      pushed(control);
+      return true;
+    case MessageType::kill_focus:
+      state.space_held = false;
+      return false;  // the common handling repaints
+    default:
+      return false;
+  }
+}
+
+bool handle_common(WindowId control, Message& message, DrawFunction draw) {
+  auto* state = state_of<ControlState>(control);
+  if (!state) return false;
+  switch (message.type) {
+    case MessageType::set_focus:
+    case MessageType::kill_focus:
+      state->focused = message.type == MessageType::set_focus;
+      invalidate(control);
+      return true;
+    case MessageType::paint:
+      if (Surface* surface = state->canvas.begin(control)) {
+        draw(control, *surface);
+        state->canvas.present(control);
+      }
+      return true;
+    case MessageType::destroy:
+      control_destroyed(control);
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace platform

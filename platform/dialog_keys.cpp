@@ -1,0 +1,61 @@
+// Dialog keys for a top-level window and its controls: Tab and Shift+Tab walk the tab
+// stops in creation order, Enter posts command 1 and Esc command 2 to the window
+// (control_base.h for the tab order).
+#include <algorithm>
+
+#include "control_base.h"
+#include "controls.h"
+#include "keys.h"
+
+namespace platform {
+namespace {
+
+bool belongs_to(WindowId window, WindowId dialog) {
+  for (WindowId w = window; w; w = parent_of(w))
+    if (w == dialog) return true;
+  return false;
+}
+
+void move_focus(WindowId dialog, WindowId from, bool forward) {
+  std::vector<WindowId> stops = tab_stops_of(dialog);
+  if (stops.empty()) return;
+  auto n = static_cast<long>(stops.size());
+  long at = std::find(stops.begin(), stops.end(), from) - stops.begin();
+  long next = at == n ? (forward ? 0 : n - 1) : (at + (forward ? 1 : n - 1)) % n;
+  WindowId target = stops[static_cast<size_t>(next)];
+  if (ControlState* state = control_state(target)) state->focus_by_tab();
+  set_focus(target);
+  invalidate(target);
+}
+
+void post_command(WindowId dialog, int command) {
+  Message message;
+  message.type = MessageType::command;
+  message.command = command;
+  post_message(dialog, message);
+}
+
+bool is_dialog_character(int unit) { return unit == '\t' || unit == '\r' || unit == '\n' || unit == 0x1B; }
+
+}  // namespace
+
+bool handle_dialog_message(WindowId dialog, Message& message) {
+  if (!dialog || !message.window || !belongs_to(message.window, dialog)) return false;
+  if (message.type == MessageType::character) return is_dialog_character(message.key);
+  if (message.type != MessageType::key_down || message.modifiers & (mod_ctrl | mod_alt)) return false;
+  switch (message.key) {
+    case key_tab:
+      move_focus(dialog, message.window, !(message.modifiers & mod_shift));
+      return true;
+    case key_enter:
+      post_command(dialog, 1);
+      return true;
+    case key_escape:
+      post_command(dialog, 2);
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace platform

@@ -1,0 +1,183 @@
+// Shared by the control, menu and message-box tests: a dialog-like window that records the
+// commands and mouse presses it gets, a pump that applies the dialog keys, finding labels
+// on the screen, and a user on a helper thread acting while a modal loop runs here.
+#pragma once
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "find_text.h"
+#include "platform/controls.h"
+#include "platform/font.h"
+#include "platform/message.h"
+#include "platform/window.h"
+#include "x_driver.h"
+
+namespace kvt {
+
+struct Received {
+  platform::MessageType type;
+  platform::WindowId window;
+  int command, notify;
+  platform::WindowId source;
+  int x, y, button;
+};
+
+class ReceivedLog {
+ public:
+  void add(const platform::Message& m) {
+    std::lock_guard lock(mutex_);
+    seen_.push_back({m.type, m.window, m.command, m.notify, m.source, m.x, m.y, m.button});
+  }
+  std::vector<Received> of(platform::MessageType type) const {
+    std::lock_guard lock(mutex_);
+    std::vector<Received> out;
+    for (const Received& r : seen_)
+      if (r.type == type) out.push_back(r);
+    return out;
+  }
+  std::vector<Received> commands() const { return of(platform::MessageType::command); }
+  // Commands with this notification from this control, in order.
+  int count(platform::WindowId source, int notify) const {
+    int n = 0;
+    for (const Received& r : commands())
+      if (r.source == source && r.notify == notify) ++n;
+    return n;
+  }
+  void clear() {
+    std::lock_guard lock(mutex_);
+    seen_.clear();
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<Received> seen_;
+};
+
+inline ReceivedLog& received() {
+  static ReceivedLog log;
+  return log;
+}
+
+inline intptr_t dialog_proc(platform::WindowId w, platform::Message& m) {
+  using platform::MessageType;
+  if (m.type == MessageType::command || m.type == MessageType::button_down ||
+      m.type == MessageType::button_double || m.type == MessageType::button_up)
+    received().add(m);
+  return platform::default_window_proc(w, m);
+}
+
+// A top-level window on the button face that records what it receives.
+inline platform::WindowId make_dialog(const char* title, int x, int y, int width, int height,
+                                      platform::MenuId menu_bar = nullptr, bool double_clicks = false) {
+  const char* name = double_clicks ? "test.dialog.double" : "test.dialog";
+  if (!platform::is_class_registered(name))
+    platform::register_class({.name = name, .procedure = dialog_proc,
+                              .background = platform::colour_button_face,
+                              .double_clicks = double_clicks});
+  platform::CreateParams p;
+  p.class_name = name;
+  p.title = title;
+  p.x = x;
+  p.y = y;
+  p.client_width = width;
+  p.client_height = height;
+  p.menu_bar = menu_bar;
+  return platform::create_window(p);
+}
+
+// Dispatches the calling thread's messages, the dialog keys of `dialog` first, until the
+// predicate holds (false after 5 s).
+inline bool pump_dialog_until(platform::WindowId dialog, const std::function<bool()>& done,
+                              std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
+  auto deadline = std::chrono::steady_clock::now() + timeout;
+  platform::Message m;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    while (platform::peek_message(m))
+      if (!platform::handle_dialog_message(dialog, m)) platform::dispatch_message(m);
+    if (done()) return true;
+    platform::wait_message(10);
+  }
+  return true;
+}
+
+inline bool pump_until(const std::function<bool()>& done,
+                       std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
+  return pump_dialog_until(nullptr, done, timeout);
+}
+
+// Dispatches what is waiting now and what the server still has to deliver.
+inline void pump_pending() {
+  pump_until([] { return false; }, std::chrono::milliseconds(150));
+}
+
+// A label drawn in the controls' font, black on the button face, found on the screen.
+inline std::optional<TextSpot> label_on_screen(const XDriver& driver, std::string_view text,
+                                               uint32_t colour = platform::colour_window_text,
+                                               uint32_t background = platform::colour_button_face) {
+  return find_ui_text(driver.grab_screen(), text, colour, background);
+}
+
+inline std::optional<TextSpot> wait_for_label(const XDriver& driver, std::string_view text,
+                                              uint32_t colour = platform::colour_window_text,
+                                              uint32_t background = platform::colour_button_face) {
+  std::optional<TextSpot> spot;
+  wait_until([&] { return (spot = label_on_screen(driver, text, colour, background)).has_value(); });
+  return spot;
+}
+
+// The same while dispatching this thread's messages, for windows of this thread.
+inline std::optional<TextSpot> pump_until_label(const XDriver& driver, std::string_view text,
+                                                uint32_t colour = platform::colour_window_text,
+                                                uint32_t background = platform::colour_button_face) {
+  std::optional<TextSpot> spot;
+  pump_until([&] { return (spot = label_on_screen(driver, text, colour, background)).has_value(); });
+  return spot;
+}
+
+// The middle of the first letters of a label found at `spot`.
+inline std::pair<int, int> on_label(const TextSpot& spot) {
+  return {spot.x + 4, spot.y + platform::font_metrics(platform::ui_font()).height / 2};
+}
+
+// Acts as the user on a helper thread (with its own connection) while the calling thread
+// runs a modal loop. If the loop is still running when the actions are over and a few
+// seconds have passed, a quit message ends it, so a failing test cannot hang.
+class User {
+ public:
+  User(platform::WindowId window_of_this_thread, std::function<void(XDriver&)> actions)
+      : thread_([this, window_of_this_thread, actions] {
+          XDriver driver;
+          actions(driver);
+          if (!wait_until([this] { return loop_over_.load(); })) {
+            gave_up_ = true;
+            platform::Message quit;
+            quit.type = platform::MessageType::quit;
+            platform::post_message(window_of_this_thread, quit);
+          }
+        }) {}
+  // Call when the modal call returned; true when it returned by itself.
+  bool finish() {
+    loop_over_ = true;
+    thread_.join();
+    if (gave_up_) {
+      platform::Message m;
+      while (platform::peek_message(m)) {
+      }
+    }
+    return !gave_up_;
+  }
+
+ private:
+  std::atomic<bool> loop_over_{false};
+  std::atomic<bool> gave_up_{false};
+  std::thread thread_;
+};
+
+}  // namespace kvt

@@ -48,7 +48,7 @@ class ImageWindow : public testing::Test {
         else pixels[slot].bytes[y * ((s.width + 3) & ~3) + x] = static_cast<uint8_t>(colour(x, y));
       }
   }
-  static uint32_t pattern(int x, int y) { return 0xAB000000u | (x * 0x10307u + y * 0x30501u) & 0xFFFFFF; }
+  static uint32_t pattern(int x, int y) { return 0xAB000000u | ((x * 0x10307u + y * 0x30501u) & 0xFFFFFF); }
   kvt::XDriver driver;
 };
 
@@ -71,7 +71,9 @@ TEST_F(ImageWindow, CreationCodes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(CreateImageSlot(c.slot, "failed", 0, 0, c.width, c.height, 100, c.bits, c.bits == 8 ? 0 : 1), c.code);
-    if (c.slot < KVR_IMAGE_SLOTS && c.slot != 7) EXPECT_EQ(kvr_images[c.slot].used, 0);
+    if (c.slot < KVR_IMAGE_SLOTS && c.slot != 7) {
+      EXPECT_EQ(kvr_images[c.slot].used, 0);
+    }
   }
   pump();
   // Nothing of the attempts remains, not even the window of the one whose surface failed.

@@ -197,9 +197,9 @@ void map_nearest(const Span& dst, const Span& src, int s_limit, bool mirror, con
   }
 }
 
-// Smoothing taps of every destination pixel of m: area average over the pixel's
-// footprint when shrinking, bilinear between the two nearest centres when enlarging
-// (edges repeat the outermost source pixel). Pixels are drawn where nearest would draw
+// Smoothing taps of every destination pixel of m: bilinear between the two nearest
+// source centres (edges repeat the outermost source pixel), or, when shrinking by more
+// than half, the average over the pixel's footprint. Pixels are drawn where nearest would draw
 // them; only source pixels inside 0 .. s_limit - 1 take part, their weights scaled to add
 // up to weight_one.
 void map_smooth(const Span& dst, const Span& src, int s_limit, bool mirror, const Mapping& m,
@@ -216,7 +216,7 @@ void map_smooth(const Span& dst, const Span& src, int s_limit, bool mirror, cons
     shares.clear();
     int64_t centre = nearest_source(j, src.length, dst.length);
     if (centre >= lo && centre <= hi) {
-      if (src.length > dst.length) {
+      if (src.length > 2 * dst.length) {
         double a = static_cast<double>(j) * ratio, b = static_cast<double>(j + 1) * ratio;
         for (int64_t k = static_cast<int64_t>(std::floor(a)); static_cast<double>(k) < b; ++k)
           if (k >= lo && k <= hi)
@@ -251,18 +251,18 @@ void map_smooth(const Span& dst, const Span& src, int s_limit, bool mirror, cons
 }
 
 // One source row filtered across: 3 channels per destination column in 8.8 fixed point.
-void filter_row(const Surface& src, int y, const StretchScratch::Buffers& b, uint16_t* out) {
+template <class Colour>
+void filter_row_of(const StretchScratch::Buffers& b, Colour colour_at, uint16_t* out) {
   int n = static_cast<int>(b.x_first.size()) - 1;
-  const uint32_t* row32 = src.bits == 32 ? src.row32(y) : nullptr;
-  const uint8_t* row8 = src.bits == 8 ? src.row8(y) : nullptr;
+  const Tap* taps = b.x_taps.data();
   for (int c = 0; c < n; ++c) {
     uint32_t r = 0, g = 0, bl = 0;
-    for (int t = b.x_first[c]; t < b.x_first[c + 1]; ++t) {
-      const Tap& tap = b.x_taps[t];
-      uint32_t colour = row32 ? row32[tap.position] : src.palette[row8[tap.position]];
-      r += ((colour >> 16) & 0xFF) * tap.weight;
-      g += ((colour >> 8) & 0xFF) * tap.weight;
-      bl += (colour & 0xFF) * tap.weight;
+    for (int t = b.x_first[c], end = b.x_first[c + 1]; t < end; ++t) {
+      uint32_t colour = colour_at(taps[t].position);
+      uint32_t w = static_cast<uint32_t>(taps[t].weight);
+      r += ((colour >> 16) & 0xFF) * w;
+      g += ((colour >> 8) & 0xFF) * w;
+      bl += (colour & 0xFF) * w;
     }
     out[3 * c] = static_cast<uint16_t>((r + 32) >> 6);
     out[3 * c + 1] = static_cast<uint16_t>((g + 32) >> 6);
@@ -270,14 +270,29 @@ void filter_row(const Surface& src, int y, const StretchScratch::Buffers& b, uin
   }
 }
 
-const uint16_t* filtered(const Surface& src, int y, StretchScratch::Buffers& b, int& next_slot) {
+void filter_row(const Surface& src, int y, const StretchScratch::Buffers& b, uint16_t* out) {
+  if (src.bits == 32) {
+    const uint32_t* row = src.row32(y);
+    filter_row_of(b, [row](int x) { return row[x]; }, out);
+  } else {
+    const uint8_t* row = src.row8(y);
+    const uint32_t* palette = src.palette;
+    filter_row_of(b, [row, palette](int x) { return palette[row[x]]; }, out);
+  }
+}
+
+// A source row filtered across, from the two most recent ones or made now; the row used
+// just before is never the one replaced.
+const uint16_t* filtered(const Surface& src, int y, StretchScratch::Buffers& b, int& recent) {
   for (int k = 0; k < 2; ++k)
-    if (b.filtered_row[k] == y) return b.filtered[k].data();
-  int k = next_slot;
-  next_slot ^= 1;
-  b.filtered_row[k] = y;
-  filter_row(src, y, b, b.filtered[k].data());
-  return b.filtered[k].data();
+    if (b.filtered_row[k] == y) {
+      recent = k;
+      return b.filtered[k].data();
+    }
+  recent ^= 1;
+  b.filtered_row[recent] = y;
+  filter_row(src, y, b, b.filtered[recent].data());
+  return b.filtered[recent].data();
 }
 
 void stretch_smooth(Surface& dst, const Surface& src, const Mapping& mx, const Mapping& my,
@@ -286,23 +301,39 @@ void stretch_smooth(Surface& dst, const Surface& src, const Mapping& mx, const M
   for (auto& f : b.filtered) f.resize(channels);
   b.filtered_row[0] = b.filtered_row[1] = -1;
   b.sums.resize(channels);
-  int next_slot = 0;
+  uint32_t* sums = b.sums.data();
+  int recent = 0;
   for (int i = 0; i < my.count; ++i) {
-    if (b.y_first[i] == b.y_first[i + 1]) continue;
-    std::fill(b.sums.begin(), b.sums.end(), 0u);
-    for (int t = b.y_first[i]; t < b.y_first[i + 1]; ++t) {
-      const uint16_t* row = filtered(src, b.y_taps[t].position, b, next_slot);
-      uint32_t w = static_cast<uint32_t>(b.y_taps[t].weight);
-      for (size_t c = 0; c < channels; ++c) b.sums[c] += w * row[c];
-    }
+    int first = b.y_first[i], taps = b.y_first[i + 1] - first;
+    if (taps == 0) continue;
     int y = static_cast<int>(my.first) + i;
-    for (int c = 0; c < mx.count; ++c) {
-      if (b.x_first[c] == b.x_first[c + 1]) continue;
-      const uint32_t* s = &b.sums[3 * static_cast<size_t>(c)];
+    // Writes the row from sum(k), the weighted channel k in 14 + 8 bits of fraction.
+    auto write_row = [&](auto sum) {
       constexpr uint32_t half = 1u << 21;
-      uint32_t colour = ((s[0] + half) >> 22) << 16 | ((s[1] + half) >> 22) << 8 | ((s[2] + half) >> 22);
-      transfer.store_colour(dst, static_cast<int>(mx.first) + c, y, colour);
+      for (int c = 0; c < mx.count; ++c) {
+        if (b.x_first[c] == b.x_first[c + 1]) continue;
+        size_t k = 3 * static_cast<size_t>(c);
+        uint32_t colour = ((sum(k) + half) >> 22) << 16 | ((sum(k + 1) + half) >> 22) << 8 | ((sum(k + 2) + half) >> 22);
+        transfer.store_colour(dst, static_cast<int>(mx.first) + c, y, colour);
+      }
+    };
+    const Tap* tap = &b.y_taps[first];
+    if (taps <= 2) {  // enlarging and mild shrinking: blend two filtered rows directly
+      const uint16_t* r0 = filtered(src, tap[0].position, b, recent);
+      const uint16_t* r1 = taps == 2 ? filtered(src, tap[1].position, b, recent) : r0;
+      uint32_t w0 = static_cast<uint32_t>(tap[0].weight), w1 = taps == 2 ? static_cast<uint32_t>(tap[1].weight) : 0;
+      write_row([=](size_t k) { return w0 * r0[k] + w1 * r1[k]; });
+      continue;
     }
+    for (int t = 0; t < taps; ++t) {
+      const uint16_t* row = filtered(src, tap[t].position, b, recent);
+      uint32_t w = static_cast<uint32_t>(tap[t].weight);
+      if (t == 0)
+        for (size_t c = 0; c < channels; ++c) sums[c] = w * row[c];
+      else
+        for (size_t c = 0; c < channels; ++c) sums[c] += w * row[c];
+    }
+    write_row([=](size_t k) { return sums[k]; });
   }
 }
 

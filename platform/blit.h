@@ -16,7 +16,8 @@ enum class StretchMode : int {
   color_on_color = 3,  // nearest pixel: the destination pixel's centre picks the source
                        // pixel it falls in; a centre exactly on a border takes the pixel
                        // before it
-  halftone = 4,        // smoothing: area average when shrinking, bilinear when enlarging
+  halftone = 4,        // smoothing: bilinear between the nearest source centres, or the
+                       // area average when shrinking by more than half
 };
 
 // Depth rules shared by copies and stretches: 32 -> 32 copies whole words; 8 -> 32 shows

@@ -1,12 +1,12 @@
 // Presenting surfaces in X windows (present.h). Per connection: what the server offers
-// (MIT-SHM, RENDER), the surfaces' segments attached there, and hooks that catch errors of
-// our own requests and forget everything when the connection closes. Per window: a GC,
-// XRender pictures and scratch memory kept between calls. Relies on surface_native.h for
-// the segments and blit.h for software scaling.
+// (MIT-SHM, RENDER) and the surfaces' segments attached there, forgotten by a hook when
+// the connection closes. Per window: a GC, XRender pictures and scratch memory kept
+// between calls. Relies on surface_native.h for the segments, blit.h for software
+// scaling and the core's connections and error traps (x11_native.h).
 #include "present.h"
 
 #include <X11/Xlib.h>
-#include <X11/Xlibint.h>  // connection hooks (XESetWireToError, XESetCloseDisplay)
+#include <X11/Xlibint.h>  // XESetCloseDisplay
 #undef min
 #undef max
 #include <X11/Xutil.h>
@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "surface_native.h"
+#include "x11_native.h"
 
 namespace platform {
 
@@ -43,80 +44,6 @@ bool render_disabled() {
     return value && *value && std::strcmp(value, "0") != 0;
   }();
   return disabled;
-}
-
-// Catches the errors of requests made on one connection by this thread between its start
-// and its sync, so that a refused request reports failure instead of ending the program.
-class ErrorTrap {
- public:
-  explicit ErrorTrap(Display* display)
-      : display_(display), first_(XNextRequest(display)), outer_(innermost_) {
-    innermost_ = this;
-  }
-  ~ErrorTrap() { innermost_ = outer_; }
-  ErrorTrap(const ErrorTrap&) = delete;
-  ErrorTrap& operator=(const ErrorTrap&) = delete;
-
-  // Waits until the server has handled every request so far; true when none of ours failed.
-  bool sync() {
-    XSync(display_, False);
-    return error_ == 0;
-  }
-
-  // Called for every error on a hooked connection: true when a trap took it.
-  static bool take(Display* display, unsigned long serial, int code) {
-    for (ErrorTrap* trap = innermost_; trap; trap = trap->outer_) {
-      if (trap->display_ != display || serial < trap->first_) continue;
-      if (!trap->error_) trap->error_ = code;
-      return true;
-    }
-    return false;
-  }
-
- private:
-  Display* display_;
-  unsigned long first_;
-  ErrorTrap* outer_;
-  int error_ = 0;
-  static thread_local ErrorTrap* innermost_;
-};
-
-thread_local ErrorTrap* ErrorTrap::innermost_ = nullptr;
-
-using WireToError = Bool (*)(Display*, XErrorEvent*, xError*);
-
-// The converters that were in place before ours, per connection. Never held while
-// calling Xlib, so the hook may take it with the connection locked.
-std::mutex previous_lock;
-struct PreviousConverters {
-  Display* display;
-  WireToError convert[256];
-};
-std::vector<PreviousConverters> previous_converters;
-
-Bool take_error(Display* display, XErrorEvent* event, xError* wire) {
-  if (ErrorTrap::take(display, event->serial, event->error_code)) return False;
-  WireToError previous = nullptr;
-  {
-    std::lock_guard lock(previous_lock);
-    for (const PreviousConverters& p : previous_converters)
-      if (p.display == display) previous = p.convert[event->error_code];
-  }
-  return previous ? previous(display, event, wire) : True;
-}
-
-// Xlib hands every error of a connection to its wire-to-error converter before the
-// process-wide handler; ours lets a trap take it first.
-void hook_errors(Display* display) {
-  PreviousConverters p{display, {}};
-  for (int code = 0; code < 256; ++code) p.convert[code] = XESetWireToError(display, code, take_error);
-  std::lock_guard lock(previous_lock);
-  previous_converters.push_back(p);
-}
-
-void unhook_errors(Display* display) {
-  std::lock_guard lock(previous_lock);
-  std::erase_if(previous_converters, [display](const PreviousConverters& p) { return p.display == display; });
 }
 
 }  // namespace
@@ -177,7 +104,6 @@ int forget_connection(Display* display, XExtCodes*) {
   }
   for (Presenter::State* p : c->presenters) p->connection = nullptr;
   delete c;
-  unhook_errors(display);
   return 0;
 }
 
@@ -196,7 +122,6 @@ Connection* connection_for(Display* display) {
     c->rgb24 = XRenderFindStandardFormat(display, PictStandardRGB24);
   XExtCodes* codes = XAddExtension(display);
   XESetCloseDisplay(display, codes->extension, forget_connection);
-  hook_errors(display);
   std::lock_guard lock(registry_lock);
   connections.push_back(c);
   return c;
@@ -239,10 +164,10 @@ ShmAttachment* attachment_for(Presenter::State& st, const Surface& s) {
   a->info.readOnly = True;
   describe_image(a->image, s);
   a->image.obdata = reinterpret_cast<char*>(&a->info);
-  ErrorTrap trap(st.display);
+  native::ErrorTrap trap(st.display);
   XShmAttach(st.display, &a->info);
   // Advertised MIT-SHM may still be refused (another IPC namespace, a remote server).
-  if (!trap.sync()) {
+  if (trap.error_code() != 0) {
     c->shm = false;
     delete a;
     return nullptr;
@@ -406,13 +331,12 @@ Presenter::State::~State() {
     if (!connection) return;
     std::erase(connection->presenters, this);
   }
-  ErrorTrap trap(display);
+  native::ErrorTrap trap(display);
   if (source_picture) XRenderFreePicture(display, source_picture);
   if (window_picture) XRenderFreePicture(display, window_picture);
   if (source_pixmap) XFreePixmap(display, source_pixmap);
   if (pixmap_gc) XFreeGC(display, pixmap_gc);
   if (gc) XFreeGC(display, gc);
-  trap.sync();
 }
 
 Presenter::Presenter(std::unique_ptr<State> state) : state_(std::move(state)) {}
@@ -420,15 +344,19 @@ Presenter::Presenter(Presenter&&) noexcept = default;
 Presenter& Presenter::operator=(Presenter&&) noexcept = default;
 Presenter::~Presenter() = default;
 
+Presenter Presenter::for_window(WindowId window) {
+  return for_x_window(native::display_of(window), native::client_xid(window));
+}
+
 Presenter Presenter::for_x_window(_XDisplay* display, unsigned long xid) {
   auto st = std::make_unique<State>();
   if (!display) return Presenter(std::move(st));
   Connection* c = connection_for(display);
   XWindowAttributes attributes;
   {
-    ErrorTrap trap(display);
+    native::ErrorTrap trap(display);
     Status ok = XGetWindowAttributes(display, xid, &attributes);
-    if (!trap.sync() || !ok || attributes.visual->c_class != TrueColor) return Presenter(std::move(st));
+    if (trap.error_code() != 0 || !ok || attributes.visual->c_class != TrueColor) return Presenter(std::move(st));
   }
   st->display = display;
   st->window = xid;
@@ -457,9 +385,9 @@ bool Presenter::present(const Surface& surface, const Rect& source, Point dest) 
          std::min(source.bottom, surface.height)};
   if (r.width() <= 0 || r.height() <= 0) return true;
   State& st = *state_;
-  ErrorTrap trap(st.display);
+  native::ErrorTrap trap(st.display);
   if (!queue_copy(st, surface, r, dest.x + r.left - source.left, dest.y + r.top - source.top)) return false;
-  return trap.sync();
+  return trap.error_code() == 0;
 }
 
 bool Presenter::present_scaled(const Surface& surface, const Rect& source, const Rect& dest, StretchMode mode) {
@@ -471,7 +399,7 @@ bool Presenter::present_scaled(const Surface& surface, const Rect& source, const
   // smoothing is averaged here instead.
   bool averaged = mode == StretchMode::halftone &&
                   (source.width() > 2 * dest.width() || source.height() > 2 * dest.height());
-  ErrorTrap trap(st.display);
+  native::ErrorTrap trap(st.display);
   if (st.window_picture && !averaged) {
     int w = source.width(), h = source.height();
     source_pixmap_for(st, w, h);
@@ -483,10 +411,12 @@ bool Presenter::present_scaled(const Surface& surface, const Rect& source, const
     } else {
       put_words(st, st.source_pixmap, st.pixmap_gc, surface, source, 0, 0);
     }
-    // The transform maps destination pixels to source pixels.
+    // The transform maps destination pixels to source pixels. Scales rounded down keep a
+    // centre on a border on the pixel before it, as the software rule has it; scales that
+    // 16.16 cannot hold may move a centre within width / 65536 of a border across it.
     XTransform transform{};
-    transform.matrix[0][0] = static_cast<XFixed>(std::lround(65536.0 * w / dest.width()));
-    transform.matrix[1][1] = static_cast<XFixed>(std::lround(65536.0 * h / dest.height()));
+    transform.matrix[0][0] = static_cast<XFixed>(int64_t{w} * 65536 / dest.width());
+    transform.matrix[1][1] = static_cast<XFixed>(int64_t{h} * 65536 / dest.height());
     transform.matrix[2][2] = XDoubleToFixed(1);
     XRenderSetPictureTransform(st.display, st.source_picture, &transform);
     XRenderSetPictureFilter(st.display, st.source_picture,
@@ -500,7 +430,7 @@ bool Presenter::present_scaled(const Surface& surface, const Rect& source, const
                  source.height(), mode, &st.stretch);
     queue_copy(st, *scratch, {0, 0, dest.width(), dest.height()}, dest.left, dest.top);
   }
-  return trap.sync();
+  return trap.error_code() == 0;
 }
 
 }  // namespace platform

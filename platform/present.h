@@ -20,7 +20,7 @@ namespace platform {
 // KOVRAL_NO_SHM=1 in the environment forces XPutImage, KOVRAL_NO_RENDER=1 software scaling.
 class Presenter {
  public:
-  // For the client area of a window of the calling thread.
+  // For the client area of a window created by the calling thread.
   static Presenter for_window(WindowId window);
   // For an X window made outside the window layer (tests, benchmarks): `display` is the
   // connection the calls run on.

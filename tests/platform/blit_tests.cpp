@@ -253,20 +253,18 @@ TEST(StretchRect, SmoothingBlendsATwoColourEdge) {
 }
 
 TEST(StretchRect, ShrinkingAveragesWithSmoothingAndPicksWithNearest) {
-  // A one-pixel checkerboard halved: smoothing gives mid grey, nearest keeps pure colours.
-  SurfacePtr board = make_surface(8, 8, 32);
-  for (int y = 0; y < 8; ++y)
-    for (int x = 0; x < 8; ++x) board->row32(y)[x] = (x + y) % 2 ? 0xFFFFFF : 0;
-  SurfacePtr smooth = make_surface(4, 4, 32), nearest = make_surface(4, 4, 32);
-  stretch_rect(*smooth, 0, 0, 4, 4, *board, 0, 0, 8, 8, StretchMode::halftone);
-  stretch_rect(*nearest, 0, 0, 4, 4, *board, 0, 0, 8, 8, StretchMode::color_on_color);
-  for (uint32_t v : pixels_of(*smooth)) {
-    EXPECT_GE(v & 0xFF, 127u);
-    EXPECT_LE(v & 0xFF, 128u);
-  }
-  for (uint32_t v : pixels_of(*nearest)) EXPECT_TRUE(v == 0 || v == 0xFFFFFF) << std::hex << v;
+  // One white column in four, shrunk to a quarter: smoothing averages each footprint,
+  // nearest picks the second column of each and sees black only.
+  SurfacePtr stripes = make_surface(32, 4, 32);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 32; x += 4) stripes->row32(y)[x] = 0xFFFFFF;
+  SurfacePtr smooth = make_surface(8, 1, 32), nearest = make_surface(8, 1, 32);
+  stretch_rect(*smooth, 0, 0, 8, 1, *stripes, 0, 0, 32, 4, StretchMode::halftone);
+  stretch_rect(*nearest, 0, 0, 8, 1, *stripes, 0, 0, 32, 4, StretchMode::color_on_color);
+  for (uint32_t v : pixels_of(*smooth)) EXPECT_EQ(v, grey(64)) << std::hex << v;  // 255 / 4
+  for (uint32_t v : pixels_of(*nearest)) EXPECT_EQ(v, 0u) << std::hex << v;
 
-  // Area average over a footprint that cuts pixels: 4 -> 3 covers 4/3 pixels each.
+  // Milder shrinking blends the two nearest centres: 4 -> 3 across an edge.
   SurfacePtr edge = make_surface(4, 1, 32);
   edge->row32(0)[2] = edge->row32(0)[3] = 0xFFFFFF;
   SurfacePtr third = make_surface(3, 1, 32);
@@ -274,6 +272,28 @@ TEST(StretchRect, ShrinkingAveragesWithSmoothingAndPicksWithNearest) {
   EXPECT_EQ(third->row32(0)[0], 0u);
   EXPECT_NEAR(static_cast<int>(third->row32(0)[1] & 0xFF), 128, 1);
   EXPECT_EQ(third->row32(0)[2], 0xFFFFFFu);
+}
+
+TEST(StretchRect, MirroredStretchesAreTheMirrorOfPlainOnes) {
+  struct Case {
+    int source_w, source_h, dest_w, dest_h;
+  } cases[] = {{10, 7, 30, 21}, {40, 28, 30, 21}, {40, 28, 9, 6}, {7, 5, 7, 5}};
+  SurfacePtr src = make_surface(40, 28, 32);
+  for (int y = 0; y < 28; ++y)
+    for (int x = 0; x < 40; ++x) src->row32(y)[x] = (x * 37 + y * 91) % 256 << 16 | (x * y) % 256 << 8 | (x ^ y);
+  for (StretchMode mode : {StretchMode::color_on_color, StretchMode::halftone}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.source_w << "x" << c.source_h << " -> " << c.dest_w << "x" << c.dest_h
+                                      << ", mode " << static_cast<int>(mode));
+      SurfacePtr plain = make_surface(c.dest_w, c.dest_h, 32), mirrored = make_surface(c.dest_w, c.dest_h, 32);
+      stretch_rect(*plain, 0, 0, c.dest_w, c.dest_h, *src, 0, 0, c.source_w, c.source_h, mode);
+      stretch_rect(*mirrored, c.dest_w - 1, c.dest_h - 1, -c.dest_w, -c.dest_h, *src, 0, 0, c.source_w, c.source_h,
+                   mode);
+      for (int y = 0; y < c.dest_h; ++y)
+        for (int x = 0; x < c.dest_w; ++x)
+          ASSERT_EQ(pixel(*mirrored, x, y), pixel(*plain, c.dest_w - 1 - x, c.dest_h - 1 - y)) << x << "," << y;
+    }
+  }
 }
 
 TEST(Conversion, EightBitToThirtyTwoShowsThePaletteColour) {

@@ -1,132 +1,141 @@
-// Reliable-run propagation, computed row by row across a block of columns so that the
-// inner loops over columns vectorise; each column's result depends on that column alone.
+// Reliable-run propagation, sixteen columns at a time in GCC vector types: each column's
+// result depends on that column alone, so its lanes never interact.
+// Relies on GCC vector extensions and the target attribute for the AVX2 variant.
 #include "stereo/column_filter.h"
 
 #include <cstdlib>
 
+#include "stereo/vector_lanes.h"
+
 namespace stereo {
 namespace {
 
+// Aligned like its elements, so that scratch rows can live in any uint16_t storage.
+typedef uint16_t Lanes16 __attribute__((vector_size(kVectorBytes), aligned(2)));
+static_assert(sizeof(Lanes16) / sizeof(uint16_t) == kColumnLanes);
+
 constexpr uint16_t kNoRow = 0xFFFF;
 
-// The nearest reliable pixel met so far while scanning a column in one direction.
-struct Nearest {
-  uint16_t* row;
-  uint16_t* disparity;
-  uint16_t* run;
-};
-
-}  // namespace
-
-void propagate_reliable_runs(const ColumnFrame& frame, const uint16_t* in, uint16_t* out,
-                             int region_size, int x0, int x1, ColumnScratch& scratch) {
-  const int width = frame.width, height = frame.height, block = x1 - x0;
-  const size_t cells = static_cast<size_t>(block) * height;
-  scratch.run.resize(cells);
-  scratch.above_row.resize(cells);
-  scratch.above_disparity.resize(cells);
-  scratch.above_run.resize(cells);
-  scratch.below_length.resize(block);
-  scratch.below_row.resize(block);
-  scratch.below_disparity.resize(block);
-  scratch.below_run.resize(block);
-  auto disparity_at = [&](int y) { return in + static_cast<size_t>(y) * width + x0; };
-  auto left_at = [&](int y) { return frame.left + y * frame.left_step + x0; };
-  auto block_row = [&](std::vector<uint16_t>& v, int y) {
-    return v.data() + static_cast<size_t>(y) * block;
-  };
-  const uint16_t reliable = static_cast<uint16_t>(region_size);
+// Columns x0..x0+15 of one stage. The scratch rows hold one vector per image row.
+STEREO_INLINE void propagate_lanes(const ColumnFrame& frame, const uint16_t* in, uint16_t* out,
+                                   uint16_t reliable_length, int x0, Lanes16* run,
+                                   Lanes16* above_row, Lanes16* above_disparity,
+                                   Lanes16* above_run) {
+  const int height = frame.height;
+  const ptrdiff_t stride = frame.stride;
+  const uint16_t* edges = frame.edges + x0;
+  in += x0;
+  out += x0;
+  const Lanes16 one = splat<Lanes16>(uint16_t{1}), none = splat<Lanes16>(kNoRow);
+  const Lanes16 reliable = splat<Lanes16>(reliable_length);
 
   // Length of each pixel's vertical run of equal disparity: the part above it, then the
   // part below added on the way back up.
-  for (int y = 0; y < height; ++y) {
-    const uint16_t* d = disparity_at(y);
-    uint16_t* run = block_row(scratch.run, y);
-    if (y == 0) {
-      for (int i = 0; i < block; ++i) run[i] = 1;
-      continue;
-    }
-    const uint16_t* d_up = disparity_at(y - 1);
-    const uint16_t* run_up = block_row(scratch.run, y - 1);
-    for (int i = 0; i < block; ++i) run[i] = d[i] == d_up[i] ? run_up[i] + 1 : 1;
+  Lanes16 length = one, before = load<Lanes16>(in);
+  run[0] = one;
+  for (int y = 1; y < height; ++y) {
+    const Lanes16 d = load<Lanes16>(in + y * stride);
+    length = d == before ? length + 1 : one;
+    run[y] = length;
+    before = d;
   }
-  uint16_t* below = scratch.below_length.data();
-  for (int y = height - 1; y >= 0; --y) {
-    const uint16_t* d = disparity_at(y);
-    uint16_t* run = block_row(scratch.run, y);
-    if (y == height - 1) {
-      for (int i = 0; i < block; ++i) below[i] = 0;
-    } else {
-      const uint16_t* d_down = disparity_at(y + 1);
-      for (int i = 0; i < block; ++i) below[i] = d[i] == d_down[i] ? below[i] + 1 : 0;
-    }
-    for (int i = 0; i < block; ++i) run[i] += below[i];
+  Lanes16 below = Lanes16{};
+  before = load<Lanes16>(in + (height - 1) * stride);
+  for (int y = height - 2; y >= 0; --y) {
+    const Lanes16 d = load<Lanes16>(in + y * stride);
+    below = d == before ? below + 1 : Lanes16{};
+    run[y] += below;
+    before = d;
   }
 
   // Downwards: the nearest reliable pixel above each pixel, forgotten at every edge.
+  Lanes16 row = none, value = Lanes16{}, length_there = Lanes16{};
   for (int y = 0; y < height; ++y) {
-    const uint16_t* d = disparity_at(y);
-    const uint16_t* run = block_row(scratch.run, y);
-    Nearest now{block_row(scratch.above_row, y), block_row(scratch.above_disparity, y),
-                block_row(scratch.above_run, y)};
-    if (y == 0) {
-      for (int i = 0; i < block; ++i) now.row[i] = kNoRow;
-    } else {
-      const uint8_t* l = left_at(y);
-      const uint8_t* l_up = left_at(y - 1);
-      const Nearest before{block_row(scratch.above_row, y - 1),
-                           block_row(scratch.above_disparity, y - 1),
-                           block_row(scratch.above_run, y - 1)};
-      for (int i = 0; i < block; ++i) {
-        const bool edge = std::abs(l[i] - l_up[i]) >= kColumnEdge;
-        now.row[i] = edge ? kNoRow : before.row[i];
-        now.disparity[i] = before.disparity[i];
-        now.run[i] = before.run[i];
-      }
-    }
-    for (int i = 0; i < block; ++i) {
-      const bool seed = run[i] >= reliable;
-      now.row[i] = seed ? static_cast<uint16_t>(y) : now.row[i];
-      now.disparity[i] = seed ? d[i] : now.disparity[i];
-      now.run[i] = seed ? run[i] : now.run[i];
-    }
+    row = load<Lanes16>(edges + y * stride) != 0 ? none : row;
+    const auto seed = run[y] >= reliable;
+    row = seed ? splat<Lanes16>(static_cast<uint16_t>(y)) : row;
+    value = seed ? load<Lanes16>(in + y * stride) : value;
+    length_there = seed ? run[y] : length_there;
+    above_row[y] = row;
+    above_disparity[y] = value;
+    above_run[y] = length_there;
   }
 
-  // Upwards: the nearest reliable pixel below, then each unreliable pixel takes the
-  // nearer of the two.
-  const Nearest next{scratch.below_row.data(), scratch.below_disparity.data(),
-                     scratch.below_run.data()};
-  for (int i = 0; i < block; ++i) next.row[i] = kNoRow;
+  // Upwards: the nearest reliable pixel below; each unreliable pixel takes the nearer of
+  // the two, on a tie the longer run, then the smaller disparity.
+  row = none;
   for (int y = height - 1; y >= 0; --y) {
-    const uint16_t* d = disparity_at(y);
-    const uint16_t* run = block_row(scratch.run, y);
-    const uint16_t* up_row = block_row(scratch.above_row, y);
-    const uint16_t* up_disparity = block_row(scratch.above_disparity, y);
-    const uint16_t* up_run = block_row(scratch.above_run, y);
-    uint16_t* result = out + static_cast<size_t>(y) * width + x0;
-    for (int i = 0; i < block; ++i) {
-      const bool seed = run[i] >= reliable;
-      next.row[i] = seed ? static_cast<uint16_t>(y) : next.row[i];
-      next.disparity[i] = seed ? d[i] : next.disparity[i];
-      next.run[i] = seed ? run[i] : next.run[i];
-      const bool has_up = up_row[i] != kNoRow, has_down = next.row[i] != kNoRow;
-      const int up_distance = y - up_row[i], down_distance = next.row[i] - y;
-      const bool prefer_up =
-          up_distance < down_distance ||
-          (up_distance == down_distance &&
-           (up_run[i] > next.run[i] ||
-            (up_run[i] == next.run[i] && up_disparity[i] <= next.disparity[i])));
-      const bool take_up = has_up && (!has_down || prefer_up);
-      const uint16_t moved = take_up ? up_disparity[i] : has_down ? next.disparity[i] : d[i];
-      result[i] = seed ? d[i] : moved;
-    }
-    if (y > 0) {
-      const uint8_t* l = left_at(y);
-      const uint8_t* l_up = left_at(y - 1);
-      for (int i = 0; i < block; ++i)
-        if (std::abs(l[i] - l_up[i]) >= kColumnEdge) next.row[i] = kNoRow;
-    }
+    const Lanes16 d = load<Lanes16>(in + y * stride), here = splat<Lanes16>(static_cast<uint16_t>(y));
+    const auto seed = run[y] >= reliable;
+    row = seed ? here : row;
+    value = seed ? d : value;
+    length_there = seed ? run[y] : length_there;
+    const auto has_up = above_row[y] != none, has_down = row != none;
+    const Lanes16 up = here - above_row[y], down = row - here;
+    const auto nearer = up < down, as_near = up == down;
+    const auto longer = above_run[y] > length_there, as_long = above_run[y] == length_there;
+    const auto smaller = above_disparity[y] <= value;
+    const auto prefer_up = nearer | (as_near & (longer | (as_long & smaller)));
+    const auto take_up = has_up & (~has_down | prefer_up);
+    const Lanes16 moved = take_up ? above_disparity[y] : has_down ? value : d;
+    store(out + y * stride, seed ? d : moved);
+    row = load<Lanes16>(edges + y * stride) != 0 ? none : row;
   }
+}
+
+STEREO_INLINE void propagate_body(const ColumnFrame& frame, const uint16_t* in, uint16_t* out,
+                                  uint16_t reliable_length, int first, int last,
+                                  ColumnScratch& scratch) {
+  const size_t rows = static_cast<size_t>(frame.height) * kColumnLanes;
+  scratch.run.resize(rows);
+  scratch.above_row.resize(rows);
+  scratch.above_disparity.resize(rows);
+  scratch.above_run.resize(rows);
+  for (int chunk = first; chunk < last; ++chunk)
+    propagate_lanes(frame, in, out, reliable_length, chunk * kColumnLanes,
+                    reinterpret_cast<Lanes16*>(scratch.run.data()),
+                    reinterpret_cast<Lanes16*>(scratch.above_row.data()),
+                    reinterpret_cast<Lanes16*>(scratch.above_disparity.data()),
+                    reinterpret_cast<Lanes16*>(scratch.above_run.data()));
+}
+
+void propagate_portable(const ColumnFrame& frame, const uint16_t* in, uint16_t* out,
+                        uint16_t reliable_length, int first, int last, ColumnScratch& scratch) {
+  propagate_body(frame, in, out, reliable_length, first, last, scratch);
+}
+
+__attribute__((target("avx2"))) void propagate_avx2(const ColumnFrame& frame, const uint16_t* in,
+                                                    uint16_t* out, uint16_t reliable_length,
+                                                    int first, int last, ColumnScratch& scratch) {
+  propagate_body(frame, in, out, reliable_length, first, last, scratch);
+}
+
+}  // namespace
+
+void find_column_edges(const uint8_t* left, ptrdiff_t left_step, int width, int height,
+                       int stride, uint16_t* edges) {
+  for (int y = 0; y < height; ++y) {
+    uint16_t* row = edges + static_cast<size_t>(y) * stride;
+    for (int x = width; x < stride; ++x) row[x] = 0;
+    if (y == 0) {
+      for (int x = 0; x < width; ++x) row[x] = 0;
+      continue;
+    }
+    const uint8_t* here = left + y * left_step;
+    const uint8_t* up = here - left_step;
+    for (int x = 0; x < width; ++x)
+      row[x] = std::abs(here[x] - up[x]) >= kColumnEdge ? 0xFFFF : 0;
+  }
+}
+
+void propagate_reliable_runs(const ColumnFrame& frame, const uint16_t* in, uint16_t* out,
+                             int region_size, int first, int last, ColumnScratch& scratch,
+                             VectorIsa isa) {
+  const uint16_t reliable_length = static_cast<uint16_t>(region_size);
+  if (isa == VectorIsa::avx2)
+    propagate_avx2(frame, in, out, reliable_length, first, last, scratch);
+  else
+    propagate_portable(frame, in, out, reliable_length, first, last, scratch);
 }
 
 }  // namespace stereo

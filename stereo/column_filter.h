@@ -6,30 +6,38 @@
 #include <cstdint>
 #include <vector>
 
+#include "stereo/vector_isa.h"
+
 namespace stereo {
 
 // A vertical intensity step of at least this many grey levels stops propagation.
 constexpr int kColumnEdge = 8;
+// Columns handled together; frame strides are multiples of it.
+constexpr int kColumnLanes = 16;
 
-// Disparities and the left image of one frame, rows top first.
+// One frame's per-pixel planes, rows top first, `stride` values from row to row.
 struct ColumnFrame {
-  const uint8_t* left;
-  ptrdiff_t left_step;  // bytes from one left row to the next
-  int width, height;
+  const uint16_t* edges;  // see find_column_edges
+  int width, height, stride;
 };
+
+// edges[y * stride + x] = 0xFFFF where left pixels (x, y-1) and (x, y) differ by
+// kColumnEdge or more, else 0 (row 0 and the columns past width: 0).
+void find_column_edges(const uint8_t* left, ptrdiff_t left_step, int width, int height,
+                       int stride, uint16_t* edges);
 
 // Scratch of one stage; reuse it across stages and frames.
 struct ColumnScratch {
-  std::vector<uint16_t> run, above_row, above_disparity, above_run, below_length;
-  std::vector<uint16_t> below_row, below_disparity, below_run;
+  std::vector<uint16_t> run, above_row, above_disparity, above_run;
 };
 
-// One stage over columns [x0, x1): a pixel belongs to a reliable run when the maximal
-// vertical run of its disparity in `in` is at least `region_size` long. Every other pixel
-// takes the disparity of the nearest reliable pixel above or below it that no intensity
-// edge separates from it (ties: the longer run, then the smaller disparity); a pixel with
-// none keeps its own. Writes `out`, width values per row.
+// One stage over the columns of vectors [first, last), i.e. columns kColumnLanes * first
+// up to kColumnLanes * last. A pixel is reliable when the maximal vertical run of its
+// disparity in `in` is at least `region_size` long. Every other pixel takes the disparity
+// of the nearest reliable pixel above or below it that no edge separates from it (ties:
+// the longer run, then the smaller disparity); a pixel with none keeps its own.
 void propagate_reliable_runs(const ColumnFrame& frame, const uint16_t* in, uint16_t* out,
-                             int region_size, int x0, int x1, ColumnScratch& scratch);
+                             int region_size, int first, int last, ColumnScratch& scratch,
+                             VectorIsa isa = fastest_vector_isa());
 
 }  // namespace stereo

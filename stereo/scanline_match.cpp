@@ -6,25 +6,13 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
 #include <limits>
 #include <vector>
 
+#include "stereo/vector_lanes.h"
+
 namespace stereo {
 namespace {
-
-#define STEREO_INLINE inline __attribute__((always_inline))
-
-constexpr int kVectorBytes = 32;
-
-template <typename Vec>
-STEREO_INLINE Vec lanes_min(Vec a, Vec b) {
-  return a < b ? a : b;
-}
-template <typename Vec>
-STEREO_INLINE Vec lanes_max(Vec a, Vec b) {
-  return a > b ? a : b;
-}
 
 template <typename Cost>
 struct Lanes;
@@ -71,30 +59,6 @@ struct Lanes<int16_t> {
     return v[0];
   }
 };
-
-template <typename Vec, typename Cost>
-STEREO_INLINE Vec splat(Cost value) {
-  Vec v{};
-  v[0] = value;
-  return __builtin_shuffle(v, Vec{});
-}
-
-template <typename Vec>
-STEREO_INLINE Vec load(const void* p) {
-  Vec v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-template <typename Vec>
-STEREO_INLINE void store(void* p, Vec v) {
-  std::memcpy(p, &v, sizeof v);
-}
-
-// All lanes set to *p; a full vector must be readable at p.
-template <typename Vec>
-STEREO_INLINE Vec broadcast(const void* p) {
-  return __builtin_shuffle(load<Vec>(p), Vec{});
-}
 
 // Barrier value that lets an occlusion through (the other one is Lanes<Cost>::inf).
 template <typename Cost>
@@ -289,13 +253,13 @@ struct ScanlineMatcher::Row {
     std::fill_n(cost.begin(), padded_d, L::inf);
   }
 
-  FinalNode forward(ForwardPass pass) {
+  FinalNode forward(VectorIsa isa) {
     const ForwardRow<Cost> row{left_value.data(),   left_low.data(),       left_high.data(),
                                left_gate.data(),    right_value.data(),    right_low.data(),
                                right_high.data(),   right_barrier.data(),  best_by_right.data(),
                                cost.data(),         width,                 max_d,
                                padded_d,            occlusion,             reward};
-    return pass == ForwardPass::avx2 ? forward_avx2(row) : forward_portable(row);
+    return isa == VectorIsa::avx2 ? forward_avx2(row) : forward_portable(row);
   }
 
   const Cost* column(int x) const { return cost.data() + static_cast<size_t>(x + 1) * padded_d; }
@@ -366,20 +330,16 @@ struct ScanlineMatcher::Row {
   }
 
   int32_t match(const uint8_t* left, const uint8_t* right, int row_width,
-                const ScanlineCosts& costs, ForwardPass pass, uint16_t* disparity) {
+                const ScanlineCosts& costs, VectorIsa isa, uint16_t* disparity) {
     prepare(left, right, row_width, costs);
-    const FinalNode final_node = forward(pass);
+    const FinalNode final_node = forward(isa);
     backtrack(final_node, disparity);
     return final_node.cost;
   }
 };
 
-ForwardPass fastest_forward_pass() {
-  return __builtin_cpu_supports("avx2") ? ForwardPass::avx2 : ForwardPass::portable;
-}
-
-ScanlineMatcher::ScanlineMatcher(ForwardPass pass)
-    : pass_(pass), narrow_(std::make_unique<Row<int16_t>>()),
+ScanlineMatcher::ScanlineMatcher(VectorIsa isa)
+    : isa_(isa), narrow_(std::make_unique<Row<int16_t>>()),
       wide_(std::make_unique<Row<int32_t>>()) {}
 
 ScanlineMatcher::~ScanlineMatcher() = default;
@@ -394,8 +354,8 @@ bool ScanlineMatcher::fits_narrow_costs(int width, const ScanlineCosts& costs) {
 int32_t ScanlineMatcher::match(const uint8_t* left, const uint8_t* right, int width,
                                const ScanlineCosts& costs, uint16_t* disparity) {
   return fits_narrow_costs(width, costs)
-             ? narrow_->match(left, right, width, costs, pass_, disparity)
-             : wide_->match(left, right, width, costs, pass_, disparity);
+             ? narrow_->match(left, right, width, costs, isa_, disparity)
+             : wide_->match(left, right, width, costs, isa_, disparity);
 }
 
 }  // namespace stereo

@@ -1,9 +1,11 @@
 // One scanline pair matched pixel to pixel: the sampling-insensitive dissimilarity, the
 // dynamic programme over matches and occlusions, and disparities for occluded pixels.
-// Plain C++; the forward pass also comes compiled for CPUs with AVX2.
+// Plain C++; the forward pass also comes compiled for CPUs with AVX2 (see vector_isa.h).
 #pragma once
 #include <cstdint>
 #include <memory>
+
+#include "stereo/vector_isa.h"
 
 namespace stereo {
 
@@ -17,14 +19,10 @@ struct ScanlineCosts {
   int match_reward;       // per matched pixel, -65535 to 65535
 };
 
-// The same forward pass compiled for the baseline CPU or for AVX2; results are identical.
-enum class ForwardPass { portable, avx2 };
-ForwardPass fastest_forward_pass();
-
 // Scratch for matching rows; reuse it for every row of a frame.
 class ScanlineMatcher {
  public:
-  explicit ScanlineMatcher(ForwardPass pass = fastest_forward_pass());
+  explicit ScanlineMatcher(VectorIsa isa = fastest_vector_isa());
   ~ScanlineMatcher();
 
   // Matches `left` against `right` (both `width` pixels, left is the reference) and writes
@@ -39,7 +37,7 @@ class ScanlineMatcher {
  private:
   template <typename Cost>
   struct Row;
-  ForwardPass pass_;
+  VectorIsa isa_;
   std::unique_ptr<Row<int16_t>> narrow_;
   std::unique_ptr<Row<int32_t>> wide_;
 };

@@ -27,7 +27,8 @@ struct Engine {
   std::mutex call;
   WorkerSet workers;
   std::vector<std::unique_ptr<ScanlineMatcher>> matchers;  // one per worker
-  std::vector<uint16_t> disparity, filtered;
+  int width = 0, height = 0, stride = 0;  // of the planes below
+  std::vector<uint16_t> disparity, filtered, edges;
   ColumnScratch columns;
   std::vector<uint8_t> scale;
 
@@ -93,30 +94,39 @@ extern "C" void cvFindStereoCorrespondence(const CvArr* leftImage, const CvArr* 
   std::lock_guard lock(e.call);
   while (static_cast<int>(e.matchers.size()) < e.workers.size())
     e.matchers.push_back(std::make_unique<ScanlineMatcher>());
-  const size_t pixels = static_cast<size_t>(width) * height;
-  e.disparity.resize(pixels);
-  e.filtered.resize(pixels);
+  if (width != e.width || height != e.height) {
+    // Rows padded to whole column vectors; the padding stays 0 in every stage.
+    e.width = width;
+    e.height = height;
+    e.stride = (width + kColumnLanes - 1) / kColumnLanes * kColumnLanes;
+    const size_t plane = static_cast<size_t>(e.stride) * height;
+    e.disparity.assign(plane, 0);
+    e.filtered.assign(plane, 0);
+    e.edges.assign(plane, 0);
+  }
 
   const ScanlineCosts costs{std::min(maxDisparity, width - 1), doubled(param1, 1),
                             doubled(param2, -kMaxCost)};
   e.workers.run(height, [&](int worker, int y) {
     e.matchers[worker]->match(left->data.ptr + static_cast<size_t>(y) * left->step,
                               right->data.ptr + static_cast<size_t>(y) * right->step, width,
-                              costs, e.disparity.data() + static_cast<size_t>(y) * width);
+                              costs, e.disparity.data() + static_cast<size_t>(y) * e.stride);
   });
 
-  const ColumnFrame frame{left->data.ptr, left->step, width, height};
+  find_column_edges(left->data.ptr, left->step, width, height, e.stride, e.edges.data());
+  const ColumnFrame frame{e.edges.data(), width, height, e.stride};
   uint16_t* in = e.disparity.data();
   uint16_t* out = e.filtered.data();
   for (double size : {param3, param4, param5}) {
-    propagate_reliable_runs(frame, in, out, region_pixels(size, height), 0, width, e.columns);
+    propagate_reliable_runs(frame, in, out, region_pixels(size, height), 0,
+                            e.stride / kColumnLanes, e.columns);
     std::swap(in, out);
   }
 
   e.scale.resize(costs.max_disparity + 1);
   for (int d = 0; d <= costs.max_disparity; ++d) e.scale[d] = static_cast<uint8_t>(d * 255 / maxDisparity);
   for (int y = 0; y < height; ++y) {
-    const uint16_t* row = in + static_cast<size_t>(y) * width;
+    const uint16_t* row = in + static_cast<size_t>(y) * e.stride;
     uint8_t* target = depth->data.ptr + static_cast<size_t>(y) * depth->step;
     for (int x = 0; x < width; ++x) target[x] = e.scale[row[x]];
   }

@@ -1,7 +1,9 @@
 // Reliable-run propagation along columns: hand-made columns that show the rule, and
-// random frames against the column-by-column literal form, whole and split into blocks.
+// random frames against the column-by-column literal form, whole and split into blocks,
+// for both vector builds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -10,18 +12,33 @@
 
 namespace {
 
+std::vector<stereo::VectorIsa> available_isas() {
+  std::vector<stereo::VectorIsa> isas{stereo::VectorIsa::portable};
+  if (stereo::fastest_vector_isa() == stereo::VectorIsa::avx2)
+    isas.push_back(stereo::VectorIsa::avx2);
+  return isas;
+}
+
+// The stage on a frame with rows padded to whole column vectors, run as two calls over
+// the column vectors [0, split) and [split, all) with the given vector build.
 std::vector<uint16_t> propagate(const std::vector<uint16_t>& disparity,
                                 const std::vector<uint8_t>& left, int width, int height,
-                                int region_size, int split_at) {
-  const stereo::ColumnFrame frame{left.data(), width, width, height};
-  std::vector<uint16_t> out(disparity.size());
+                                int region_size, int split, stereo::VectorIsa isa) {
+  const int vectors = (width + stereo::kColumnLanes - 1) / stereo::kColumnLanes;
+  const int stride = vectors * stereo::kColumnLanes;
+  std::vector<uint16_t> padded(stride * height, 0), out(stride * height), edges(stride * height);
+  for (int y = 0; y < height; ++y)
+    std::copy_n(&disparity[y * width], width, &padded[y * stride]);
+  stereo::find_column_edges(left.data(), width, width, height, stride, edges.data());
+  const stereo::ColumnFrame frame{edges.data(), width, height, stride};
   stereo::ColumnScratch scratch;
-  stereo::propagate_reliable_runs(frame, disparity.data(), out.data(), region_size, 0, split_at,
-                                  scratch);
-  if (split_at < width)
-    stereo::propagate_reliable_runs(frame, disparity.data(), out.data(), region_size, split_at,
-                                    width, scratch);
-  return out;
+  stereo::propagate_reliable_runs(frame, padded.data(), out.data(), region_size, 0,
+                                  std::min(split, vectors), scratch, isa);
+  stereo::propagate_reliable_runs(frame, padded.data(), out.data(), region_size,
+                                  std::min(split, vectors), vectors, scratch, isa);
+  std::vector<uint16_t> result(width * height);
+  for (int y = 0; y < height; ++y) std::copy_n(&out[y * stride], width, &result[y * width]);
+  return result;
 }
 
 struct ColumnCase {
@@ -65,7 +82,9 @@ TEST(ColumnFilter, ShortRunsTakeTheNearestReliableRunWithinTheirSegment) {
   };
   for (const ColumnCase& c : cases) {
     const int height = static_cast<int>(c.disparity.size());
-    EXPECT_EQ(propagate(c.disparity, c.left, 1, height, c.region_size, 1), c.expected) << c.name;
+    for (stereo::VectorIsa isa : available_isas())
+      EXPECT_EQ(propagate(c.disparity, c.left, 1, height, c.region_size, 1, isa), c.expected)
+          << c.name;
   }
 }
 
@@ -92,9 +111,10 @@ TEST(ColumnFilter, RandomFramesMatchTheColumnByColumnForm) {
     for (int region_size : {1, 2, 6, 8, 15, height + 1}) {
       const std::vector<uint16_t> expected =
           literal::propagate_column_by_column(disparity, left, width, height, region_size);
-      for (int split_at : {width, 16, 31})
-        ASSERT_EQ(propagate(disparity, left, width, height, region_size, split_at), expected)
-            << "trial " << trial << " region " << region_size << " split " << split_at;
+      for (stereo::VectorIsa isa : available_isas())
+        for (int split : {0, 1, 2})
+          ASSERT_EQ(propagate(disparity, left, width, height, region_size, split, isa), expected)
+              << "trial " << trial << " region " << region_size << " split " << split;
     }
   }
 }

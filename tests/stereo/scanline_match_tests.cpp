@@ -12,18 +12,18 @@
 
 namespace {
 
-using stereo::ForwardPass;
+using stereo::VectorIsa;
 using stereo::ScanlineCosts;
 using stereo::ScanlineMatcher;
 using Row = std::vector<uint8_t>;
 
-std::vector<ForwardPass> available_passes() {
-  std::vector<ForwardPass> passes{ForwardPass::portable};
-  if (stereo::fastest_forward_pass() == ForwardPass::avx2) passes.push_back(ForwardPass::avx2);
-  return passes;
+std::vector<VectorIsa> available_isas() {
+  std::vector<VectorIsa> isas{VectorIsa::portable};
+  if (stereo::fastest_vector_isa() == VectorIsa::avx2) isas.push_back(VectorIsa::avx2);
+  return isas;
 }
 
-const char* name_of(ForwardPass pass) { return pass == ForwardPass::avx2 ? "avx2" : "portable"; }
+const char* name_of(VectorIsa isa) { return isa == VectorIsa::avx2 ? "avx2" : "portable"; }
 
 // Row contents that stress different parts of the programme.
 enum class Texture {
@@ -77,13 +77,13 @@ struct CostCase {
 void expect_same_as_literal(const Row& left, const Row& right, const ScanlineCosts& costs,
                             const std::string& what) {
   const literal::RowMatch expected = literal::match_row(left, right, costs);
-  for (ForwardPass pass : available_passes()) {
-    ScanlineMatcher matcher(pass);
+  for (VectorIsa isa : available_isas()) {
+    ScanlineMatcher matcher(isa);
     std::vector<uint16_t> disparity(left.size());
     const int32_t cost = matcher.match(left.data(), right.data(), static_cast<int>(left.size()),
                                        costs, disparity.data());
-    ASSERT_EQ(cost, expected.cost) << what << " " << name_of(pass);
-    ASSERT_EQ(disparity, expected.disparity) << what << " " << name_of(pass);
+    ASSERT_EQ(cost, expected.cost) << what << " " << name_of(isa);
+    ASSERT_EQ(disparity, expected.disparity) << what << " " << name_of(isa);
   }
 }
 

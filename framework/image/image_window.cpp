@@ -269,7 +269,7 @@ intptr_t ImageWindowProc(platform::WindowId window, platform::Message& message) 
   switch (message.type) {
     case MessageType::paint:
       KVR_Update(static_cast<unsigned>(FindSlotByWindow(window)));
-      return platform::default_window_proc(window, message);
+      return 0;
     case MessageType::move:
       KVR_UpdateSnapTable();
       return 0;

@@ -6,24 +6,12 @@
 #include <climits>
 #include <vector>
 
-#include "framework/image/image_store.h"
-#include "framework/image/image_window.h"
-#include "platform/window.h"
+#include "image_slot_test.h"
 
 namespace {
 
-class ImageStore : public testing::Test {
+class ImageStore : public ImageSlotTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(RegisterImageWindowClass() || platform::is_class_registered("kvr_iw"));
-    for (unsigned s = 0; s < KVR_IMAGE_SLOTS; ++s) KVR_DestroyImage(s);
-    ClearImageStore();
-    kvr_current_image = 0;
-    last_x = last_y = 0;
-  }
-  void TearDown() override {
-    for (unsigned s = 0; s < KVR_IMAGE_SLOTS; ++s) KVR_DestroyImage(s);
-  }
   static void create(unsigned slot, int bits, int width = 16, int height = 8) {
     const int code = bits == 32 ? KVR_CreateImage(slot, "store", 0, 0, width, height, 100)
                                 : KVR_CreateImage8(slot, "store", 0, 0, width, height, 100);

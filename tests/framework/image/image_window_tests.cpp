@@ -8,31 +8,16 @@
 #include <string>
 #include <vector>
 
-#include "framework/image/image_store.h"
-#include "framework/image/image_window.h"
-#include "platform/message.h"
+#include "image_slot_test.h"
 #include "platform/surface.h"
-#include "platform/window.h"
 #include "x_driver.h"
 
 #include <X11/Xlib.h>
 
 namespace {
 
-class ImageWindow : public testing::Test {
+class ImageWindow : public ImageSlotTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(RegisterImageWindowClass() || platform::is_class_registered("kvr_iw"));
-    ClearImageStore();
-  }
-  void TearDown() override {
-    for (unsigned s = 0; s < KVR_IMAGE_SLOTS; ++s) KVR_DestroyImage(s);
-    pump();
-  }
-  static void pump() {
-    platform::Message m;
-    while (platform::peek_message(m)) platform::dispatch_message(m);
-  }
   // The slot's window as the server sees it, once it is on the screen.
   kvt::XWindowId shown(const std::string& caption) {
     const kvt::XWindowId w = driver.wait_for_window(caption);
@@ -127,32 +112,32 @@ TEST_F(ImageWindow, SizesBelowOneGiveTheSmallestWindow) {
   EXPECT_EQ(r.height, side);
 }
 
-TEST_F(ImageWindow, UpdateAtOneToOneIsPixelExact) {
-  ASSERT_EQ(KVR_CreateImage(1, "exact", 0, 0, 257, 131, 100), 0);
-  const kvt::XWindowId w = shown("exact(100%)");
-  fill(1, pattern);
-  ASSERT_EQ(KVR_Update(1), 0);
-  const kvt::Picture p = driver.grab(w);
-  ASSERT_EQ(p.width, 257);
-  ASSERT_EQ(p.height, 131);
-  for (int y = 0; y < 131; ++y)
-    for (int x = 0; x < 257; ++x) ASSERT_EQ(p.at(x, y), pattern(x, y) & 0xFFFFFF) << x << "," << y;
-  // The next frame written right after the call shows exactly as well.
-  fill(1, [](int x, int y) { return static_cast<uint32_t>(x * y) & 0xFFFFFF; });
-  ASSERT_EQ(KVR_Update(1), 0);
-  EXPECT_EQ(driver.grab(w).at(100, 100), 10000u);
-}
-
-TEST_F(ImageWindow, UpdateAtTwoHundredNearestIsExact) {
-  ASSERT_EQ(KVR_CreateImage(1, "double", 0, 0, 60, 40, 200), 0);
-  const kvt::XWindowId w = shown("double(200%)");
-  fill(1, pattern);
-  ASSERT_EQ(KVR_Update(1), 0);
-  const kvt::Picture p = driver.grab(w);
-  ASSERT_EQ(p.width, 120);
-  ASSERT_EQ(p.height, 80);
-  for (int y = 0; y < 80; ++y)
-    for (int x = 0; x < 120; ++x) ASSERT_EQ(p.at(x, y), pattern(x / 2, y / 2) & 0xFFFFFF) << x << "," << y;
+// 1:1 copies and nearest stretches by whole factors read back exactly.
+TEST_F(ImageWindow, UpdateShowsEveryPixelExactly) {
+  struct Case {
+    const char* caption;
+    int width, height, zoom;
+  };
+  const Case cases[] = {{"exact(100%)", 257, 131, 100}, {"exact(200%)", 60, 40, 200}, {"exact(300%)", 41, 23, 300}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.caption);
+    KVR_DestroyImage(1);
+    ASSERT_EQ(KVR_CreateImage(1, "exact", 0, 0, c.width, c.height, c.zoom), 0);
+    const kvt::XWindowId w = shown(c.caption);
+    fill(1, pattern);
+    ASSERT_EQ(KVR_Update(1), 0);
+    const kvt::Picture p = driver.grab(w);
+    const int factor = c.zoom / 100;
+    ASSERT_EQ(p.width, c.width * factor);
+    ASSERT_EQ(p.height, c.height * factor);
+    for (int y = 0; y < p.height; ++y)
+      for (int x = 0; x < p.width; ++x)
+        ASSERT_EQ(p.at(x, y), pattern(x / factor, y / factor) & 0xFFFFFF) << x << "," << y;
+    // The next frame, written right after the call returned, shows as exactly.
+    fill(1, [](int x, int y) { return static_cast<uint32_t>(x * y) & 0xFFFFFF; });
+    ASSERT_EQ(KVR_Update(1), 0);
+    EXPECT_EQ(driver.grab(w).at(20 * factor, 15 * factor), 300u);
+  }
 }
 
 TEST_F(ImageWindow, HalftoneSmoothsWhereNearestDoesNot) {

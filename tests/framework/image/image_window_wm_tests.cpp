@@ -5,30 +5,15 @@
 
 #include <string>
 
-#include "framework/image/image_store.h"
-#include "framework/image/image_window.h"
-#include "platform/message.h"
-#include "platform/window.h"
+#include "image_slot_test.h"
 #include "x_driver.h"
 
 #include <X11/keysym.h>
 
 namespace {
 
-class ImageWindowUnderWindowManager : public testing::Test {
+class ImageWindowUnderWindowManager : public ImageSlotTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(RegisterImageWindowClass() || platform::is_class_registered("kvr_iw"));
-    ClearImageStore();
-  }
-  void TearDown() override {
-    for (unsigned s = 0; s < KVR_IMAGE_SLOTS; ++s) KVR_DestroyImage(s);
-    pump();
-  }
-  static void pump() {
-    platform::Message m;
-    while (platform::peek_message(m)) platform::dispatch_message(m);
-  }
   // Waits (pumping) until the server shows the window with its frame in place.
   kvt::XWindowId shown(const std::string& caption) {
     kvt::XWindowId w = 0;

@@ -17,7 +17,6 @@
 #include "platform/metrics.h"
 #include "platform/utf8.h"
 #include "platform/window.h"
-#include "platform/x11_native.h"
 
 namespace {
 
@@ -119,8 +118,7 @@ int CreateImageSlot(unsigned slot_number, const char* title, int x, int y, int w
   platform::bring_to_foreground(slot.hwnd);
   platform::set_accepts_drops(slot.hwnd, true);
 
-  slot.win_dc = new (std::nothrow) WindowDc{platform::Presenter::for_x_window(
-      platform::native::display_of(slot.hwnd), platform::native::client_xid(slot.hwnd))};
+  slot.win_dc = new (std::nothrow) WindowDc{platform::Presenter::for_window(slot.hwnd)};
   slot.mem_dc = new (std::nothrow) MemoryDc;
   slot.dib = platform::create_surface(slot.width, slot.height, bits);
   if (!slot.win_dc || !slot.mem_dc || !slot.dib) {

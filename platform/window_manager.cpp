@@ -23,10 +23,13 @@ constexpr unsigned long any_button = Button1Mask | Button2Mask | Button3Mask;
 // How long a programmatic change may take the window manager before we stop waiting.
 constexpr int window_manager_reply_ms = 500;
 
-// _MOTIF_WM_HINTS: with the ALL bit set, the listed bits are taken away.
+// _MOTIF_WM_HINTS, listing what is allowed (window managers such as openbox ignore the
+// "all but the listed" form).
 constexpr unsigned long motif_functions = 1, motif_decorations = 2;
-constexpr unsigned long func_all = 1, func_resize = 2, func_maximize = 16, func_close = 32;
-constexpr unsigned long decor_all = 1, decor_border = 2, decor_resize = 4, decor_maximize = 64;
+constexpr unsigned long func_resize = 2, func_move = 4, func_minimize = 8, func_maximize = 16,
+                        func_close = 32;
+constexpr unsigned long decor_border = 2, decor_resize = 4, decor_title = 8, decor_menu = 16,
+                        decor_minimize = 32, decor_maximize = 64;
 
 std::atomic<int> wm_state{-1};  // -1 unknown, 0 none, 1 running
 std::mutex extents_mutex;
@@ -53,10 +56,11 @@ Extents read_extents(Display* d, ::Window xid) {
 }
 
 // Asks the window manager for the frame it would give a window of this style, on a
-// connection of our own so no thread's events are disturbed.
-Extents probe_extents(const WindowStyle& style) {
+// connection of our own so no thread's events are disturbed. A window manager that has
+// only just started may drop the first request: ask again until it answers.
+std::optional<Extents> probe_extents(const WindowStyle& style) {
   Display* d = native::open_connection();
-  if (!d) return {};
+  if (!d) return std::nullopt;
   ::Window root = DefaultRootWindow(d);
   XSetWindowAttributes a{};
   a.event_mask = PropertyChangeMask;
@@ -69,25 +73,27 @@ Extents probe_extents(const WindowStyle& style) {
   request.xclient.window = probe;
   request.xclient.message_type = native::atom(d, "_NET_REQUEST_FRAME_EXTENTS");
   request.xclient.format = 32;
-  XSendEvent(d, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &request);
-  XFlush(d);
-  Extents e;
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(1000);
-  for (bool answered = false; !answered;) {
-    while (!answered && XPending(d)) {
-      XEvent event;
-      XNextEvent(d, &event);
-      answered = event.type == PropertyNotify && event.xproperty.atom == extents_atom;
+  bool answered = false;
+  for (int attempt = 0; attempt < 20 && !answered; ++attempt) {
+    XSendEvent(d, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &request);
+    XFlush(d);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+    while (!answered) {
+      while (!answered && XPending(d)) {
+        XEvent event;
+        XNextEvent(d, &event);
+        answered = event.type == PropertyNotify && event.xproperty.atom == extents_atom;
+      }
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                      deadline - std::chrono::steady_clock::now())
+                      .count();
+      if (answered || left <= 0) break;
+      pollfd fd{ConnectionNumber(d), POLLIN, 0};
+      poll(&fd, 1, static_cast<int>(left));
     }
-    if (answered) break;
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                    deadline - std::chrono::steady_clock::now())
-                    .count();
-    if (left <= 0) break;
-    pollfd fd{ConnectionNumber(d), POLLIN, 0};
-    poll(&fd, 1, static_cast<int>(left));
   }
-  e = read_extents(d, probe);
+  std::optional<Extents> e;
+  if (answered) e = read_extents(d, probe);
   XDestroyWindow(d, probe);
   XCloseDisplay(d);
   return e;
@@ -237,9 +243,10 @@ Extents expected_extents(const WindowStyle& style) {
   std::lock_guard lock(extents_mutex);
   auto it = extents_by_style.find(key);
   if (it != extents_by_style.end()) return it->second;
-  Extents e = probe_extents(style);
-  extents_by_style.emplace(key, e);
-  return e;
+  std::optional<Extents> e = probe_extents(style);
+  if (!e) return {};  // no answer: asked again next time
+  extents_by_style.emplace(key, *e);
+  return *e;
 }
 
 void set_size_hints(Display* d, ::Window xid, const WindowStyle& style, Size client) {
@@ -262,13 +269,15 @@ void set_wm_properties(Display* d, ::Window xid, const WindowStyle& style, Size 
   // close request; windows without a close box ignore it.
   Atom protocols[1] = {native::atom(d, "WM_DELETE_WINDOW")};
   XSetWMProtocols(d, xid, protocols, 1);
-  unsigned long functions = func_all, decorations = decor_all;
-  if (!style.close_box) functions |= func_close;
-  if (!style.resizable) {
+  unsigned long functions = func_move | func_minimize;
+  unsigned long decorations = decor_border | decor_menu | decor_minimize;
+  if (style.close_box) functions |= func_close;
+  if (style.resizable) {
     functions |= func_resize | func_maximize;
     decorations |= decor_resize | decor_maximize;
   }
-  if (!style.caption) decorations = decor_border;
+  if (style.caption) decorations |= decor_title;
+  else decorations = decor_border;
   long motif[5] = {static_cast<long>(motif_functions | motif_decorations),
                    static_cast<long>(functions), static_cast<long>(decorations), 0, 0};
   Atom motif_atom = native::atom(d, "_MOTIF_WM_HINTS");

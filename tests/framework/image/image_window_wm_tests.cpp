@@ -5,9 +5,12 @@
 
 #include <string>
 
+#include "framework/runtime/kovral.h"
 #include "image_slot_test.h"
 #include "x_driver.h"
 
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
 #include <X11/keysym.h>
 
 namespace {
@@ -38,6 +41,21 @@ class ImageWindowUnderWindowManager : public ImageSlotTest {
     x.release_button(1);
     x.sync();
     pump();
+  }
+  // The window the window manager has made active.
+  kvt::XWindowId active_window() const {
+    Display* d = x.display();
+    Atom type;
+    int format;
+    unsigned long count, after;
+    unsigned char* data = nullptr;
+    kvt::XWindowId active = 0;
+    if (XGetWindowProperty(d, x.root(), XInternAtom(d, "_NET_ACTIVE_WINDOW", False), 0, 1, False, XA_WINDOW,
+                           &type, &format, &count, &after, &data) == Success && data) {
+      if (count == 1) active = *reinterpret_cast<unsigned long*>(data);
+      XFree(data);
+    }
+    return active;
   }
   kvt::XDriver x;
 };
@@ -108,3 +126,24 @@ TEST_F(ImageWindowUnderWindowManager, ACtrlDragOfTheTitleBarSnapsToTheScreenEdge
 }
 
 }  // namespace
+
+TEST_F(ImageWindowUnderWindowManager, SetForegroundActivatesTheSlotsWindow) {
+  ASSERT_EQ(KVR_CreateImage(5, "behind", 100, 100, 300, 120, 100), 0);
+  const kvt::XWindowId behind = shown("behind(100%)");
+  ASSERT_EQ(KVR_CreateImage(6, "front", 150, 120, 300, 120, 100), 0);
+  const kvt::XWindowId front = shown("front(100%)");
+  EXPECT_TRUE(kvt::wait_until([&] {
+    pump();
+    return active_window() == front;
+  }));
+  EXPECT_EQ(KVR_SetForeground(5), 0);
+  EXPECT_TRUE(kvt::wait_until([&] {
+    pump();
+    return active_window() == behind;
+  }));
+  // A free slot and the main window's number (there is no main window here) change nothing.
+  EXPECT_EQ(KVR_SetForeground(7), 0);
+  EXPECT_EQ(KVR_SetForeground(KVRMAINWINDOW), 0);
+  pump();
+  EXPECT_EQ(active_window(), behind);
+}

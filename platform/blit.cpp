@@ -369,8 +369,9 @@ void stretch_rect(Surface& dst, int dx, int dy, int dw, int dh, const Surface& s
   Mapping mx = visible_part(dst_x, dst.width), my = visible_part(dst_y, dst.height);
   if (mx.count == 0 || my.count == 0) return;
 
-  StretchScratch own;
-  StretchScratch::Buffers& b = (scratch ? *scratch : own).buffers();
+  std::unique_ptr<StretchScratch> own;
+  if (!scratch) scratch = (own = std::make_unique<StretchScratch>()).get();
+  StretchScratch::Buffers& b = scratch->buffers();
 
   // Stretching a surface onto itself (mirrors) reads from a copy of the source part.
   Surface copy;

@@ -23,8 +23,19 @@
 #include "platform/surface.h"
 #include "platform/x11_native.h"
 #include "x_driver.h"
+#include "x_server.h"
 
 using namespace platform;
+
+// Counts the program's allocations, for the check that steady presenting makes none.
+static std::atomic<long> allocations{0};
+void* operator new(size_t size) {
+  ++allocations;
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -250,6 +261,28 @@ TEST_F(PresentTest, WindowOfAnotherDepthGetsConvertedPixels) {
   expect_window(w, [&](int x, int y) { return colour_of(*s, x / 2, y / 2); });
 }
 
+TEST_F(PresentTest, SteadyPresentingAllocatesNothing) {
+  SurfacePtr words = random_surface(200, 100, 32, 2), indices = random_surface(200, 100, 8, 2);
+  Presenter presenter = Presenter::for_x_window(display_, open_window(400, 200));
+  const Rect whole{0, 0, 200, 100};
+  const std::function<bool()> presents[] = {
+      [&] { return presenter.present(*words); },
+      [&] { return presenter.present(*indices); },
+      [&] { return presenter.present_scaled(*words, whole, {0, 0, 400, 200}, StretchMode::color_on_color); },
+      [&] { return presenter.present_scaled(*indices, whole, {0, 0, 300, 150}, StretchMode::halftone); },
+      [&] { return presenter.present_scaled(*words, whole, {0, 0, 50, 25}, StretchMode::halftone); },
+  };
+  for (int round = 0; round < 2; ++round)
+    for (const auto& present : presents) ASSERT_TRUE(present());
+  long before = allocations;
+  bool all_shown = true;
+  for (int round = 0; round < 5; ++round)
+    for (const auto& present : presents) all_shown = present() && all_shown;
+  long made = allocations - before;
+  EXPECT_TRUE(all_shown);
+  EXPECT_EQ(made, 0);
+}
+
 TEST_F(PresentTest, GoneWindowsReportFailureAndTheProgramGoesOn) {
   SurfacePtr s = random_surface(20, 20, 32, 1);
   EXPECT_FALSE(Presenter::for_x_window(display_, 0x7fffff).valid());
@@ -284,6 +317,42 @@ TEST_F(PresentTest, SurfacesOutliveTheConnectionsTheyWereShownOn) {
   }
   ASSERT_TRUE(presenter.present(*s));
   expect_window(w, [&](int x, int y) { return colour_of(*s, x, y); });
+}
+
+TEST(PresentOverTcp, RefusedSharedMemoryFallsBackToPutImage) {
+  // Clients that reach the server over TCP are remote to it: it offers MIT-SHM and then
+  // refuses their segments.
+  kvt::PrivateXServer remote({.tcp = true});  // DISPLAY names it while it lives
+  Display* local = native::open_connection();
+  ASSERT_NE(local, nullptr);
+  Display* d = XOpenDisplay(("localhost" + remote.display()).c_str());
+  ASSERT_NE(d, nullptr);
+  XSetWindowAttributes a{};
+  a.override_redirect = True;
+  a.event_mask = ExposureMask;
+  Window w = XCreateWindow(d, DefaultRootWindow(d), 0, 0, 64, 40, 0, CopyFromParent, InputOutput,
+                           CopyFromParent, CWOverrideRedirect | CWEventMask, &a);
+  XMapWindow(d, w);
+  XEvent event;
+  XWindowEvent(d, w, ExposureMask, &event);
+  SurfacePtr s = random_surface(64, 40, 32, 17);
+  kvt::XDriver driver;
+  {
+    Presenter presenter = Presenter::for_x_window(d, w);
+    EXPECT_EQ(presenter.uses_shared_memory(), !environment_says("KOVRAL_NO_SHM"));
+    ASSERT_TRUE(presenter.present(*s));
+    EXPECT_FALSE(presenter.uses_shared_memory());
+    kvt::Picture p = driver.grab(w);
+    ASSERT_EQ(p.width, 64);
+    for (int y = 0; y < 40; ++y)
+      for (int x = 0; x < 64; ++x) ASSERT_EQ(p.at(x, y), colour_of(*s, x, y)) << x << "," << y;
+    ASSERT_TRUE(presenter.present_scaled(*s, {0, 0, 32, 20}, {0, 0, 64, 40}, StretchMode::color_on_color));
+    p = driver.grab(w);
+    for (int y = 0; y < 40; ++y)
+      for (int x = 0; x < 64; ++x) ASSERT_EQ(p.at(x, y), colour_of(*s, x / 2, y / 2)) << x << "," << y;
+  }
+  XCloseDisplay(d);
+  XCloseDisplay(local);
 }
 
 // A platform window made on a worker thread: its paint presents the surface, and so does

@@ -85,7 +85,8 @@ void PrivateXServer::start_xvfb(const XServerOptions& options) {
   std::string fd_text = std::to_string(fds[1]);
   std::string screen = std::to_string(options.width) + "x" + std::to_string(options.height) + "x24";
   const char* argv[] = {"Xvfb", "-displayfd", fd_text.c_str(), "-screen", "0", screen.c_str(),
-                        "-nolisten", "tcp", "-noreset", "+extension", "RENDER", nullptr};
+                        options.tcp ? "-listen" : "-nolisten", "tcp", "-noreset", "+extension", "RENDER",
+                        nullptr};
   xvfb_pid_ = spawn(argv, fds[1]);
   close(fds[1]);
   std::string number;

@@ -10,6 +10,7 @@ struct XServerOptions {
   bool window_manager = false;
   int width = 1280;
   int height = 1024;
+  bool tcp = false;  // also listen on TCP: clients reaching it as "localhost:N" are remote
 };
 
 class PrivateXServer {

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <limits>
 #include <opencv2/calib3d.hpp>
 #include <opencv2/core.hpp>
 #include <string>
@@ -81,11 +82,16 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  const cv::Ptr<cv::StereoMatcher> block = cv::StereoBM::create(kOpenCvDisparities, 11);
+  // The settings of the data README's reference figures: StereoBM without the uniqueness
+  // test; StereoSGBM with the usual pre-filter cap 63 and uniqueness 10.
+  const cv::Ptr<cv::StereoBM> block = cv::StereoBM::create(kOpenCvDisparities, 11);
+  block->setUniquenessRatio(0);
   const cv::Ptr<cv::StereoMatcher> semi_global = cv::StereoSGBM::create(
-      0, kOpenCvDisparities, 1, 8, 32, 0, 0, 0, 0, 0, cv::StereoSGBM::MODE_SGBM_3WAY);
+      0, kOpenCvDisparities, 1, 8, 32, 0, 63, 10, 0, 0, cv::StereoSGBM::MODE_SGBM_3WAY);
 
-  std::printf("320 x 240, maxDisparity 100, median of %d frames; bad>1 over all pixels with ground truth\n",
+  std::printf("320 x 240, maxDisparity 100 (OpenCV: 112, images padded on the left by 112),\n"
+              "median of %d frames; bad>1 over all pixels with ground truth; xBM: speed against\n"
+              "StereoBM on 1 thread\n",
               kFrames);
   std::printf("%-26s %7s |", "method", "threads");
   for (const scenes::Scene& scene : all) std::printf(" %8s ms  bad>1 %%  xBM |", scene.name.c_str());
@@ -96,9 +102,9 @@ int main(int argc, char** argv) {
   };
   const Method methods[] = {
       {"Birchfield (ours)", ours},
-      {"StereoBM block 11, padded",
+      {"StereoBM block 11",
        [&](const scenes::Scene& s, int threads) { return opencv(s, threads, block); }},
-      {"StereoSGBM 3-way, padded",
+      {"StereoSGBM 3-way block 1",
        [&](const scenes::Scene& s, int threads) { return opencv(s, threads, semi_global); }},
   };
   std::vector<double> block_ms;

@@ -9,15 +9,9 @@
 
 #include "literal_stereo.h"
 #include "stereo/column_filter.h"
+#include "vector_isas.h"
 
 namespace {
-
-std::vector<stereo::VectorIsa> available_isas() {
-  std::vector<stereo::VectorIsa> isas{stereo::VectorIsa::portable};
-  if (stereo::fastest_vector_isa() == stereo::VectorIsa::avx2)
-    isas.push_back(stereo::VectorIsa::avx2);
-  return isas;
-}
 
 // The stage on a frame with rows padded to whole column vectors, run as two calls over
 // the column vectors [0, split) and [split, all) with the given vector build.
@@ -82,7 +76,7 @@ TEST(ColumnFilter, ShortRunsTakeTheNearestReliableRunWithinTheirSegment) {
   };
   for (const ColumnCase& c : cases) {
     const int height = static_cast<int>(c.disparity.size());
-    for (stereo::VectorIsa isa : available_isas())
+    for (stereo::VectorIsa isa : runnable_vector_isas())
       EXPECT_EQ(propagate(c.disparity, c.left, 1, height, c.region_size, 1, isa), c.expected)
           << c.name;
   }
@@ -111,7 +105,7 @@ TEST(ColumnFilter, RandomFramesMatchTheColumnByColumnForm) {
     for (int region_size : {1, 2, 6, 8, 15, height + 1}) {
       const std::vector<uint16_t> expected =
           literal::propagate_column_by_column(disparity, left, width, height, region_size);
-      for (stereo::VectorIsa isa : available_isas())
+      for (stereo::VectorIsa isa : runnable_vector_isas())
         for (int split : {0, 1, 2})
           ASSERT_EQ(propagate(disparity, left, width, height, region_size, split, isa), expected)
               << "trial " << trial << " region " << region_size << " split " << split;

@@ -9,6 +9,7 @@
 
 #include "literal_stereo.h"
 #include "stereo/scanline_match.h"
+#include "vector_isas.h"
 
 namespace {
 
@@ -16,12 +17,6 @@ using stereo::VectorIsa;
 using stereo::ScanlineCosts;
 using stereo::ScanlineMatcher;
 using Row = std::vector<uint8_t>;
-
-std::vector<VectorIsa> available_isas() {
-  std::vector<VectorIsa> isas{VectorIsa::portable};
-  if (stereo::fastest_vector_isa() == VectorIsa::avx2) isas.push_back(VectorIsa::avx2);
-  return isas;
-}
 
 const char* name_of(VectorIsa isa) { return isa == VectorIsa::avx2 ? "avx2" : "portable"; }
 
@@ -77,7 +72,7 @@ struct CostCase {
 void expect_same_as_literal(const Row& left, const Row& right, const ScanlineCosts& costs,
                             const std::string& what) {
   const literal::RowMatch expected = literal::match_row(left, right, costs);
-  for (VectorIsa isa : available_isas()) {
+  for (VectorIsa isa : runnable_vector_isas()) {
     ScanlineMatcher matcher(isa);
     std::vector<uint16_t> disparity(left.size());
     const int32_t cost = matcher.match(left.data(), right.data(), static_cast<int>(left.size()),

@@ -2,8 +2,8 @@
 #include "framework/runtime/status_text.h"
 
 #include "framework/runtime/main_window.h"
-#include "platform/window.h"
+#include "framework/runtime/window_services.h"
 
 void KVR_SetStatusText(const char* text) {
-  if (kvr_status_line != nullptr) platform::set_title(kvr_status_line, StatusLine(text));
+  SetWindowTextAnsi(kvr_status_line, StatusLine(text).c_str());
 }

@@ -6,8 +6,10 @@
 #include <X11/keysym.h>
 
 #include <chrono>
+#include <vector>
 
 #include "framework/runtime/startup.h"
+#include "platform/metrics.h"
 #include "script_harness.h"
 #include "x_driver.h"
 
@@ -28,6 +30,50 @@ struct MainWindowKeys {
     x.key_stroke(keysym, modifiers);
   }
 };
+
+// Horizontal centres of the menu bar's item labels, read from the screen: runs of
+// columns with dark text pixels, apart by the items' padding.
+std::vector<int> menu_item_centres(const kvt::XDriver& x, kvt::XWindowId window) {
+  const kvt::Picture band = x.grab(window);
+  const int band_height = platform::metrics().menu_bar_height;
+  auto dark_column = [&](int col) {
+    for (int row = 0; row < band_height && row < band.height; ++row) {
+      const uint32_t p = band.at(col, row);
+      if (((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF) < 3 * 0x70) return true;
+    }
+    return false;
+  };
+  std::vector<int> centres;
+  int run_start = -1, last_dark = -100;
+  for (int col = 0; col < band.width; ++col) {
+    if (!dark_column(col)) continue;
+    if (col - last_dark > 6) {
+      if (run_start >= 0) centres.push_back((run_start + last_dark) / 2);
+      run_start = col;
+    }
+    last_dark = col;
+  }
+  if (run_start >= 0) centres.push_back((run_start + last_dark) / 2);
+  return centres;
+}
+
+TEST(RunState, TheMenuBarsStartStopAndExit) {
+  kvt::ScriptProcess program(KVR_SCRIPT_POLLING);
+  MainWindowKeys keys;
+  ASSERT_TRUE(keys.find());
+  ASSERT_TRUE(program.wait_for("main begins stop=0"));
+  const std::vector<int> items = menu_item_centres(keys.x, keys.window);
+  ASSERT_EQ(items.size(), 3u) << "Start(S) Stop(C) Exit(X)";
+  const kvt::Rect r = keys.x.client_rect(keys.window);
+  const int band_y = r.y + platform::metrics().menu_bar_height / 2;
+  keys.x.click(r.x + items[1], band_y);
+  ASSERT_TRUE(program.wait_for("main returns start=0 exit=0"));
+  keys.x.click(r.x + items[0], band_y);
+  ASSERT_TRUE(program.wait_for("main begins stop=0", 2));
+  keys.x.click(r.x + items[2], band_y);
+  EXPECT_EQ(program.wait_exit(), 0);
+  EXPECT_EQ(program.count("main returns start=0 exit=1"), 1);
+}
 
 TEST(RunState, ReadyRequestsTheFirstStartAndStopEndsAPollingMain) {
   kvt::ScriptProcess program(KVR_SCRIPT_POLLING);

@@ -4,6 +4,7 @@
 // window and the snap table from the runtime.
 #include "framework/image/image_window.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>

@@ -23,10 +23,14 @@ void queue(ThreadState& t, WindowRecord* w, MessageType type, Message message = 
   t.input.push_back(std::move(message));
 }
 
-// Mouse coordinates are in the window's client area; the top window of a window with a
-// menu bar starts its client area below the band.
-int client_y(WindowRecord* w, ::Window event_window, int y) {
-  return event_window == w->top && w->top != w->client ? y - w->menu_band : y;
+// A mouse message at the event's place in the window's client area (the top window of a
+// window with a menu bar starts its client area below the band).
+Message mouse_message(WindowRecord* w, ::Window event_window, int x, int y, unsigned state) {
+  Message m;
+  m.x = x;
+  m.y = event_window == w->top && w->top != w->client ? y - w->menu_band : y;
+  m.modifiers = modifiers_from_state(state);
+  return m;
 }
 
 unsigned button_bit(int button) {
@@ -50,10 +54,7 @@ void click_to_focus(ThreadState& t, WindowRecord* w) {
 void button_event(ThreadState& t, XButtonEvent& e, bool press) {
   WindowRecord* w = record_for_xid(t, e.window);
   if (!w) return;
-  Message m;
-  m.x = e.x;
-  m.y = client_y(w, e.window, e.y);
-  m.modifiers = modifiers_from_state(e.state);
+  Message m = mouse_message(w, e.window, e.x, e.y, e.state);
   if (e.button == Button4 || e.button == Button5) {
     if (press) {
       m.param = e.button == Button4 ? 120 : -120;
@@ -83,10 +84,7 @@ void button_event(ThreadState& t, XButtonEvent& e, bool press) {
 void motion_event(ThreadState& t, XMotionEvent& e) {
   WindowRecord* w = record_for_xid(t, e.window);
   if (!w) return;
-  Message m;
-  m.x = e.x;
-  m.y = client_y(w, e.window, e.y);
-  m.modifiers = modifiers_from_state(e.state);
+  Message m = mouse_message(w, e.window, e.x, e.y, e.state);
   // Only the latest position of a run of motions matters.
   if (!t.input.empty() && t.input.back().type == MessageType::mouse_move &&
       t.input.back().window == w) {

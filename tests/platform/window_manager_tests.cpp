@@ -18,22 +18,8 @@ using kvt::pump_until;
 
 namespace {
 
-constexpr const char* recording = "test.recording";
-
-WindowId make_window(const char* title, int x, int y, int w, int h, WindowStyle style = {},
-                     WindowId owner = nullptr) {
-  kvt::register_recording_class(recording, false, 0x336699);
-  CreateParams p;
-  p.class_name = recording;
-  p.title = title;
-  p.x = x;
-  p.y = y;
-  p.client_width = w;
-  p.client_height = h;
-  p.style = style;
-  p.owner = owner;
-  return create_window(p);
-}
+using kvt::make_window;
+constexpr const char* recording = kvt::recording_class;
 
 WindowStyle sizable() {
   WindowStyle s;

@@ -81,6 +81,26 @@ inline void register_recording_class(const char* name, bool double_clicks = fals
   platform::register_class(c);
 }
 
+constexpr const char* recording_class = "test.recording";
+
+// A top-level window of the recording class (or another registered class).
+inline platform::WindowId make_window(const char* title, int x, int y, int w, int h,
+                                      platform::WindowStyle style = {},
+                                      platform::WindowId owner = nullptr,
+                                      const char* cls = recording_class) {
+  register_recording_class(recording_class, false, 0x336699);
+  platform::CreateParams p;
+  p.class_name = cls;
+  p.title = title;
+  p.x = x;
+  p.y = y;
+  p.client_width = w;
+  p.client_height = h;
+  p.style = style;
+  p.owner = owner;
+  return platform::create_window(p);
+}
+
 // Dispatches the calling thread's messages until the predicate holds (or 5 s pass).
 inline bool pump_until(const std::function<bool()>& done,
                        std::chrono::milliseconds timeout = std::chrono::seconds(5)) {

@@ -22,22 +22,8 @@ using kvt::pump_until;
 
 namespace {
 
-constexpr const char* recording = "test.recording";
-
-WindowId make_window(const char* title, int x, int y, int w, int h, WindowStyle style = {},
-                     WindowId owner = nullptr, const char* cls = recording) {
-  kvt::register_recording_class(recording);
-  CreateParams p;
-  p.class_name = cls;
-  p.title = title;
-  p.x = x;
-  p.y = y;
-  p.client_width = w;
-  p.client_height = h;
-  p.style = style;
-  p.owner = owner;
-  return create_window(p);
-}
+using kvt::make_window;
+constexpr const char* recording = kvt::recording_class;
 
 WindowId make_child(WindowId parent, int id, Rect r) {
   CreateParams p;
@@ -195,6 +181,53 @@ TEST_F(WindowTest, EventsOfAWindowReachOnlyItsOwnThreadsPump) {
   b.join();
   EXPECT_EQ(foreign_on_b, 0);
   destroy_window(mine);
+}
+
+TEST_F(WindowTest, AThreadsWindowsEndWithItAndPostsToThemFail) {
+  WindowId left_behind = nullptr;
+  std::thread worker([&] { left_behind = make_window("ends-with-thread", 10, 10, 50, 50); });
+  worker.join();
+  EXPECT_FALSE(is_window(left_behind));
+  Message m;
+  m.type = MessageType::user;
+  EXPECT_FALSE(post_message(left_behind, m));
+  driver.sync();
+  EXPECT_EQ(driver.find_window("ends-with-thread"), 0u);
+}
+
+TEST_F(WindowTest, OtherThreadsReadGeometryAndRaiseWithoutDisturbingTheOwner) {
+  WindowId w = make_window("shared", 200, 210, 120, 90);
+  sync_and_pump();
+  Rect seen;
+  std::thread reader([&] {
+    seen = outer_rect(w);
+    bring_to_foreground(w);
+  });
+  reader.join();
+  EXPECT_EQ(seen, (Rect{200, 210, 320, 300}));
+  // The owner's blocking pump wakes for what the other thread's calls brought in.
+  ASSERT_TRUE(pump_until([&] { return focused_window() == w; }));
+  destroy_window(w);
+}
+
+TEST_F(WindowTest, ADisplayNameIsHeldByOneConnectionAtATime) {
+  Display* other = driver.display();
+  Atom taken = XInternAtom(other, "test-claim-taken", False);
+  ::Window holder = XCreateSimpleWindow(other, driver.root(), 0, 0, 1, 1, 0, 0, 0);
+  XSetSelectionOwner(other, taken, holder, CurrentTime);
+  driver.sync();
+  EXPECT_FALSE(claim_display_name("test-claim-taken"));
+  XSetSelectionOwner(other, taken, 0, CurrentTime);
+  driver.sync();
+  EXPECT_TRUE(claim_display_name("test-claim-taken"));
+  EXPECT_TRUE(claim_display_name("test-claim-taken"));  // still ours
+  // Now the other connection finds it owned, by a window that is not its own.
+  ::Window owner = XGetSelectionOwner(other, taken);
+  EXPECT_NE(owner, 0u);
+  EXPECT_NE(owner, holder);
+  release_display_name("test-claim-taken");
+  EXPECT_EQ(XGetSelectionOwner(other, taken), 0u);
+  XDestroyWindow(other, holder);
 }
 
 TEST_F(WindowTest, APostFromAnotherThreadWakesABlockingGet) {

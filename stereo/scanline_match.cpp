@@ -42,7 +42,7 @@ template <>
 struct Lanes<int16_t> {
   typedef int16_t Vec __attribute__((vector_size(kVectorBytes)));
   static constexpr int count = 16;
-  static constexpr int16_t inf = 0x4000;
+  static constexpr int16_t inf = 0x4000;  // above every cost of a row that fits_narrow_costs
 
   static STEREO_INLINE Vec suffix_min(Vec v) {
     v = lanes_min(v, __builtin_shuffle(v, Vec{1, 2, 3, 4, 5, 6, 7, 7, 9, 10, 11, 12, 13, 14, 15, 15}));
@@ -89,7 +89,8 @@ struct FinalNode {
 
 // One vector of nodes (x, d0 + lane) of the column whose right pixel x has reversed index
 // `base`. `carry` brings the right-occlusion minimum down from higher disparities; it
-// starts at 0, the cost of a first match before the penalty.
+// starts at 0, the cost of a first match before the penalty. `occlusion` is the penalty,
+// except 0 in a lane whose first match leaves no right pixel unmatched.
 template <typename Cost, typename Vec>
 STEREO_INLINE Vec forward_lanes(const ForwardRow<Cost>& row, const Cost* __restrict prev, int base,
                                 int d0, const ColumnLanes<Vec>& col, Vec occlusion, Vec& carry) {

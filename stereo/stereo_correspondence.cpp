@@ -44,8 +44,8 @@ void report(const char* reason) {
   std::fprintf(stderr, "cvFindStereoCorrespondence: %s\n", reason);
 }
 
-// The matrix header of an image or matrix, or nullptr when OpenCV rejects it (for
-// example an image with a channel of interest or without data).
+// The matrix header of an image or matrix (its region of interest, if set), or nullptr
+// when OpenCV rejects it, for example an image header without pixels.
 CvMat* matrix_of(const CvArr* array, CvMat* header) {
   try {
     return cvGetMat(array, header, nullptr, 0);
@@ -105,6 +105,8 @@ extern "C" void cvFindStereoCorrespondence(const CvArr* leftImage, const CvArr* 
     e.edges.assign(plane, 0);
   }
 
+  // Output pixels are written only after every read of the inputs, so the output may be
+  // one of them.
   const ScanlineCosts costs{std::min(maxDisparity, width - 1), doubled(param1, 1),
                             doubled(param2, -kMaxCost)};
   e.workers.run(height, [&](int worker, int y) {
@@ -124,7 +126,8 @@ extern "C" void cvFindStereoCorrespondence(const CvArr* leftImage, const CvArr* 
   }
 
   e.scale.resize(costs.max_disparity + 1);
-  for (int d = 0; d <= costs.max_disparity; ++d) e.scale[d] = static_cast<uint8_t>(d * 255 / maxDisparity);
+  for (int d = 0; d <= costs.max_disparity; ++d)
+    e.scale[d] = static_cast<uint8_t>(d * 255 / maxDisparity);
   for (int y = 0; y < height; ++y) {
     const uint16_t* row = in + static_cast<size_t>(y) * e.stride;
     uint8_t* target = depth->data.ptr + static_cast<size_t>(y) * depth->step;

@@ -16,7 +16,6 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
-#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -35,18 +34,6 @@ struct ShmAttachment {
   XShmSegmentInfo info;
   XImage image;  // the whole surface; obdata names the segment
 };
-
-namespace {
-
-bool render_disabled() {
-  static const bool disabled = [] {
-    const char* value = std::getenv("KOVRAL_NO_RENDER");
-    return value && *value && std::strcmp(value, "0") != 0;
-  }();
-  return disabled;
-}
-
-}  // namespace
 
 // What one X connection offers, and what we hold on it.
 struct Connection {
@@ -85,6 +72,15 @@ struct Presenter::State {
 };
 
 namespace {
+
+// KOVRAL_NO_RENDER=1 in the environment (read once): scaling in software only.
+bool render_disabled() {
+  static const bool disabled = [] {
+    const char* value = std::getenv("KOVRAL_NO_RENDER");
+    return value && *value && std::strcmp(value, "0") != 0;
+  }();
+  return disabled;
+}
 
 // Guards the connection list, the attachment lists and the presenter lists. Held across
 // Xlib calls only by destroy_surface (to detach); the close hook runs without Xlib locks.
@@ -272,8 +268,8 @@ bool queue_copy(Presenter::State& st, const Surface& s, const Rect& r, int x, in
 
 // A server pixmap of exactly w x h for the source of a scaled present (pad repeat needs
 // the pixmap's edges to be the picture's edges).
-bool source_pixmap_for(Presenter::State& st, int w, int h) {
-  if (st.source_pixmap && st.source_width == w && st.source_height == h) return true;
+void source_pixmap_for(Presenter::State& st, int w, int h) {
+  if (st.source_pixmap && st.source_width == w && st.source_height == h) return;
   if (st.source_picture) XRenderFreePicture(st.display, st.source_picture);
   if (st.source_pixmap) XFreePixmap(st.display, st.source_pixmap);
   st.source_pixmap = XCreatePixmap(st.display, st.window, w, h, 24);
@@ -283,7 +279,6 @@ bool source_pixmap_for(Presenter::State& st, int w, int h) {
   st.source_picture = XRenderCreatePicture(st.display, st.source_pixmap, st.connection->rgb24, CPRepeat, &attributes);
   st.source_width = w;
   st.source_height = h;
-  return true;
 }
 
 bool inside(const Rect& r, const Surface& s) {
@@ -428,7 +423,7 @@ bool Presenter::present_scaled(const Surface& surface, const Rect& source, const
     if (!scratch) return false;
     stretch_rect(*scratch, 0, 0, dest.width(), dest.height(), surface, source.left, source.top, source.width(),
                  source.height(), mode, &st.stretch);
-    queue_copy(st, *scratch, {0, 0, dest.width(), dest.height()}, dest.left, dest.top);
+    if (!queue_copy(st, *scratch, {0, 0, dest.width(), dest.height()}, dest.left, dest.top)) return false;
   }
   return trap.error_code() == 0;
 }

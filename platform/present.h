@@ -35,7 +35,7 @@ class Presenter {
   bool valid() const;
 
   // Copies `source` (cut to the surface) so that its top-left lands on `dest` of the client
-  // area. False when nothing could be drawn.
+  // area. False when the window cannot be drawn into or the server refused the picture.
   bool present(const Surface& surface, const Rect& source, Point dest);
   bool present(const Surface& surface) { return present(surface, {0, 0, surface.width, surface.height}, {}); }
 

@@ -32,7 +32,8 @@ void copy_directory(char (&to)[kvr_dir_size], const std::string& directory) {
   platform::copy_utf8_cut(directory, to, kvr_dir_size);
 }
 
-// The framework tables, cleared before any window exists.
+// The framework tables, cleared before any window exists; each part of the framework
+// with a table adds its clearing here.
 void clear_tables() {
   RequestMailbox.code.store(0, std::memory_order_relaxed);
   ClearImageStore();
@@ -75,11 +76,16 @@ std::string WithTrailingSeparator(std::string directory) {
 }
 
 int RunFramework(int, char**) {
+  if (!platform::display_available()) {
+    std::fprintf(stderr, "KOVRAL: cannot open the X display (is DISPLAY set?)\n");
+    return 1;
+  }
   kvr_instance = ClaimInstanceNumber();
   if (kvr_instance < 0) {
     platform::message_box(nullptr, "Over instance limit!", "KOVRAL");
     return 1;
   }
+  // The image codecs start here, before any other thread of the process.
   InitClock();
   clear_tables();
   take_directories();

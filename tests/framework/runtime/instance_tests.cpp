@@ -52,6 +52,13 @@ TEST(InstanceNumbers, TenProcessesHoldZeroToNineTheEleventhIsRefusedAndAFreedNum
   EXPECT_EQ(instance_of(successor), 3);
 }
 
+TEST(StartUp, TakesTheCurrentDirectoryThriceAndSetsTheImageTextDefaultsBeforeTheWorkerStarts) {
+  kvt::ScriptProcess program(KVR_SCRIPT_IDLE);
+  const std::string dir = program.directory();
+  EXPECT_TRUE(program.wait_for("dirs " + dir + "|" + dir + "|" + dir + "/"));
+  EXPECT_TRUE(program.wait_for("text IPAGothic ffffff 0 0 0"));
+}
+
 TEST(InstanceNumbers, TwoProcessesStartedTogetherGetDifferentNumbers) {
   Programs programs = start(2);
   EXPECT_EQ((std::set<int>{instance_of(*programs[0]), instance_of(*programs[1])}), (std::set<int>{0, 1}));

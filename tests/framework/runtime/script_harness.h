@@ -20,6 +20,8 @@ class ScriptProcess {
   ScriptProcess& operator=(const ScriptProcess&) = delete;
 
   pid_t pid() const { return pid_; }
+  // The directory the program was started in (its current directory).
+  const std::string& directory() const { return dir_; }
   std::vector<std::string> lines() const;
   int count(const std::string& line) const;
   // Index of the first report line equal to `line`, -1 when none.

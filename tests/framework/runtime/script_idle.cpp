@@ -1,7 +1,14 @@
-// Scripted user program that only reports its instance number and stays idle.
+// Scripted user program that reports what start-up left for it (instance number,
+// directories, the image-text defaults) and stays idle.
 #include "framework/runtime/kovral.h"
+#include "platform/font.h"
 #include "script_support.h"
 
-void KVR_Ready() { ScriptReport("instance %d", kvr_instance); }
+void KVR_Ready() {
+  ScriptReport("dirs %s|%s|%s", kvr_open_dir, kvr_save_dir, kvr_start_dir);
+  ScriptReport("text %s %06x %d %d %d", kvr_ttfont ? platform::font_family(*kvr_ttfont).c_str() : "none",
+               kvr_tttc, kvr_text_x, kvr_text_y, kvr_text_margin);
+  ScriptReport("instance %d", kvr_instance);
+}
 
 void KVR_Main() { ScriptReport("main begins"); }

@@ -176,7 +176,15 @@ void message_box(WindowId owner, std::string_view text, std::string_view caption
 
   run_nested_loop([&] { return state.done || !is_window(box); },
                   [&](Message& message) {
-                    return handle_dialog_message(box, message) || is_owner_input(message, owner);
+                    if (handle_dialog_message(box, message)) return true;
+                    // A click on the owner activates it: the box comes back on top.
+                    if (owner && message.type == MessageType::activate && message.param == 1 &&
+                        message.window == owner) {
+                      dispatch_message(message);
+                      if (is_window(box)) bring_to_foreground(box);
+                      return true;
+                    }
+                    return is_owner_input(message, owner);
                   });
   if (is_window(box)) {
     set_user_data(box, nullptr);

@@ -57,42 +57,27 @@ std::vector<int> menu_item_centres(const kvt::XDriver& x, kvt::XWindowId window)
   return centres;
 }
 
-TEST(RunState, TheMenuBarsStartStopAndExit) {
-  kvt::ScriptProcess program(KVR_SCRIPT_POLLING);
+// A polling program whose first KVR_Main, started by its KVR_Ready, is running.
+class PollingMain : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(keys.find());
+    ASSERT_TRUE(program.wait_for("main begins stop=0"));
+  }
+  kvt::ScriptProcess program{KVR_SCRIPT_POLLING};
   MainWindowKeys keys;
-  ASSERT_TRUE(keys.find());
-  ASSERT_TRUE(program.wait_for("main begins stop=0"));
-  const std::vector<int> items = menu_item_centres(keys.x, keys.window);
-  ASSERT_EQ(items.size(), 3u) << "Start(S) Stop(C) Exit(X)";
-  const kvt::Rect r = keys.x.client_rect(keys.window);
-  const int band_y = r.y + platform::metrics().menu_bar_height / 2;
-  keys.x.click(r.x + items[1], band_y);
-  ASSERT_TRUE(program.wait_for("main returns start=0 exit=0"));
-  keys.x.click(r.x + items[0], band_y);
-  ASSERT_TRUE(program.wait_for("main begins stop=0", 2));
-  keys.x.click(r.x + items[2], band_y);
-  EXPECT_EQ(program.wait_exit(), 0);
-  EXPECT_EQ(program.count("main returns start=0 exit=1"), 1);
-}
+};
 
-TEST(RunState, ReadyRequestsTheFirstStartAndStopEndsAPollingMain) {
-  kvt::ScriptProcess program(KVR_SCRIPT_POLLING);
-  MainWindowKeys keys;
-  ASSERT_TRUE(keys.find());
-  ASSERT_TRUE(program.wait_for("main begins stop=0"));
+TEST_F(PollingMain, ReadyRequestedTheStartAndStopEndsIt) {
+  EXPECT_EQ(program.index_of("ready"), 0);
   keys.press(XK_c);
   ASSERT_TRUE(program.wait_for("main returns start=0 exit=0"));
   keys.press(XK_x);
   EXPECT_EQ(program.wait_exit(), 0);
-  EXPECT_EQ(program.index_of("ready"), 0);
   EXPECT_EQ(program.count("main begins stop=0"), 1);
 }
 
-TEST(RunState, StartWhileRunningIsDroppedAndStopWhileIdleDoesNotBlockTheNextStart) {
-  kvt::ScriptProcess program(KVR_SCRIPT_POLLING);
-  MainWindowKeys keys;
-  ASSERT_TRUE(keys.find());
-  ASSERT_TRUE(program.wait_for("main begins stop=0"));
+TEST_F(PollingMain, StartWhileRunningIsDroppedAndStopWhileIdleDoesNotBlockTheNextStart) {
   keys.press(XK_s);
   keys.press(XK_s);
   keys.press(XK_c);
@@ -108,11 +93,7 @@ TEST(RunState, StartWhileRunningIsDroppedAndStopWhileIdleDoesNotBlockTheNextStar
   EXPECT_EQ(program.count("main begins stop=0"), 2);
 }
 
-TEST(RunState, ExitWithCtrlHeldIsIgnored) {
-  kvt::ScriptProcess program(KVR_SCRIPT_POLLING);
-  MainWindowKeys keys;
-  ASSERT_TRUE(keys.find());
-  ASSERT_TRUE(program.wait_for("main begins stop=0"));
+TEST_F(PollingMain, ExitWithCtrlHeldIsIgnored) {
   keys.press(XK_x, {XK_Control_L});
   keys.press(XK_Escape, {XK_Control_L});
   keys.press(XK_c);
@@ -121,13 +102,23 @@ TEST(RunState, ExitWithCtrlHeldIsIgnored) {
   EXPECT_EQ(program.wait_exit(), 0);
 }
 
-class ExitKey : public ::testing::TestWithParam<unsigned long> {};
+TEST_F(PollingMain, TheMenuBarsStopStartAndExit) {
+  const std::vector<int> items = menu_item_centres(keys.x, keys.window);
+  ASSERT_EQ(items.size(), 3u) << "Start(S) Stop(C) Exit(X)";
+  const kvt::Rect r = keys.x.client_rect(keys.window);
+  const int band_y = r.y + platform::metrics().menu_bar_height / 2;
+  keys.x.click(r.x + items[1], band_y);
+  ASSERT_TRUE(program.wait_for("main returns start=0 exit=0"));
+  keys.x.click(r.x + items[0], band_y);
+  ASSERT_TRUE(program.wait_for("main begins stop=0", 2));
+  keys.x.click(r.x + items[2], band_y);
+  EXPECT_EQ(program.wait_exit(), 0);
+  EXPECT_EQ(program.count("main returns start=0 exit=1"), 1);
+}
+
+class ExitKey : public PollingMain, public ::testing::WithParamInterface<unsigned long> {};
 
 TEST_P(ExitKey, ExitWhileMainPollsLetsTheWorkerCloseTheCamerasOnce) {
-  kvt::ScriptProcess program(KVR_SCRIPT_POLLING);
-  MainWindowKeys keys;
-  ASSERT_TRUE(keys.find());
-  ASSERT_TRUE(program.wait_for("main begins stop=0"));
   keys.press(GetParam());
   EXPECT_EQ(program.wait_exit(), 0);
   EXPECT_EQ(program.count("main returns start=0 exit=1"), 1);

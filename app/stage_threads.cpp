@@ -2,18 +2,37 @@
 // gives the same pictures.
 #include "app/stage_threads.h"
 
+#include <algorithm>
 #include <atomic>
 
 #include "app/pixel_stages.h"
-#include "platform/parallel.h"
+#include "platform/worker_set.h"
 
 namespace {
+
 std::atomic<int> stage_threads{2};
+
+platform::WorkerSet& stage_workers() {
+  static platform::WorkerSet workers;
+  return workers;
 }
 
-void SetStageThreads(int threads) { stage_threads.store(threads < 1 ? 1 : threads); }
+}  // namespace
+
+void SetStageThreads(int threads) { stage_threads.store(std::max(threads, 1)); }
 int StageThreads() { return stage_threads.load(); }
 
 void ForRowRanges(int rows, const std::function<void(int, int)>& body) {
-  platform::parallel_ranges(rows, StageThreads(), body);
+  const int parts = std::min(StageThreads(), rows);
+  if (parts < 2) {
+    if (rows > 0) body(0, rows);
+    return;
+  }
+  platform::WorkerSet& workers = stage_workers();
+  if (workers.size() != StageThreads()) workers.resize(StageThreads());
+  workers.run(parts, [&](int, int part) {
+    const int begin = static_cast<int>(static_cast<long long>(rows) * part / parts);
+    const int end = static_cast<int>(static_cast<long long>(rows) * (part + 1) / parts);
+    body(begin, end);
+  });
 }

@@ -1,8 +1,8 @@
 // Helpers claim items through an atomic counter, so the split adapts to however quickly
 // each thread wakes up; a new job waits until every helper has left the previous one.
-#include "stereo/worker_set.h"
+#include "platform/worker_set.h"
 
-namespace stereo {
+namespace platform {
 
 WorkerSet::~WorkerSet() { stop_helpers(); }
 
@@ -68,4 +68,4 @@ void WorkerSet::run(int count, const std::function<void(int worker, int item)>& 
   done_.wait(lock, [&] { return finished_ == count_; });
 }
 
-}  // namespace stereo
+}  // namespace platform

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-namespace stereo {
+namespace platform {
 
 class WorkerSet {
  public:
@@ -43,4 +43,4 @@ class WorkerSet {
   std::atomic<int> next_{0}, finished_{0};
 };
 
-}  // namespace stereo
+}  // namespace platform

@@ -4,6 +4,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cstdio>
 #include <cstring>
@@ -21,6 +22,14 @@ namespace {
 
 thread_local std::vector<native::ErrorTrap*> error_traps;
 thread_local bool closing_connection = false;
+std::mutex helpers_mutex;
+std::vector<Display*> helper_connections;
+
+bool is_helper(Display* display) {
+  std::lock_guard lock(helpers_mutex);
+  return std::find(helper_connections.begin(), helper_connections.end(), display) !=
+         helper_connections.end();
+}
 
 int route_error(Display* display, XErrorEvent* error) {
   for (auto it = error_traps.rbegin(); it != error_traps.rend(); ++it) {
@@ -36,10 +45,11 @@ int route_error(Display* display, XErrorEvent* error) {
   return 0;
 }
 
-// A server gone away ends the program, as the default says, except while a thread is
-// closing its connection at its end: the server may be gone first at process exit.
+// A server gone away ends the program, as the default says, when a window-owning thread
+// finds out; not when a thread closes its connection at its end or a helper's connection
+// notices: at process exit the server may be gone first.
 int report_lost_server(Display* display) {
-  if (!closing_connection)
+  if (!closing_connection && !is_helper(display))
     std::fprintf(stderr, "platform: lost the X server %s\n", DisplayString(display));
   return 0;
 }
@@ -103,7 +113,20 @@ int ErrorTrap::error_code() {
 _XDisplay* open_connection() {
   process_init();
   Display* display = XOpenDisplay(nullptr);
+  if (display) {
+    XSetIOErrorExitHandler(display, keep_running, nullptr);
+    std::lock_guard lock(helpers_mutex);
+    helper_connections.push_back(display);
+  }
   return display;
+}
+
+void close_connection(_XDisplay* display) {
+  {
+    std::lock_guard lock(helpers_mutex);
+    std::erase(helper_connections, display);
+  }
+  XCloseDisplay(display);
 }
 
 _XDisplay* thread_display() { return this_thread().display; }

@@ -61,7 +61,7 @@ Metrics measure() {
   m.screen_height = DisplayHeight(d, DefaultScreen(d));
   m.screen_bits_per_pixel = bits_per_pixel(d);
   Rect area = work_area(d);
-  XCloseDisplay(d);
+  native::close_connection(d);
 
   WindowStyle sizable;
   sizable.resizable = true;

@@ -95,7 +95,7 @@ std::optional<Extents> probe_extents(const WindowStyle& style) {
   std::optional<Extents> e;
   if (answered) e = read_extents(d, probe);
   XDestroyWindow(d, probe);
-  XCloseDisplay(d);
+  native::close_connection(d);
   return e;
 }
 
@@ -225,7 +225,7 @@ bool window_manager_running() {
   if (state < 0) {
     Display* d = native::open_connection();
     state = d && native::window_manager_present(d) ? 1 : 0;
-    if (d) XCloseDisplay(d);
+    if (d) native::close_connection(d);
     wm_state.store(state);
   }
   return state == 1;

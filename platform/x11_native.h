@@ -15,7 +15,10 @@ namespace platform::native {
 _XDisplay* thread_display();
 // A new connection of its own for a helper that keeps it (clipboard thread, name claim).
 // Makes sure the process-wide X set-up (XInitThreads, locale, error handler) ran first.
+// Losing the server on it does not end the process (the window-owning threads' own
+// connections do that); calls on it then fail. Close it with close_connection.
 _XDisplay* open_connection();
+void close_connection(_XDisplay* display);
 // The connection of the thread that owns the window.
 _XDisplay* display_of(WindowId window);
 // X window of the client area (below the menu bar, when there is one).

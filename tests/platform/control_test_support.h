@@ -1,6 +1,7 @@
 // Shared by the control, menu and message-box tests: a dialog-like window that records the
 // commands and mouse presses it gets, a pump that applies the dialog keys, finding labels
-// on the screen, and a user on a helper thread acting while a modal loop runs here.
+// on the screen, and a user on a helper thread acting while a modal loop runs here. The
+// plain pumps come from window_test_support.h.
 #pragma once
 #include <atomic>
 #include <chrono>
@@ -16,6 +17,7 @@
 #include "platform/font.h"
 #include "platform/message.h"
 #include "platform/window.h"
+#include "window_test_support.h"
 #include "x_driver.h"
 
 namespace kvt {
@@ -105,16 +107,6 @@ inline bool pump_dialog_until(platform::WindowId dialog, const std::function<boo
     platform::wait_message(10);
   }
   return true;
-}
-
-inline bool pump_until(const std::function<bool()>& done,
-                       std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
-  return pump_dialog_until(nullptr, done, timeout);
-}
-
-// Dispatches what is waiting now and what the server still has to deliver.
-inline void pump_pending() {
-  pump_until([] { return false; }, std::chrono::milliseconds(150));
 }
 
 // A label drawn in the controls' font, black on the button face, found on the screen.

@@ -80,6 +80,47 @@ TEST_F(MenuTest, ChoosingAnItemWithEitherButtonPostsItsCommand) {
   }
 }
 
+// The owner's right-button menu: opened by the press, chosen by dragging to an item and
+// releasing there, as a desktop's context menus allow.
+intptr_t opens_menu_on_right_press(WindowId w, Message& m) {
+  if (m.type == MessageType::button_down && m.button == 3) {
+    Menu menu = sample_menu();
+    Rect client = client_rect_on_screen(w);
+    track_popup_menu(menu.get(), client.left + m.x, client.top + m.y, w);
+    return 0;
+  }
+  return kvt::dialog_proc(w, m);
+}
+
+TEST_F(MenuTest, APressOpensTheMenuAndAReleaseOnAnItemChoosesIt) {
+  if (!is_class_registered("test.right_menu"))
+    register_class({.name = "test.right_menu", .procedure = opens_menu_on_right_press,
+                    .background = colour_button_face});
+  CreateParams p;
+  p.class_name = "test.right_menu";
+  p.title = "right-menu";
+  p.x = 500;
+  p.y = 100;
+  p.client_width = 200;
+  p.client_height = 150;
+  WindowId w = create_window(p);
+  kvt::pump_pending();
+  Rect client = client_rect_on_screen(w);
+  kvt::User user(w, [client](kvt::XDriver& d) {
+    d.move_pointer(client.left + 50, client.top + 50);
+    d.press_button(3);
+    auto spot = kvt::wait_for_label(d, "Second");
+    ASSERT_TRUE(spot);
+    auto [x, y] = kvt::on_label(*spot);
+    d.move_pointer(x, y);
+    d.release_button(3);
+  });
+  EXPECT_TRUE(kvt::pump_until([] { return !received().commands().empty(); }));
+  EXPECT_TRUE(user.finish());
+  EXPECT_EQ(commands_received(), std::vector<int>{second});
+  destroy_window(w);
+}
+
 TEST_F(MenuTest, AGreyedItemCannotBeChosen) {
   Menu menu = sample_menu(menu_greyed);
   int chosen = track(menu.get(), 200, 150, [](kvt::XDriver& d) {

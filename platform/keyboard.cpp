@@ -222,6 +222,7 @@ unsigned held_buttons_and_keys(Display* display) {
 
 unsigned current_modifiers() {
   ThreadState& t = this_thread();
+  if (t.drag_end_modifiers >= 0) return static_cast<unsigned>(t.drag_end_modifiers);
   return t.display ? modifiers_from_state(held_buttons_and_keys(t.display)) : 0;
 }
 

@@ -99,7 +99,8 @@ void post_to_current_thread(Message message);
 bool run_nested_loop(const std::function<bool()>& done,
                      const std::function<bool(Message&)>& pre_dispatch = {});
 
-// Shift, Ctrl, Alt and mouse buttons held right now (Modifier bits of keys.h).
+// Shift, Ctrl, Alt and mouse buttons held right now (Modifier bits of keys.h); while a
+// moving or sizing message is handled, as they were when the user's drag ended.
 unsigned current_modifiers();
 
 }  // namespace platform

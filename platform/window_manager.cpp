@@ -355,7 +355,9 @@ void observe_geometry(WindowRecord* w) {
 }
 
 void check_drags(ThreadState& t) {
-  if (t.drags == 0 || (held_buttons_and_keys(t.display) & any_button)) return;
+  if (t.drags == 0) return;
+  unsigned held = held_buttons_and_keys(t.display);
+  if (held & any_button) return;
   for (WindowRecord* w : t.windows) {
     if (!w->user_drag) continue;
     w->user_drag = false;
@@ -366,6 +368,7 @@ void check_drags(ThreadState& t) {
                  ? MessageType::moving
                  : MessageType::sizing;
     m.window = w;
+    m.modifiers = modifiers_from_state(held);  // Ctrl at the release decides on snapping
     t.input.push_back(m);  // completed with the proposal when dispatched
   }
 }
@@ -379,7 +382,10 @@ void dispatch_drag_end(WindowRecord* w, Message& message) {
   if (now.width() != start.width()) message.edge |= now.left != start.left ? edge_left : edge_right;
   if (now.height() != start.height()) message.edge |= now.top != start.top ? edge_top : edge_bottom;
   w->drag_dispatch = true;
+  ThreadState& t = *w->thread;
+  t.drag_end_modifiers = static_cast<int>(message.modifiers);
   send_message(w, message);
+  t.drag_end_modifiers = -1;
   if (!live(w)) return;
   w->drag_dispatch = false;
   if (proposed != now) {

@@ -114,6 +114,7 @@ struct ThreadState {
   XIM input_method = nullptr;
   unsigned num_lock_mask = 0;
   int drags = 0;                    // windows in a user drag
+  int drag_end_modifiers = -1;      // while moving/sizing is handled: keys held at the end
   ClickRecord last_click;
   ~ThreadState();
 };

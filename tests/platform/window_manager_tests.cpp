@@ -6,7 +6,9 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 
+#include "platform/keys.h"
 #include "platform/metrics.h"
 #include "platform/x11_native.h"
 #include "window_test_support.h"
@@ -208,6 +210,40 @@ TEST_F(WindowManagerTest, ATitleBarDragGivesOneMovingWhenItEndsAndAnAdjustedRect
   settle();
   EXPECT_EQ(message_log().count(w, MessageType::moving), 2);  // applying it is no drag
   EXPECT_EQ(message_log().count(w, MessageType::sizing), 0);
+  destroy_window(w);
+}
+
+TEST_F(WindowManagerTest, WhileMovingIsHandledTheKeysAreThoseHeldWhenTheDragEnded) {
+  WindowId w = make_window("ctrl-drag", 300, 300, 200, 100);
+  settle();
+  Rect outer = outer_rect(w);
+  int title_y = (outer.top + client_rect_on_screen(w).top) / 2;
+  static unsigned during_moving = 0;
+  kvt::message_hook() = [](WindowId, Message& m) {
+    if (m.type == MessageType::moving) during_moving = current_modifiers();
+  };
+  driver.move_pointer(outer.left + 60, title_y);
+  driver.press_button(1);
+  for (int i = 1; i <= 4; ++i) {
+    driver.move_pointer(outer.left + 60 + 15 * i, title_y + 5 * i);
+    kvt::pump_until([] { return false; }, std::chrono::milliseconds(20));
+  }
+  driver.key_down(XK_Control_L);
+  driver.release_button(1);
+  // The end of the drag is noticed while Ctrl is still down; it is let go before the
+  // moving message is handled.
+  Message m;
+  ASSERT_TRUE(pump_until([&] {
+    if (!peek_message(m, false)) return false;
+    if (m.type == MessageType::moving) return true;
+    peek_message(m);
+    dispatch_message(m);
+    return false;
+  }));
+  driver.key_up(XK_Control_L);
+  EXPECT_FALSE(current_modifiers() & mod_ctrl);
+  ASSERT_TRUE(pump_until([&] { return message_log().count(w, MessageType::moving) == 1; }));
+  EXPECT_TRUE(during_moving & mod_ctrl);
   destroy_window(w);
 }
 

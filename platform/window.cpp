@@ -155,7 +155,8 @@ WindowId create_window(const CreateParams& p) {
     w->parent = p.parent;
     make_child(t, w, p);
   } else {
-    w->owner = checked(p.owner);
+    // Owned by the owner's top-level window, as children cannot own.
+    w->owner = checked(p.owner) ? top_level_of(p.owner) : nullptr;
     w->menu = p.menu_bar;
     if (p.menu_bar) w->menu_band = metrics().menu_bar_height;
     make_top_level(t, w, p);

@@ -57,7 +57,6 @@ void sunken_edge(Surface& surface, const Rect& rect) {
   edge(surface, inset(rect, 1), dark_shadow, face);
 }
 
-void thin_raised_edge(Surface& surface, const Rect& rect) { edge(surface, rect, light, shadow); }
 void thin_sunken_edge(Surface& surface, const Rect& rect) { edge(surface, rect, shadow, light); }
 
 void focus_rect(Surface& surface, const Rect& r) {
@@ -84,7 +83,6 @@ void arrow_right(Surface& surface, int x, int y, uint32_t colour) {
 }
 
 int line_height() { return font_metrics(ui_font()).height; }
-int text_ascent() { return font_metrics(ui_font()).ascent; }
 int label_width(std::string_view utf8) { return text_width(ui_font(), utf8); }
 
 void draw_label(Surface& surface, int x, int y, std::string_view utf8, uint32_t colour,
@@ -135,7 +133,7 @@ void draw_mnemonic(Surface& surface, int x, int y, const MnemonicText& text, uin
   std::string_view shown = text.shown;
   int from = x + label_width(shown.substr(0, text.underline));
   int to = from + label_width(shown.substr(text.underline, text.underline_bytes));
-  int line_y = y + text_ascent() + 1;
+  int line_y = y + font_metrics(ui_font()).ascent + 1;
   Rect line{std::max(from, clip.left), std::max(line_y, clip.top), std::min(to, clip.right),
             std::min(line_y + 1, clip.bottom)};
   if (greyed) {

@@ -26,12 +26,11 @@ constexpr uint32_t text_colour = colour_window_text;
 
 // Outline of one pixel in a colour.
 void frame(Surface& surface, const Rect& rect, uint32_t colour);
-// Two-pixel edges: a raised button, the same held down, a sunken field; one-pixel
-// raised and sunken edges for menus, separators and channels.
+// Two-pixel edges: a raised button, the same held down, a sunken field; a one-pixel
+// sunken edge for a pushed menu bar item.
 void raised_edge(Surface& surface, const Rect& rect);
 void pressed_edge(Surface& surface, const Rect& rect);
 void sunken_edge(Surface& surface, const Rect& rect);
-void thin_raised_edge(Surface& surface, const Rect& rect);
 void thin_sunken_edge(Surface& surface, const Rect& rect);
 // Dotted rectangle marking the control that has the keyboard focus.
 void focus_rect(Surface& surface, const Rect& rect);
@@ -39,9 +38,8 @@ void focus_rect(Surface& surface, const Rect& rect);
 void check_mark(Surface& surface, int x, int y, uint32_t colour);
 void arrow_right(Surface& surface, int x, int y, uint32_t colour);
 
-// The label font's line height and its ascent.
+// The label font's line height, and a label's width.
 int line_height();
-int text_ascent();
 int label_width(std::string_view utf8);
 
 // Draws a line of text; greyed text is embossed (white, then grey one pixel up-left).

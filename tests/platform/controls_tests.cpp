@@ -178,6 +178,26 @@ TEST_F(ControlsTest, CtrlCXVGoThroughTheClipboard) {
   EXPECT_TRUE(pump([&] { return title(from) == "one"; })) << title(from);
 }
 
+TEST_F(ControlsTest, TheFieldsContextMenuCutsAndPastes) {
+  WindowId edit = create_edit(dialog, 5, {10, 10, 210, 34}, "abc");
+  set_focus(edit);
+  driver.key_stroke(XK_a, {XK_Control_L});
+  kvt::pump_pending();
+  auto [x, y] = at(edit, 50, 12);
+  for (const char* item : {"Cu", "Paste"}) {  // "Cu&t": the underline sits under the t
+    kvt::User user(dialog, [&](kvt::XDriver& d) {
+      d.click(x, y, 3);
+      auto spot = kvt::wait_for_label(d, item);
+      ASSERT_TRUE(spot) << item;
+      auto [ix, iy] = kvt::on_label(*spot);
+      d.click(ix, iy);
+    });
+    const char* expected = std::string_view(item) == "Cu" ? "" : "abc";
+    EXPECT_TRUE(pump([&] { return title(edit) == expected; })) << item << ": " << title(edit);
+    EXPECT_TRUE(user.finish());
+  }
+}
+
 TEST_F(ControlsTest, TabAndShiftTabWalkTheTabStopsAndFieldsReportTheirFocus) {
   WindowId one = create_edit(dialog, 1, {10, 10, 110, 34}, "one");
   create_static_text(dialog, 2, {120, 10, 200, 34}, "label");

@@ -1,6 +1,6 @@
 // The contract between the oxc_ module and its capture backends (V4L2 devices, the
 // synthetic stereo rig): cameras found in a stable order, set to 320 x 240 BGR at a frame
-// rate, delivering frames on a capture thread each, with controls by property index.
+// rate, delivering frames on a capture thread each, with their controls listed and steered.
 #pragma once
 
 #include <cstdint>
@@ -30,6 +30,26 @@ struct PropertyRange {
   int32_t max = 0;
 };
 
+enum class ControlKind { integer, boolean, menu };
+
+struct MenuEntry {
+  int32_t value = 0;
+  std::string name;
+};
+
+// A control as the camera offers it, for the property page. An automatic companion has
+// no listing of its own: it is the has_auto and automatic of the control it takes over.
+struct ControlListing {
+  uint32_t id = 0;
+  std::string name;
+  ControlKind kind = ControlKind::integer;
+  PropertyRange range;
+  int32_t value = 0;
+  std::vector<MenuEntry> menu;  // menus: the entries the camera offers, in value order
+  bool has_auto = false;
+  bool automatic = false;  // the companion controls it now
+};
+
 class CaptureCamera {
  public:
   virtual ~CaptureCamera() = default;  // stops capture and releases the device
@@ -43,12 +63,19 @@ class CaptureCamera {
   // Returns once no frame is being delivered and none will be.
   virtual void stop() = 0;
 
-  // Controls by property index 0 to 16; each returns 0 or an errno value.
-  virtual int query_range(int property, PropertyRange& range) = 0;
-  virtual int read(int property, int32_t& value, bool& automatic) = 0;
-  // Leaves automatic mode first where the property has one.
-  virtual int write_manual(int property, int32_t value) = 0;
-  virtual int write_auto(int property) = 0;
+  // Controls go by ids of the backend's own, never 0. The control behind property index
+  // 0 to 16, or 0 when the backend has none for it.
+  virtual uint32_t control_for(int property) const = 0;
+  // Every control the camera offers, in a stable order.
+  virtual std::vector<ControlListing> list_controls() = 0;
+
+  // Each returns 0 or an errno value.
+  virtual int query_range(uint32_t control, PropertyRange& range) = 0;
+  virtual int read(uint32_t control, int32_t& value, bool& automatic) = 0;
+  // Leaves automatic mode first where the control has one.
+  virtual int write_manual(uint32_t control, int32_t value) = 0;
+  // Switches the control's automatic companion on or off; EINVAL where it has none.
+  virtual int write_auto(uint32_t control, bool automatic) = 0;
 };
 
 struct CameraList {

@@ -32,6 +32,11 @@ int32_t value_for_percent(double percent, kvr_camera::PropertyRange range) {
   return static_cast<int32_t>(std::trunc(value));
 }
 
+// The camera's control for the property; check() has made sure there is one.
+uint32_t control_of(int property, int camera) {
+  return oxc_cameras[camera].device->control_for(property);
+}
+
 int store_result(int error) {
   oxc_last_result = error;
   return error;
@@ -41,8 +46,9 @@ int store_result(int error) {
 
 void oxc_gather_available(oxc_Camera& camera) {
   for (int property = 0; property < oxc_property_count; ++property) {
+    const uint32_t control = camera.device->control_for(property);
     kvr_camera::PropertyRange range;
-    camera.available[property] = camera.device->query_range(property, range) == 0 ? 1 : 0;
+    camera.available[property] = control != 0 && camera.device->query_range(control, range) == 0;
   }
 }
 
@@ -50,11 +56,12 @@ double oxc_GetValue(int property, int camera, int* automatic) {
   std::lock_guard lock(oxc_module_lock());
   if (check(property, camera) != oxc_property_done) return -1.0;
   kvr_camera::CaptureCamera& device = *oxc_cameras[camera].device;
+  const uint32_t control = control_of(property, camera);
   kvr_camera::PropertyRange range;
-  if (store_result(device.query_range(property, range)) != 0) return -1.0;
+  if (store_result(device.query_range(control, range)) != 0) return -1.0;
   int32_t value = 0;
   bool is_automatic = false;
-  if (store_result(device.read(property, value, is_automatic)) != 0) return -1.0;
+  if (store_result(device.read(control, value, is_automatic)) != 0) return -1.0;
   if (automatic) *automatic = is_automatic ? 1 : 0;
   return percent_of(value, range);
 }
@@ -63,9 +70,10 @@ int oxc_SetValue(int property, int camera, double percent) {
   std::lock_guard lock(oxc_module_lock());
   if (const int code = check(property, camera)) return code;
   kvr_camera::CaptureCamera& device = *oxc_cameras[camera].device;
+  const uint32_t control = control_of(property, camera);
   kvr_camera::PropertyRange range;
-  if (store_result(device.query_range(property, range)) != 0) return oxc_property_no_range;
-  if (store_result(device.write_manual(property, value_for_percent(percent, range))) != 0)
+  if (store_result(device.query_range(control, range)) != 0) return oxc_property_no_range;
+  if (store_result(device.write_manual(control, value_for_percent(percent, range))) != 0)
     return oxc_property_refused;
   return oxc_property_done;
 }
@@ -74,8 +82,9 @@ int oxc_SetAuto(int property, int camera) {
   std::lock_guard lock(oxc_module_lock());
   if (const int code = check(property, camera)) return code;
   kvr_camera::CaptureCamera& device = *oxc_cameras[camera].device;
+  const uint32_t control = control_of(property, camera);
   kvr_camera::PropertyRange range;
-  if (store_result(device.query_range(property, range)) != 0) return oxc_property_no_range;
-  if (store_result(device.write_auto(property)) != 0) return oxc_property_refused;
+  if (store_result(device.query_range(control, range)) != 0) return oxc_property_no_range;
+  if (store_result(device.write_auto(control, true)) != 0) return oxc_property_refused;
   return oxc_property_done;
 }

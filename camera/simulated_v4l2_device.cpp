@@ -59,7 +59,24 @@ constexpr ControlInfo control_info[] = {
     {V4L2_CID_IRIS_ABSOLUTE, "Iris, Absolute", V4L2_CTRL_TYPE_INTEGER, V4L2_CID_EXPOSURE_AUTO},
     {V4L2_CID_FOCUS_ABSOLUTE, "Focus, Absolute", V4L2_CTRL_TYPE_INTEGER, V4L2_CID_FOCUS_AUTO},
     {V4L2_CID_FOCUS_AUTO, "Focus, Automatic Continuous", V4L2_CTRL_TYPE_BOOLEAN, 0},
+    {V4L2_CID_POWER_LINE_FREQUENCY, "Power Line Frequency", V4L2_CTRL_TYPE_MENU, 0},
 };
+
+// The names V4L2 gives the items of its menus.
+constexpr const char* exposure_auto_items[] = {"Auto Mode", "Manual Mode",
+                                               "Shutter Priority Mode", "Aperture Priority Mode"};
+constexpr const char* power_line_items[] = {"Disabled", "50 Hz", "60 Hz"};
+
+template <size_t count>
+const char* item_of(const char* const (&items)[count], int32_t index) {
+  return index >= 0 && static_cast<size_t>(index) < count ? items[index] : "";
+}
+
+const char* menu_item_name(uint32_t id, int32_t index) {
+  if (id == V4L2_CID_EXPOSURE_AUTO) return item_of(exposure_auto_items, index);
+  if (id == V4L2_CID_POWER_LINE_FREQUENCY) return item_of(power_line_items, index);
+  return "";
+}
 
 const ControlInfo& info_of(Control id) { return control_info[static_cast<int>(id)]; }
 
@@ -371,7 +388,9 @@ int device_ioctl(Device& device, unsigned long request, void* arg) {
       const int32_t index = static_cast<int32_t>(item.index);
       if (!found || std::find(found->menu.begin(), found->menu.end(), index) == found->menu.end())
         return fail(EINVAL);
-      std::snprintf(reinterpret_cast<char*>(item.name), sizeof item.name, "Mode %d", index);
+      std::memset(item.name, 0, sizeof item.name);
+      std::strncpy(reinterpret_cast<char*>(item.name), menu_item_name(item.id, index),
+                   sizeof item.name - 1);
       return 0;
     }
     default:

@@ -34,12 +34,13 @@ enum class Control {
   iris_absolute,
   focus_absolute,
   focus_auto,
+  power_line_frequency,  // a menu: 0 disabled, 1 50 Hz, 2 60 Hz
 };
 
 struct ControlSetup {
   Control id = Control::brightness;
   int32_t min = 0, max = 255, value = 0;
-  std::vector<int32_t> menu = {};  // the items a menu control offers
+  std::vector<int32_t> menu = {};  // the items a menu control offers, named as V4L2 names them
   bool disabled = false;
   bool refuses_values = false;  // setting it fails with EIO
 };

@@ -36,8 +36,10 @@ class RigClock {
 };
 
 // A control of a synthetic camera; while automatic it holds what the automatic mode found.
+// Its id is its property index + 1.
 struct Control {
   int property;
+  const char* name;
   PropertyRange range;
   int32_t value;
   bool has_auto;
@@ -48,14 +50,14 @@ struct Control {
 constexpr int control_count = 6;
 
 constexpr Control initial_controls[control_count] = {
-    {oxc_Brightness, {-64, 64}, 0, false, false, 0},
-    {oxc_Contrast, {0, 64}, 32, false, false, 0},
-    {oxc_WhiteBalance, {2800, 6500}, synthetic::scene_light_kelvin, true, true,
+    {oxc_Brightness, "Brightness", {-64, 64}, 0, false, false, 0},
+    {oxc_Contrast, "Contrast", {0, 64}, 32, false, false, 0},
+    {oxc_WhiteBalance, "White Balance", {2800, 6500}, synthetic::scene_light_kelvin, true, true,
      synthetic::scene_light_kelvin},
-    {oxc_Gain, {0, 100}, 0, false, false, 0},
-    {oxc_Exposure, {1, 1001}, synthetic::correct_exposure, true, true,
+    {oxc_Gain, "Gain", {0, 100}, 0, false, false, 0},
+    {oxc_Exposure, "Exposure", {1, 1001}, synthetic::correct_exposure, true, true,
      synthetic::correct_exposure},
-    {oxc_Focus, {0, 250}, synthetic::sharp_focus, true, true, synthetic::sharp_focus},
+    {oxc_Focus, "Focus", {0, 250}, synthetic::sharp_focus, true, true, synthetic::sharp_focus},
 };
 
 double monotonic_seconds(Clock::time_point moment) {
@@ -106,26 +108,45 @@ class SyntheticCamera final : public CaptureCamera {
     if (thread_.joinable()) thread_.join();
   }
 
-  int query_range(int property, PropertyRange& range) override {
+  uint32_t control_for(int property) const override {
+    for (const Control& control : initial_controls)
+      if (control.property == property) return id_of(control);
+    return 0;
+  }
+
+  std::vector<ControlListing> list_controls() override {
     std::lock_guard hold(lock_);
-    const Control* control = find(property);
+    std::vector<ControlListing> listing;
+    for (const Control& control : controls_)
+      listing.push_back({.id = id_of(control),
+                         .name = control.name,
+                         .range = control.range,
+                         .value = control.value,
+                         .has_auto = control.has_auto,
+                         .automatic = control.automatic});
+    return listing;
+  }
+
+  int query_range(uint32_t id, PropertyRange& range) override {
+    std::lock_guard hold(lock_);
+    const Control* control = find(id);
     if (!control) return EINVAL;
     range = control->range;
     return 0;
   }
 
-  int read(int property, int32_t& value, bool& automatic) override {
+  int read(uint32_t id, int32_t& value, bool& automatic) override {
     std::lock_guard hold(lock_);
-    const Control* control = find(property);
+    const Control* control = find(id);
     if (!control) return EINVAL;
     value = control->value;
     automatic = control->automatic;
     return 0;
   }
 
-  int write_manual(int property, int32_t value) override {
+  int write_manual(uint32_t id, int32_t value) override {
     std::lock_guard hold(lock_);
-    Control* control = find(property);
+    Control* control = find(id);
     if (!control) return EINVAL;
     if (value < control->range.min || value > control->range.max) return ERANGE;
     control->automatic = false;
@@ -133,32 +154,38 @@ class SyntheticCamera final : public CaptureCamera {
     return 0;
   }
 
-  int write_auto(int property) override {
+  // Switched on, the automatic mode settles at once; switched off, it leaves the value it found.
+  int write_auto(uint32_t id, bool automatic) override {
     std::lock_guard hold(lock_);
-    Control* control = find(property);
+    Control* control = find(id);
     if (!control || !control->has_auto) return EINVAL;
-    control->automatic = true;
-    control->value = control->automatic_value;
+    control->automatic = automatic;
+    if (automatic) control->value = control->automatic_value;
     return 0;
   }
 
  private:
-  Control* find(int property) {
+  static uint32_t id_of(const Control& control) {
+    return static_cast<uint32_t>(control.property) + 1;
+  }
+
+  Control* find(uint32_t id) {
     for (Control& control : controls_)
-      if (control.property == property) return &control;
+      if (id_of(control) == id) return &control;
     return nullptr;
   }
+  int32_t value_of(int property) { return find(control_for(property))->value; }
 
   synthetic::PictureSettings settings() {
     synthetic::PictureSettings settings;
     if (still_) return settings;
     std::lock_guard hold(lock_);
-    settings.brightness = find(oxc_Brightness)->value;
-    settings.contrast = find(oxc_Contrast)->value;
-    settings.white_balance = find(oxc_WhiteBalance)->value;
-    settings.gain = find(oxc_Gain)->value;
-    settings.exposure = find(oxc_Exposure)->value;
-    settings.focus = find(oxc_Focus)->value;
+    settings.brightness = value_of(oxc_Brightness);
+    settings.contrast = value_of(oxc_Contrast);
+    settings.white_balance = value_of(oxc_WhiteBalance);
+    settings.gain = value_of(oxc_Gain);
+    settings.exposure = value_of(oxc_Exposure);
+    settings.focus = value_of(oxc_Focus);
     return settings;
   }
 

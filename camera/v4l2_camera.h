@@ -28,10 +28,12 @@ class V4l2Camera final : public CaptureCamera {
   StepResult start(FrameCallback& callback) override;
   void stop() override;
 
-  int query_range(int property, PropertyRange& range) override;
-  int read(int property, int32_t& value, bool& automatic) override;
-  int write_manual(int property, int32_t value) override;
-  int write_auto(int property) override;
+  uint32_t control_for(int property) const override;
+  std::vector<ControlListing> list_controls() override;
+  int query_range(uint32_t control, PropertyRange& range) override;
+  int read(uint32_t control, int32_t& value, bool& automatic) override;
+  int write_manual(uint32_t control, int32_t value) override;
+  int write_auto(uint32_t control, bool automatic) override;
 
  private:
   struct MappedBuffer {
@@ -48,7 +50,8 @@ class V4l2Camera final : public CaptureCamera {
   int get_control(uint32_t id, int32_t& value);
   int set_control(uint32_t id, int32_t value);
   bool menu_offers(uint32_t id, int32_t value);
-  int set_automatic(int property, bool automatic);
+  std::vector<MenuEntry> menu_entries(const v4l2_queryctrl& menu);
+  int set_automatic(uint32_t control, bool automatic);
 
   const int fd_;
   const std::string name_;

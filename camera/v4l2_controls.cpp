@@ -1,6 +1,10 @@
 // The property indices of the module mapped onto V4L2 controls and their automatic
-// companions. Colour enable and roll have no V4L2 equivalent and are never available.
+// companions, and the listing of every control a device offers for the property page.
+// Colour enable and roll have no V4L2 equivalent and are never available.
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <string>
 
 #include "camera/oxc.h"
 #include "camera/v4l2_camera.h"
@@ -60,10 +64,37 @@ bool is_automatic(Companion companion, int32_t setting) {
   return false;
 }
 
-const ControlMap* mapped(int property) {
-  if (property < 0 || property >= oxc_property_count || control_map[property].value_id == 0)
-    return nullptr;
-  return &control_map[property];
+// The map entry of a control a property stands for; nullptr for other controls.
+const ControlMap* map_of(uint32_t control) {
+  for (const ControlMap& map : control_map)
+    if (map.value_id != 0 && map.value_id == control) return &map;
+  return nullptr;
+}
+
+// An automatic companion shows as the check box of the control it takes over, so it has
+// no row of its own while that control is offered too.
+bool folded_companion(uint32_t id, const std::vector<v4l2_queryctrl>& offered) {
+  for (const ControlMap& map : control_map) {
+    if (map.auto_id != id) continue;
+    for (const v4l2_queryctrl& other : offered)
+      if (other.id == map.value_id) return true;
+  }
+  return false;
+}
+
+bool listed_kind(uint32_t type, ControlKind& kind) {
+  switch (type) {
+    case V4L2_CTRL_TYPE_INTEGER: kind = ControlKind::integer; return true;
+    case V4L2_CTRL_TYPE_BOOLEAN: kind = ControlKind::boolean; return true;
+    case V4L2_CTRL_TYPE_MENU:
+    case V4L2_CTRL_TYPE_INTEGER_MENU: kind = ControlKind::menu; return true;
+    default: return false;  // buttons, 64-bit, strings, classes, compound controls
+  }
+}
+
+std::string fixed_text(const unsigned char* text, size_t size) {
+  const char* chars = reinterpret_cast<const char*>(text);
+  return std::string(chars, strnlen(chars, size));
 }
 
 }  // namespace
@@ -87,23 +118,70 @@ bool V4l2Camera::menu_offers(uint32_t id, int32_t value) {
   return ioctl(VIDIOC_QUERYMENU, &item) == 0;
 }
 
-int V4l2Camera::query_range(int property, PropertyRange& range) {
-  const ControlMap* map = mapped(property);
-  if (!map) return EINVAL;
+std::vector<MenuEntry> V4l2Camera::menu_entries(const v4l2_queryctrl& menu) {
+  std::vector<MenuEntry> entries;
+  for (int64_t index = menu.minimum; index <= menu.maximum; ++index) {
+    v4l2_querymenu item{};
+    item.id = menu.id;
+    item.index = static_cast<uint32_t>(index);
+    if (ioctl(VIDIOC_QUERYMENU, &item) != 0) continue;  // menus may leave gaps
+    entries.push_back({static_cast<int32_t>(index),
+                       menu.type == V4L2_CTRL_TYPE_INTEGER_MENU
+                           ? std::to_string(item.value)
+                           : fixed_text(item.name, sizeof item.name)});
+  }
+  return entries;
+}
+
+uint32_t V4l2Camera::control_for(int property) const {
+  if (property < 0 || property >= oxc_property_count) return 0;
+  return control_map[property].value_id;
+}
+
+std::vector<ControlListing> V4l2Camera::list_controls() {
+  std::vector<v4l2_queryctrl> offered;
+  v4l2_queryctrl query{};
+  query.id = V4L2_CTRL_FLAG_NEXT_CTRL;
+  while (ioctl(VIDIOC_QUERYCTRL, &query) == 0) {
+    if (!(query.flags & V4L2_CTRL_FLAG_DISABLED)) offered.push_back(query);
+    query.id |= V4L2_CTRL_FLAG_NEXT_CTRL;
+  }
+
+  std::vector<ControlListing> listing;
+  for (const v4l2_queryctrl& control : offered) {
+    ControlListing row;
+    if (control.flags & V4L2_CTRL_FLAG_READ_ONLY || !listed_kind(control.type, row.kind) ||
+        folded_companion(control.id, offered))
+      continue;
+    row.id = control.id;
+    row.name = fixed_text(control.name, sizeof control.name);
+    row.range = {control.minimum, control.maximum};
+    if (row.kind == ControlKind::menu && (row.menu = menu_entries(control)).empty()) continue;
+    const ControlMap* map = map_of(control.id);
+    row.has_auto = map && map->auto_id != 0 &&
+                   std::any_of(offered.begin(), offered.end(),
+                               [&](const v4l2_queryctrl& other) { return other.id == map->auto_id; });
+    if (read(control.id, row.value, row.automatic) != 0) continue;  // write-only controls
+    listing.push_back(std::move(row));
+  }
+  return listing;
+}
+
+int V4l2Camera::query_range(uint32_t control, PropertyRange& range) {
+  if (control == 0) return EINVAL;
   v4l2_queryctrl info{};
-  info.id = map->value_id;
+  info.id = control;
   if (const int error = ioctl(VIDIOC_QUERYCTRL, &info)) return error;
   if (info.flags & V4L2_CTRL_FLAG_DISABLED) return EINVAL;
   range = {info.minimum, info.maximum};
   return 0;
 }
 
-int V4l2Camera::read(int property, int32_t& value, bool& automatic) {
-  const ControlMap* map = mapped(property);
-  if (!map) return EINVAL;
-  if (const int error = get_control(map->value_id, value)) return error;
+int V4l2Camera::read(uint32_t control, int32_t& value, bool& automatic) {
+  if (const int error = get_control(control, value)) return error;
   automatic = false;
-  if (map->auto_id == 0) return 0;
+  const ControlMap* map = map_of(control);
+  if (!map || map->auto_id == 0) return 0;
   int32_t setting = 0;
   const int error = get_control(map->auto_id, setting);
   if (error == EINVAL) return 0;  // this camera has no automatic companion
@@ -112,45 +190,42 @@ int V4l2Camera::read(int property, int32_t& value, bool& automatic) {
   return 0;
 }
 
-// Switches the property's automatic companion; for the exposure menu only the part of the
-// property changes, the other part staying as it was where the camera offers such a mode.
-int V4l2Camera::set_automatic(int property, bool automatic) {
-  const ControlMap& map = control_map[property];
-  if (map.companion == Companion::on_off) return set_control(map.auto_id, automatic ? 1 : 0);
+// Switches the control's automatic companion; for the exposure menu only the part of the
+// control changes, the other part staying as it was where the camera offers such a mode.
+int V4l2Camera::set_automatic(uint32_t control, bool automatic) {
+  const ControlMap* map = map_of(control);
+  if (!map || map->auto_id == 0) return EINVAL;  // no automatic mode to switch
+  if (map->companion == Companion::on_off) return set_control(map->auto_id, automatic ? 1 : 0);
 
   int32_t mode = 0;
-  if (const int error = get_control(map.auto_id, mode)) return error;
+  if (const int error = get_control(map->auto_id, mode)) return error;
   bool time_auto = time_automatic(mode);
   bool iris_auto = iris_automatic(mode);
-  bool& changed = map.companion == Companion::exposure_time ? time_auto : iris_auto;
-  bool& other = map.companion == Companion::exposure_time ? iris_auto : time_auto;
+  bool& changed = map->companion == Companion::exposure_time ? time_auto : iris_auto;
+  bool& other = map->companion == Companion::exposure_time ? iris_auto : time_auto;
   changed = automatic;
-  if (!menu_offers(map.auto_id, exposure_mode(time_auto, iris_auto))) other = !other;
-  if (!menu_offers(map.auto_id, exposure_mode(time_auto, iris_auto))) return EINVAL;
-  return set_control(map.auto_id, exposure_mode(time_auto, iris_auto));
+  if (!menu_offers(map->auto_id, exposure_mode(time_auto, iris_auto))) other = !other;
+  if (!menu_offers(map->auto_id, exposure_mode(time_auto, iris_auto))) return EINVAL;
+  return set_control(map->auto_id, exposure_mode(time_auto, iris_auto));
 }
 
-int V4l2Camera::write_manual(int property, int32_t value) {
-  const ControlMap* map = mapped(property);
-  if (!map) return EINVAL;
-  if (map->auto_id != 0) {
+int V4l2Camera::write_manual(uint32_t control, int32_t value) {
+  const ControlMap* map = map_of(control);
+  if (map && map->auto_id != 0) {
     // Cameras refuse values while their automatic control is on.
     int32_t setting = 0;
     const int error = get_control(map->auto_id, setting);
     if (error == 0 && is_automatic(map->companion, setting)) {
-      if (const int switched = set_automatic(property, false)) return switched;
+      if (const int switched = set_automatic(control, false)) return switched;
     } else if (error != 0 && error != EINVAL) {
       return error;
     }
   }
-  return set_control(map->value_id, value);
+  return set_control(control, value);
 }
 
-int V4l2Camera::write_auto(int property) {
-  const ControlMap* map = mapped(property);
-  if (!map) return EINVAL;
-  if (map->auto_id == 0) return EINVAL;  // no automatic mode to switch on
-  return set_automatic(property, true);
+int V4l2Camera::write_auto(uint32_t control, bool automatic) {
+  return set_automatic(control, automatic);
 }
 
 }  // namespace kvr_camera

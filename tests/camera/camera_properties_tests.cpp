@@ -1,12 +1,16 @@
 // Camera properties through oxc_GetValue, oxc_SetValue and oxc_SetAuto on simulated V4L2
 // devices: the percent rules, the checks and their codes, the index-to-control map, and
-// the automatic companions including the exposure menu.
+// the automatic companions including the exposure menu, and the listing of every control
+// a camera offers.
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cmath>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
+#include "camera/capture_backend.h"
 #include "camera_test_support.h"
 
 namespace {
@@ -278,6 +282,108 @@ TEST_F(Properties, PercentCarriesTheRelativePositionToAnotherRange) {
   const double percent = oxc_GetValue(oxc_Exposure, 0, nullptr);
   EXPECT_EQ(oxc_SetValue(oxc_Exposure, 1, percent), oxc_property_done);
   EXPECT_EQ(kernel.control(1, Control::exposure_absolute), -6);  // -6.976 truncated
+}
+
+struct ListedRow {
+  std::string name;
+  kvr_camera::ControlKind kind;
+  int32_t min, max, value;
+  bool has_auto, automatic;
+  std::vector<std::string> menu;  // entry names, for values min, min + 1, ... offered
+};
+
+void expect_listing(const std::vector<kvr_camera::ControlListing>& listing,
+                    const std::vector<ListedRow>& expected) {
+  ASSERT_EQ(listing.size(), expected.size());
+  for (size_t i = 0; i < listing.size(); ++i) {
+    SCOPED_TRACE(expected[i].name);
+    const kvr_camera::ControlListing& row = listing[i];
+    EXPECT_EQ(row.name, expected[i].name);
+    EXPECT_EQ(row.kind, expected[i].kind);
+    EXPECT_EQ(row.range.min, expected[i].min);
+    EXPECT_EQ(row.range.max, expected[i].max);
+    EXPECT_EQ(row.value, expected[i].value);
+    EXPECT_EQ(row.has_auto, expected[i].has_auto);
+    EXPECT_EQ(row.automatic, expected[i].automatic);
+    std::vector<std::string> names;
+    for (const kvr_camera::MenuEntry& entry : row.menu) names.push_back(entry.name);
+    EXPECT_EQ(names, expected[i].menu);
+  }
+}
+
+const kvr_camera::ControlListing& row_named(const std::vector<kvr_camera::ControlListing>& listing,
+                                            const std::string& name) {
+  for (const kvr_camera::ControlListing& row : listing)
+    if (row.name == name) return row;
+  throw std::out_of_range(name);
+}
+
+using kvr_camera::ControlKind;
+
+// Companions fold into the controls they take over; one whose control is missing, and
+// menus that are not companions, keep rows of their own. Disabled controls are left out.
+TEST_F(Properties, ListingShowsEveryControlTheDeviceOffers) {
+  open_with({{Control::brightness, 0, 255, 10},
+             {Control::contrast, 0, 255, 10, {}, true},
+             {Control::white_balance_temperature, 2800, 6500, 4000},
+             {Control::auto_white_balance, 0, 1, 1},
+             {Control::hue_auto, 0, 1, 0},
+             {Control::exposure_absolute, 3, 2047, 250},
+             {Control::exposure_auto, 0, 3, 3, {1, 3}},
+             {Control::power_line_frequency, 0, 2, 1, {0, 1, 2}}});
+  expect_listing(
+      oxc_cameras[0].device->list_controls(),
+      {{"Brightness", ControlKind::integer, 0, 255, 10, false, false, {}},
+       {"Power Line Frequency", ControlKind::menu, 0, 2, 1, false, false,
+        {"Disabled", "50 Hz", "60 Hz"}},
+       {"Hue, Auto", ControlKind::boolean, 0, 1, 0, false, false, {}},
+       {"White Balance Temperature", ControlKind::integer, 2800, 6500, 4000, true, true, {}},
+       {"Exposure Time, Absolute", ControlKind::integer, 3, 2047, 250, true, true, {}}});
+}
+
+TEST_F(Properties, ExposureMenuWithoutExposureTimeIsARowOfItsOwn) {
+  open_with({{Control::exposure_auto, 0, 3, 1, {1, 3}}});
+  expect_listing(oxc_cameras[0].device->list_controls(),
+                 {{"Auto Exposure", ControlKind::menu, 0, 3, 1, false, false,
+                   {"Manual Mode", "Aperture Priority Mode"}}});
+}
+
+TEST_F(Properties, ListedIdsSwitchTheAutomaticCompanionsBothWays) {
+  SimulatedV4l2& kernel = open_with({{Control::white_balance_temperature, 2800, 6500, 4000},
+                                     {Control::auto_white_balance, 0, 1, 1},
+                                     {Control::exposure_absolute, 3, 2047, 250},
+                                     {Control::exposure_auto, 0, 3, 3, {1, 3}},
+                                     {Control::brightness, 0, 255, 10}});
+  kvr_camera::CaptureCamera& camera = *oxc_cameras[0].device;
+  const auto listing = camera.list_controls();
+  const uint32_t balance = row_named(listing, "White Balance Temperature").id;
+  const uint32_t exposure = row_named(listing, "Exposure Time, Absolute").id;
+  EXPECT_EQ(camera.write_auto(balance, false), 0);
+  EXPECT_EQ(kernel.control(0, Control::auto_white_balance), 0);
+  EXPECT_EQ(camera.write_auto(exposure, false), 0);
+  EXPECT_EQ(kernel.control(0, Control::exposure_auto), 1);
+  EXPECT_EQ(camera.write_auto(exposure, true), 0);
+  EXPECT_EQ(kernel.control(0, Control::exposure_auto), 3);
+  EXPECT_EQ(camera.write_auto(row_named(listing, "Brightness").id, true), EINVAL);
+}
+
+TEST_F(Properties, SyntheticCamerasListTheirOwnControls) {
+  setenv("KOVRAL_CAMERAS", "synthetic", 1);
+  ASSERT_EQ(oxc_Open(30.0), oxc_open_done);
+  kvr_camera::CaptureCamera& camera = *oxc_cameras[1].device;
+  expect_listing(camera.list_controls(),
+                 {{"Brightness", ControlKind::integer, -64, 64, 0, false, false, {}},
+                  {"Contrast", ControlKind::integer, 0, 64, 32, false, false, {}},
+                  {"White Balance", ControlKind::integer, 2800, 6500, 5200, true, true, {}},
+                  {"Gain", ControlKind::integer, 0, 100, 0, false, false, {}},
+                  {"Exposure", ControlKind::integer, 1, 1001, 251, true, true, {}},
+                  {"Focus", ControlKind::integer, 0, 250, 100, true, true, {}}});
+  // Leaving automatic mode keeps the value it found; the property calls see the same controls.
+  const uint32_t focus = row_named(camera.list_controls(), "Focus").id;
+  EXPECT_EQ(camera.write_auto(focus, false), 0);
+  int automatic = -1;
+  EXPECT_DOUBLE_EQ(oxc_GetValue(oxc_Focus, 1, &automatic), 40.0);
+  EXPECT_EQ(automatic, 0);
 }
 
 }  // namespace

@@ -1,10 +1,13 @@
 // Static text: a label on the button face, one line or wrapped lines, left-aligned or
-// centred; optionally transparent to the mouse, handing clicks to its parent in the
-// parent's coordinates (control_base.h, control_look.h).
+// centred; optionally transparent to the mouse, so clicks reach its parent as if the label
+// were not there (control_base.h, control_look.h, x11_native.h).
+#include <X11/Xlib.h>
+
 #include <algorithm>
 
 #include "control_base.h"
 #include "controls.h"
+#include "x11_native.h"
 
 namespace platform {
 namespace {
@@ -35,24 +38,7 @@ void draw_static(WindowId window, Surface& surface) {
   }
 }
 
-bool is_mouse_message(MessageType type) {
-  return type == MessageType::button_down || type == MessageType::button_up ||
-         type == MessageType::button_double || type == MessageType::mouse_move ||
-         type == MessageType::wheel;
-}
-
 intptr_t static_proc(WindowId window, Message& message) {
-  auto* state = state_of<StaticState>(window);
-  if (state && state->style.pass_clicks_to_parent && is_mouse_message(message.type)) {
-    WindowId parent = parent_of(window);
-    Rect mine = client_rect_on_screen(window);
-    Rect theirs = client_rect_on_screen(parent);
-    Message forwarded = message;
-    forwarded.window = parent;
-    forwarded.x += mine.left - theirs.left;
-    forwarded.y += mine.top - theirs.top;
-    return dispatch_message(forwarded);
-  }
   if (handle_common(window, message, draw_static)) return 0;
   return default_window_proc(window, message);
 }
@@ -63,8 +49,16 @@ WindowId create_static_text(WindowId parent, int id, Rect where, std::string_vie
                             StaticStyle style) {
   auto* state = new StaticState;
   state->style = style;
-  return create_control(ensure_class("platform.control.static", static_proc, true), parent, id, where,
-                        text, state);
+  WindowId label = create_control(ensure_class("platform.control.static", static_proc), parent, id,
+                                  where, text, state);
+  // A window that does not ask for the pointer's events leaves them to its parent: the
+  // server hands them on in the parent's coordinates, and double clicks follow the
+  // parent's class.
+  if (label && style.pass_clicks_to_parent) {
+    XSelectInput(native::thread_display(), native::client_xid(label), ExposureMask);
+    XFlush(native::thread_display());
+  }
+  return label;
 }
 
 }  // namespace platform

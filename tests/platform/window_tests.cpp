@@ -191,8 +191,7 @@ TEST_F(WindowTest, AThreadsWindowsEndWithItAndPostsToThemFail) {
   Message m;
   m.type = MessageType::user;
   EXPECT_FALSE(post_message(left_behind, m));
-  driver.sync();
-  EXPECT_EQ(driver.find_window("ends-with-thread"), 0u);
+  EXPECT_TRUE(kvt::wait_until([&] { return driver.find_window("ends-with-thread") == 0; }));
 }
 
 TEST_F(WindowTest, OtherThreadsReadGeometryAndRaiseWithoutDisturbingTheOwner) {
@@ -485,6 +484,7 @@ TEST_F(WindowTest, FileDropAcceptanceSetsTheXdndProperty) {
   WindowId w = make_window("drops", 0, 0, 50, 50);
   Atom aware = XInternAtom(driver.display(), "XdndAware", False);
   auto has_property = [&] {
+    XSync(native::thread_display(), False);  // our request first, then the other connection's
     int count = 0;
     Atom* list = XListProperties(driver.display(), native::top_xid(w), &count);
     bool found = std::find(list, list + count, aware) != list + count;

@@ -149,6 +149,14 @@ bool managed_by_window_manager(WindowRecord* w) { return w->frame != 0 && window
 // it waits for the window manager to carry it out, then reports move / size at once.
 void apply_geometry(WindowRecord* w, std::optional<Point> at, std::optional<Size> client) {
   Display* d = w->display;
+  bool foreign = w->owner_thread != std::this_thread::get_id();
+  if (foreign && at && w->is_top_level()) {
+    // Known before the window manager answers, so the owner does not take it for a drag.
+    Rect now = read_geometry(w).outer;
+    std::lock_guard lock(w->expected_mutex);
+    w->has_expected = true;
+    w->expected_outer = {at->x, at->y, at->x + now.width(), at->y + now.height()};
+  }
   if (client && w->is_top_level() && !w->style.resizable && !w->style.popup)
     set_size_hints(d, w->top, w->style, *client);  // else the window manager clamps it back
   int cw = client ? std::max(1, client->width) : 0;
@@ -158,13 +166,7 @@ void apply_geometry(WindowRecord* w, std::optional<Point> at, std::optional<Size
   else if (client) XResizeWindow(d, w->top, cw, ch);
   if (client && w->is_top_level()) layout_band(w, {cw, ch});
   XFlush(d);
-  if (w->owner_thread != std::this_thread::get_id()) {
-    if (at && w->is_top_level()) {
-      Rect now = read_geometry(w).outer;
-      std::lock_guard lock(w->expected_mutex);
-      w->has_expected = true;
-      w->expected_outer = {at->x, at->y, at->x + now.width(), at->y + now.height()};
-    }
+  if (foreign) {
     w->queue->wake();
     return;
   }

@@ -99,6 +99,6 @@ int main() {
     XDestroyWindow(d, probe);
   }
   for (const Case& c : cases) run(d, c);
-  XCloseDisplay(d);
+  platform::native::close_connection(d);
   return 0;
 }

@@ -85,7 +85,7 @@ class PresentTest : public ::testing::Test {
   }
   void TearDown() override {
     for (Window w : windows_) XDestroyWindow(display_, w);
-    XCloseDisplay(display_);
+    native::close_connection(display_);
   }
 
   // A mapped window of that client size at (10, 10), black until something is drawn.
@@ -306,7 +306,7 @@ TEST_F(PresentTest, SurfacesOutliveTheConnectionsTheyWereShownOn) {
     ASSERT_NE(other, nullptr);
     Presenter elsewhere = Presenter::for_x_window(other, w);
     EXPECT_TRUE(elsewhere.present(*s));
-    XCloseDisplay(other);
+    native::close_connection(other);
     EXPECT_FALSE(elsewhere.valid());
   }
   Presenter presenter = Presenter::for_x_window(display_, w);
@@ -352,7 +352,7 @@ TEST(PresentOverTcp, RefusedSharedMemoryFallsBackToPutImage) {
       for (int x = 0; x < 64; ++x) ASSERT_EQ(p.at(x, y), colour_of(*s, x / 2, y / 2)) << x << "," << y;
   }
   XCloseDisplay(d);
-  XCloseDisplay(local);
+  native::close_connection(local);
 }
 
 // A platform window made on a worker thread: its paint presents the surface, and so does

@@ -272,4 +272,30 @@ TEST_F(MenuTest, AClickOnAMenuBarItemPostsItsCommandToTheWindow) {
   destroy_window(w);
 }
 
+TEST_F(MenuTest, AMenuBarItemWithASubMenuOpensItBelowTheBar) {
+  register_menu_bar_class();
+  Menu bar(create_menu());
+  MenuId file = create_menu();
+  insert_menu_item(file, 0, menu_enabled, 5, "Open");
+  insert_submenu(bar.get(), file, 0, "&File");
+  WindowId w = kvt::make_dialog("menu-bar-sub", 400, 300, 240, 32, bar.get());
+  kvt::XDriver d;
+  auto spot = kvt::pump_until_label(d, "File");
+  ASSERT_TRUE(spot);
+  int bar_text_y = spot->y;
+  kvt::User user(w, [bar_text_y](kvt::XDriver& u) {
+    auto open = kvt::wait_for_label(u, "Open");
+    ASSERT_TRUE(open);
+    EXPECT_GT(open->y, bar_text_y + 12);
+    click_label(u, "Open");
+  });
+  auto [x, y] = kvt::on_label(*spot);
+  d.click(x, y);
+  EXPECT_TRUE(kvt::pump_until([] { return !received().commands().empty(); }));
+  EXPECT_TRUE(user.finish());
+  EXPECT_EQ(commands_received(), std::vector<int>{5});
+  EXPECT_FALSE(kvt::label_on_screen(d, "Open"));
+  destroy_window(w);
+}
+
 }  // namespace

@@ -1,11 +1,10 @@
 // The shared look of controls, menus and message boxes: edges, marks and labels drawn in
 // software into surfaces (blit.h fills, font.h text), and the per-window canvas that is
-// presented after drawing (present.h, on the window's X connection).
+// presented after drawing (present.h).
 #include "control_look.h"
 
 #include "blit.h"
 #include "font.h"
-#include "x11_native.h"
 
 namespace platform::look {
 namespace {
@@ -189,7 +188,7 @@ Surface* Canvas::begin(WindowId window) {
 void Canvas::present(WindowId window) {
   if (!surface_) return;
   if (!presenter_)
-    presenter_.emplace(Presenter::for_x_window(native::thread_display(), native::client_xid(window)));
+    presenter_.emplace(Presenter::for_window(window));
   presenter_->present(*surface_);
 }
 

@@ -4,7 +4,6 @@
 #include "control_base.h"
 
 #include <algorithm>
-#include <mutex>
 
 #include "keys.h"
 
@@ -14,14 +13,17 @@ namespace {
 // Control classes carry this prefix, which tells their user data is a ControlState.
 constexpr std::string_view control_prefix = "platform.control.";
 
+void control_destroyed(WindowId control) {
+  ControlState* state = control_state(control);
+  set_user_data(control, nullptr);
+  delete state;
+}
+
 }  // namespace
 
 const char* ensure_class(const char* name, WindowProc procedure, bool double_clicks) {
-  static std::mutex mutex;
-  std::lock_guard lock(mutex);
-  if (!is_class_registered(name))
-    register_class({.name = name, .procedure = procedure, .background = look::face,
-                    .double_clicks = double_clicks});
+  register_class({.name = name, .procedure = procedure, .background = look::face,
+                  .double_clicks = double_clicks});  // refused once the name is taken
   return name;
 }
 
@@ -41,12 +43,6 @@ WindowId create_control(const char* class_name, WindowId parent, int id, const R
   WindowId control = create_window(params);
   if (!control) delete state;
   return control;
-}
-
-void control_destroyed(WindowId control) {
-  ControlState* state = control_state(control);
-  set_user_data(control, nullptr);
-  delete state;
 }
 
 ControlState* control_state(WindowId window) {

@@ -24,10 +24,9 @@ struct ControlState {
 const char* ensure_class(const char* name, WindowProc procedure, bool double_clicks = false);
 
 // Creates the child window with the state as user data; the window owns the state from
-// here on and deletes it when it is destroyed (control_destroyed).
+// here on and deletes it when it is destroyed (handle_common).
 WindowId create_control(const char* class_name, WindowId parent, int id, const Rect& where,
                         std::string_view text, ControlState* state);
-void control_destroyed(WindowId control);
 
 template <class State>
 State* state_of(WindowId control) {

@@ -1,5 +1,5 @@
-// kvr_screenshot OUT.png [WINDOW-TITLE]: saves the screen of $DISPLAY, or the client area
-// of the window with that title, as a PNG.
+// kvr_screenshot OUT.png [TITLE]: saves the screen of $DISPLAY, or the client area of the
+// first window whose title starts with TITLE, as a PNG.
 #include <png.h>
 
 #include <cstdio>
@@ -49,9 +49,9 @@ int main(int argc, char** argv) {
     kvt::XDriver x;
     kvt::Picture picture;
     if (argc > 2) {
-      kvt::XWindowId w = x.find_window(argv[2]);
+      kvt::XWindowId w = x.find_window_with_prefix(argv[2]);
       if (!w) {
-        fprintf(stderr, "%s: no window titled \"%s\"\n", argv[0], argv[2]);
+        fprintf(stderr, "%s: no window whose title starts with \"%s\"\n", argv[0], argv[2]);
         return 1;
       }
       picture = x.grab(w);

@@ -9,6 +9,7 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include <functional>
 #include <stdexcept>
 #include <thread>
 
@@ -188,21 +189,33 @@ std::string XDriver::window_title(::Window w) const {
   return title;
 }
 
-::Window XDriver::find_window(const std::string& title) const {
-  // Depth-first over the whole tree, so windows inside WM frames are found too.
-  std::vector<::Window> stack{root()};
+namespace {
+
+// Depth-first over the whole tree, so windows inside WM frames are found too.
+::Window find_by_title(const XDriver& x, const std::function<bool(const std::string&)>& matches) {
+  std::vector<::Window> stack{x.root()};
   while (!stack.empty()) {
     ::Window w = stack.back();
     stack.pop_back();
-    if (w != root() && window_title(w) == title) return w;
+    if (w != x.root() && matches(x.window_title(w))) return w;
     ::Window r, parent, *children = nullptr;
     unsigned int n = 0;
-    if (XQueryTree(d_, w, &r, &parent, &children, &n) && children) {
+    if (XQueryTree(x.display(), w, &r, &parent, &children, &n) && children) {
       for (unsigned int i = 0; i < n; ++i) stack.push_back(children[i]);
       XFree(children);
     }
   }
   return 0;
+}
+
+}  // namespace
+
+::Window XDriver::find_window(const std::string& title) const {
+  return find_by_title(*this, [&](const std::string& t) { return t == title; });
+}
+
+::Window XDriver::find_window_with_prefix(const std::string& prefix) const {
+  return find_by_title(*this, [&](const std::string& t) { return t.rfind(prefix, 0) == 0; });
 }
 
 ::Window XDriver::wait_for_window(const std::string& title,

@@ -55,6 +55,8 @@ class XDriver {
 
   // Read-back.
   XWindowId find_window(const std::string& title) const;  // 0 when none
+  // The first window whose title starts with prefix (captions that carry a zoom, say).
+  XWindowId find_window_with_prefix(const std::string& prefix) const;
   XWindowId wait_for_window(const std::string& title,
                            std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
   std::string window_title(XWindowId w) const;

@@ -86,17 +86,11 @@ void post_command(WindowId window, int command) {
 void press(WindowId bar, BarState& state, int x, int y) {
   int i = item_at(bar, x, y);
   const MenuItem* item = i >= 0 ? menu_item(menu_of(bar), i) : nullptr;
-  if (!item) return;
-  if (is_choosable(*item)) {
-    state.pressed = i;
-    state.inside = true;
-    invalidate(bar);
-    return;
-  }
-  if (!is_openable(*item)) return;
+  if (!item || !(is_choosable(*item) || is_openable(*item))) return;
   state.pressed = i;
   state.inside = true;
   invalidate(bar);
+  if (!is_openable(*item)) return;  // chosen when the button comes up on it
   Rect item_rect = item_rects(menu_of(bar), client_size(bar).height)[i];
   Rect on_screen = client_rect_on_screen(bar);
   track_popup_menu(item->submenu, on_screen.left + item_rect.left, on_screen.top + item_rect.bottom + 1,

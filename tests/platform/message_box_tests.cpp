@@ -3,7 +3,6 @@
 // draw their icon, and stop at the quit message, posting it again.
 #include <gtest/gtest.h>
 
-#include <X11/Xlib.h>
 #include <X11/keysym.h>
 
 #include "control_test_support.h"
@@ -37,19 +36,6 @@ class MessageBoxTest : public ::testing::Test {
   kvt::XDriver driver;
 };
 
-void send_close_request(kvt::XDriver& d, const char* caption) {
-  kvt::XWindowId w = d.wait_for_window(caption);
-  ASSERT_NE(w, 0u);
-  XEvent e{};
-  e.xclient.type = ClientMessage;
-  e.xclient.window = w;
-  e.xclient.message_type = XInternAtom(d.display(), "WM_PROTOCOLS", False);
-  e.xclient.format = 32;
-  e.xclient.data.l[0] = static_cast<long>(XInternAtom(d.display(), "WM_DELETE_WINDOW", False));
-  XSendEvent(d.display(), w, False, NoEventMask, &e);
-  d.sync();
-}
-
 TEST_F(MessageBoxTest, ReturnsOnEnterAndKeepsTheThreadsOtherWindowsPainting) {
   WindowId label = create_static_text(other, 1, {10, 10, 290, 30}, "before");
   ASSERT_TRUE(kvt::pump_until_label(driver, "before"));
@@ -72,7 +58,7 @@ TEST_F(MessageBoxTest, EscOkAndTheCloseBoxCloseIt) {
         ASSERT_TRUE(ok);
         d.click(ok->x + 3, ok->y + 5);
       },
-      [](kvt::XDriver& d) { send_close_request(d, "Pause"); },
+      [](kvt::XDriver& d) { d.request_close(d.wait_for_window("Pause")); },
   };
   for (const auto& close : closers) {
     EXPECT_TRUE(show(nullptr, "Pause", MessageBoxIcon::none, [&](kvt::XDriver& d) {

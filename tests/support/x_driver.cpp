@@ -225,6 +225,17 @@ namespace {
   return found;
 }
 
+void XDriver::request_close(::Window w) {
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = w;
+  e.xclient.message_type = XInternAtom(d_, "WM_PROTOCOLS", False);
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = static_cast<long>(XInternAtom(d_, "WM_DELETE_WINDOW", False));
+  XSendEvent(d_, w, False, NoEventMask, &e);
+  sync();
+}
+
 bool XDriver::is_mapped(::Window w) const {
   XWindowAttributes a;
   return XGetWindowAttributes(d_, w, &a) && a.map_state == IsViewable;

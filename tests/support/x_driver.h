@@ -52,6 +52,8 @@ class XDriver {
   // Types UTF-8 text key by key; characters without a key get a spare keycode mapped.
   void type_text(const std::string& utf8);
   void sync();
+  // What the close box of a window manager sends: WM_PROTOCOLS / WM_DELETE_WINDOW.
+  void request_close(XWindowId w);
 
   // Read-back.
   XWindowId find_window(const std::string& title) const;  // 0 when none

@@ -5,6 +5,7 @@
 
 #include <map>
 
+#include "menu_look.h"
 #include "metrics.h"
 #include "utf8.h"
 #include "window_record.h"
@@ -77,7 +78,8 @@ void make_top_level(ThreadState& t, WindowRecord* w, const CreateParams& p) {
                            w->style.popup);
   create_input_context(t, w, events);
   XSelectInput(d, w->top, events);
-  if (!w->style.popup) set_wm_properties(d, w->top, w->style, client, w->owner);
+  if (!w->style.popup)
+    set_wm_properties(d, w->top, w->style, {client.width, client.height + w->menu_band}, w->owner);
   w->client = w->top;
   if (w->menu_band) {
     w->client = create_x_window(d, w->top, {0, w->menu_band, client.width, w->menu_band + client.height},
@@ -167,6 +169,7 @@ WindowId create_window(const CreateParams& p) {
   report_geometry(w, Report::silently);
 
   // The menu bar exists before the window's own create message, as its layout does.
+  if (p.menu_bar) register_menu_bar_class();
   if (p.menu_bar && is_class_registered(menu_bar_class)) {
     CreateParams bar;
     bar.class_name = menu_bar_class;

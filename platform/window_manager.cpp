@@ -157,10 +157,10 @@ void apply_geometry(WindowRecord* w, std::optional<Point> at, std::optional<Size
     w->has_expected = true;
     w->expected_outer = {at->x, at->y, at->x + now.width(), at->y + now.height()};
   }
-  if (client && w->is_top_level() && !w->style.resizable && !w->style.popup)
-    set_size_hints(d, w->top, w->style, *client);  // else the window manager clamps it back
   int cw = client ? std::max(1, client->width) : 0;
   int ch = client ? std::max(1, client->height) + w->menu_band : 0;
+  if (client && w->is_top_level() && !w->style.resizable && !w->style.popup)
+    set_size_hints(d, w->top, w->style, {cw, ch});  // else the window manager clamps it back
   if (at && client) XMoveResizeWindow(d, w->top, at->x, at->y, cw, ch);
   else if (at) XMoveWindow(d, w->top, at->x, at->y);
   else if (client) XResizeWindow(d, w->top, cw, ch);
@@ -251,22 +251,22 @@ Extents expected_extents(const WindowStyle& style) {
   return *e;
 }
 
-void set_size_hints(Display* d, ::Window xid, const WindowStyle& style, Size client) {
+void set_size_hints(Display* d, ::Window xid, const WindowStyle& style, Size whole) {
   XSizeHints* hints = XAllocSizeHints();
   hints->flags = USPosition | PPosition | PWinGravity;
   hints->win_gravity = NorthWestGravity;
   if (!style.resizable) {
     hints->flags |= PMinSize | PMaxSize;
-    hints->min_width = hints->max_width = std::max(1, client.width);
-    hints->min_height = hints->max_height = std::max(1, client.height);
+    hints->min_width = hints->max_width = std::max(1, whole.width);
+    hints->min_height = hints->max_height = std::max(1, whole.height);
   }
   XSetWMNormalHints(d, xid, hints);
   XFree(hints);
 }
 
-void set_wm_properties(Display* d, ::Window xid, const WindowStyle& style, Size client,
+void set_wm_properties(Display* d, ::Window xid, const WindowStyle& style, Size whole,
                        WindowRecord* owner) {
-  set_size_hints(d, xid, style, client);
+  set_size_hints(d, xid, style, whole);
   // WM_DELETE_WINDOW is always listed, or the window manager kills the client for a
   // close request; windows without a close box ignore it.
   Atom protocols[1] = {native::atom(d, "WM_DELETE_WINDOW")};

@@ -155,9 +155,10 @@ void begin_closing(Display* display);
 bool window_manager_running();  // checked once per process (again after refresh_metrics)
 void forget_window_manager_state();
 Extents expected_extents(const WindowStyle& style);
-void set_wm_properties(Display* display, ::Window xid, const WindowStyle& style,
-                       Size outer_client, WindowRecord* owner);
-void set_size_hints(Display* display, ::Window xid, const WindowStyle& style, Size client);
+// `whole` is the size of the X window: the client area and the menu bar band.
+void set_wm_properties(Display* display, ::Window xid, const WindowStyle& style, Size whole,
+                       WindowRecord* owner);
+void set_size_hints(Display* display, ::Window xid, const WindowStyle& style, Size whole);
 Point default_top_left(Display* display);
 void observe_geometry(WindowRecord* window);
 // Takes the window's geometry as settled; move/size messages for what changed since the

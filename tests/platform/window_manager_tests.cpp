@@ -9,6 +9,7 @@
 #include <X11/keysym.h>
 
 #include "platform/keys.h"
+#include "platform/menu.h"
 #include "platform/metrics.h"
 #include "platform/x11_native.h"
 #include "window_test_support.h"
@@ -148,6 +149,31 @@ TEST_F(WindowManagerTest, FixedSizeWindowsStayFixedUnderTheUsersDragsButFollowTh
   ASSERT_EQ(sizes.size(), 1u);
   EXPECT_EQ(sizes[0].x, 260);
   destroy_window(w);
+}
+
+TEST_F(WindowManagerTest, AFixedWindowWithAMenuBarKeepsItsBandAndClientArea) {
+  kvt::register_recording_class(recording);
+  MenuId bar = create_menu();
+  CreateParams p;
+  p.class_name = recording;
+  p.title = "fixed-with-menu";
+  p.x = 100;
+  p.y = 100;
+  p.client_width = 240;
+  p.client_height = 32;
+  p.style.close_box = false;
+  p.menu_bar = bar;
+  WindowId w = create_window(p);
+  settle();
+  int band = metrics().menu_bar_height;
+  EXPECT_EQ(client_size(w), (Size{240, 32}));
+  EXPECT_EQ(driver.client_rect(native::top_xid(w)).height, 32 + band);
+  EXPECT_EQ(outer_rect(w).height(), outer_size_for_client(240, 32, p.style, true).height);
+  resize_client(w, 250, 40);
+  EXPECT_EQ(driver.client_rect(native::top_xid(w)).height, 40 + band);
+  EXPECT_EQ(client_size(w), (Size{250, 40}));
+  destroy_window(w);
+  destroy_menu(bar);
 }
 
 TEST_F(WindowManagerTest, AUserResizeGivesSizingWithTheEdgeThenSizeAndAnAdjustmentIsApplied) {

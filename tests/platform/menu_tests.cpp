@@ -7,7 +7,6 @@
 
 #include "control_test_support.h"
 #include "platform/menu.h"
-#include "platform/menu_look.h"
 #include "platform/metrics.h"
 
 using namespace platform;
@@ -247,7 +246,6 @@ TEST_F(MenuTest, QuitEndsTrackingAndIsPostedAgain) {
 }
 
 TEST_F(MenuTest, AClickOnAMenuBarItemPostsItsCommandToTheWindow) {
-  register_menu_bar_class();
   Menu bar(create_menu());
   insert_menu_item(bar.get(), 0, menu_enabled, 1001, "Start(&S)");
   insert_menu_item(bar.get(), 1, menu_enabled, 1003, "Stop(&C)");
@@ -273,7 +271,6 @@ TEST_F(MenuTest, AClickOnAMenuBarItemPostsItsCommandToTheWindow) {
 }
 
 TEST_F(MenuTest, AMenuBarItemWithASubMenuOpensItBelowTheBar) {
-  register_menu_bar_class();
   Menu bar(create_menu());
   MenuId file = create_menu();
   insert_menu_item(file, 0, menu_enabled, 5, "Open");

@@ -1,6 +1,7 @@
 // The camera module: up to eight cameras delivering 320 x 240 BGR frames (top row first)
 // into destination buffers with their sample times, and the cameras' properties as
-// percentages of their ranges. Cameras come from the backends chosen by KOVRAL_CAMERAS.
+// percentages of their ranges, and a property page for each camera. Cameras come from the
+// backends chosen by KOVRAL_CAMERAS.
 #pragma once
 
 #include <atomic>
@@ -47,6 +48,13 @@ enum oxc_PropertyResult : int {
   oxc_property_not_available = 3,   // the camera does not offer the property
   oxc_property_no_range = 4,        // the camera does not report the property's range
   oxc_property_refused = 5,         // the camera refuses the value or the mode
+};
+
+// Results of oxc_PropertyPage.
+enum oxc_PropertyPageResult : int {
+  oxc_page_done = 0,       // shown and closed
+  oxc_page_no_camera = 1,  // cameras not open, or camera number out of range
+  oxc_page_not_shown = 2,  // the page's window cannot be made (no X display)
 };
 
 // Property indices: 0 to 9 picture processing, 10 to 16 camera control.
@@ -116,3 +124,7 @@ double oxc_GetValue(int property, int camera, int* automatic);
 int oxc_SetValue(int property, int camera, double percent);
 // Puts the property into automatic mode.
 int oxc_SetAuto(int property, int camera);
+// Shows the camera's property page, a window captioned with the camera's name with a row
+// for every control it offers, changes applied at once; returns when it is closed. Runs a
+// loop that dispatches all messages of the calling thread meanwhile.
+int oxc_PropertyPage(int camera);

@@ -15,6 +15,7 @@ std::atomic<int> oxc_count{0};
 std::atomic<int32_t> oxc_last_result{0};
 oxc_Camera oxc_cameras[oxc_max_cameras];
 std::atomic<int> oxc_first_frame_wait_ms{3000};
+unsigned oxc_open_serial = 0;
 
 oxc_Camera::~oxc_Camera() = default;
 
@@ -108,6 +109,7 @@ int oxc_Open(double fps) {
     code = open_attempt(fps);
     if (code == oxc_open_done) {
       oxc_opened = 1;
+      ++oxc_open_serial;
       return code;
     }
     release_cameras();

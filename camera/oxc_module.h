@@ -1,6 +1,6 @@
 // What the parts of the oxc_ module share among themselves: the lock that keeps opening,
-// closing and property calls apart, the gathering of property flags, and the wait for
-// camera 0's first frame.
+// closing and property calls apart, the count of opens, the gathering of property flags,
+// and the wait for camera 0's first frame.
 #pragma once
 
 #include <atomic>
@@ -10,6 +10,11 @@
 
 // Held by oxc_Open, oxc_Close and the property calls; never by the capture threads.
 std::mutex& oxc_module_lock();
+
+// Grows with every successful oxc_Open, so what was made for the open cameras (a property
+// page) can tell they have been closed since, even when they were opened again. Read and
+// written under the module lock.
+extern unsigned oxc_open_serial;
 
 // Sets camera's available flags from the ranges its device reports.
 void oxc_gather_available(oxc_Camera& camera);

@@ -30,7 +30,17 @@ void wait_without_pumping(int since, int ms) {
   while (MsSince(since, KVR_NowMs()) < static_cast<uint32_t>(ms)) platform::sleep_ms(0);
 }
 
+// A window manager may frame a fixed-size window other than it said beforehand; the
+// frame is certain once the window is shown, so the start place is taken again from it.
+void show_at_start_place(platform::WindowId window) {
+  platform::show_window(window, true);
+  const platform::Rect outer = platform::outer_rect(window);
+  const platform::Point start = MainWindowStartPlace({outer.width(), outer.height()});
+  platform::move_window(window, start.x, start.y);
+}
+
 void entry_animation(platform::WindowId window) {
+  show_at_start_place(window);
   int t = KVR_NowMs();
   for (int d : entry_offsets) {
     const platform::Rect r = platform::outer_rect(window);
@@ -139,12 +149,8 @@ bool RegisterMainWindowClass(const char* class_name) {
                                    .background = platform::colour_button_face});
 }
 
-platform::Point MainWindowStartPlace() {
+platform::Point MainWindowStartPlace(platform::Size outer) {
   const platform::Metrics& m = platform::metrics();
-  // The client area below the menu bar is 240 x 32; the outer size is taken as for a
-  // window without one, over the whole client height.
-  const platform::Size outer = platform::outer_size_for_client(
-      kvr_main_client_width, m.menu_bar_height + kvr_main_client_height, {.close_box = false});
   return {(m.full_screen_client_width - outer.width) / 2,
           m.full_screen_client_height + m.caption_height - outer.height - kvr_entry_drop};
 }
@@ -154,7 +160,11 @@ platform::WindowId CreateMainWindow(const char* class_name, const char* caption)
   InsertMenuText(kvr_menu_bar, 0, kvr_menu_enabled, kvr_command_start, "Start(&S)");
   InsertMenuText(kvr_menu_bar, 1, kvr_menu_enabled, kvr_command_stop, "Stop(&C)");
   InsertMenuText(kvr_menu_bar, 2, kvr_menu_enabled, kvr_command_exit, "Exit(&X)");
-  const platform::Point place = MainWindowStartPlace();
+  // The client area below the menu bar is 240 x 32; the outer size is taken as for a
+  // window without one, over the whole client height.
+  const platform::Size outer = platform::outer_size_for_client(
+      kvr_main_client_width, platform::metrics().menu_bar_height + kvr_main_client_height, {.close_box = false});
+  const platform::Point place = MainWindowStartPlace(outer);
   return platform::create_window({.class_name = class_name,
                                   .title = caption,
                                   .x = place.x,

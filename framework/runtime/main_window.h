@@ -28,8 +28,9 @@ extern platform::MenuId kvr_menu_bar;
 platform::WindowId CreateMainWindow(const char* class_name, const char* caption);
 bool RegisterMainWindowClass(const char* class_name);
 
-// The outer top-left corner where the main window is created, from the metrics.
-platform::Point MainWindowStartPlace();
+// The outer top-left corner where a main window of this outer size starts its entry,
+// from the metrics.
+platform::Point MainWindowStartPlace(platform::Size outer);
 
 void StartCommand();
 void StopCommand();

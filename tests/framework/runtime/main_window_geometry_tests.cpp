@@ -73,3 +73,22 @@ TEST(MainWindowGeometry, CreatedCentred55AboveItsRestThenDropsBouncesAndRestsOnT
 }
 
 }  // namespace
+
+TEST(MainWindowGeometry, ASizeChangeFromOutsideTheProgramIsTakenBack) {
+  kvt::XDriver x;
+  kvt::ScriptProcess program(KVR_SCRIPT_IDLE);
+  ASSERT_TRUE(program.wait_for("instance 0"));
+  const kvt::XWindowId window = x.find_window(kvr_main_caption);
+  ASSERT_NE(window, 0u);
+  const kvt::Rect before = x.outer_rect(window);
+  // Without a window manager nothing stands between another client and the window: the
+  // resize lock itself must undo it.
+  XResizeWindow(x.display(), window, before.width + 60, before.height + 40);
+  XSync(x.display(), False);
+  EXPECT_TRUE(kvt::wait_until([&] {
+    const kvt::Rect now = x.outer_rect(window);
+    return now.width == before.width && now.height == before.height;
+  }));
+  EXPECT_EQ(x.outer_rect(window).x, before.x);
+  EXPECT_EQ(x.outer_rect(window).y, before.y);
+}

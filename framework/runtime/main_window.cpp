@@ -45,7 +45,6 @@ void entry_animation(platform::WindowId window) {
   for (int d : entry_offsets) {
     const platform::Rect r = platform::outer_rect(window);
     platform::move_window(window, r.left, r.top + d);
-    platform::show_window(window, true);
     wait_without_pumping(t, entry_step_ms);
     t = KVR_NowMs();
   }

@@ -57,9 +57,11 @@ Extents read_extents(Display* d, ::Window xid) {
 
 // Asks the window manager for the frame it would give a window of this style, on a
 // connection of our own so no thread's events are disturbed. A window manager that has
-// only just started may drop the first request: ask again until it answers.
+// only just started may drop a request: ask again until it answers. Late answers to the
+// repeated requests still arrive, so every probe window is kept (unmapped) and no later
+// window reuses its id. Runs under extents_mutex.
 std::optional<Extents> probe_extents(const WindowStyle& style) {
-  Display* d = native::open_connection();
+  static Display* d = native::open_connection();
   if (!d) return std::nullopt;
   ::Window root = DefaultRootWindow(d);
   XSetWindowAttributes a{};
@@ -82,7 +84,8 @@ std::optional<Extents> probe_extents(const WindowStyle& style) {
       while (!answered && XPending(d)) {
         XEvent event;
         XNextEvent(d, &event);
-        answered = event.type == PropertyNotify && event.xproperty.atom == extents_atom;
+        answered = event.type == PropertyNotify && event.xproperty.window == probe &&
+                   event.xproperty.atom == extents_atom;
       }
       auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                       deadline - std::chrono::steady_clock::now())
@@ -92,11 +95,8 @@ std::optional<Extents> probe_extents(const WindowStyle& style) {
       poll(&fd, 1, static_cast<int>(left));
     }
   }
-  std::optional<Extents> e;
-  if (answered) e = read_extents(d, probe);
-  XDestroyWindow(d, probe);
-  native::close_connection(d);
-  return e;
+  if (!answered) return std::nullopt;
+  return read_extents(d, probe);
 }
 
 struct Geometry {
@@ -330,8 +330,20 @@ void report_geometry(WindowRecord* w, Report how) {
   }
 }
 
+namespace {
+bool drag_end_queued(WindowRecord* w) {
+  for (const Message& m : w->thread->input)
+    if (m.window == w && !m.proposed && (m.type == MessageType::moving || m.type == MessageType::sizing))
+      return true;
+  return false;
+}
+}  // namespace
+
 void observe_geometry(WindowRecord* w) {
   if (w->programmatic) return;  // the program's own change; its call reports it
+  // The window manager's last steps of a drag may come after its end was noticed; the
+  // queued moving / sizing reads the geometry when it is handled.
+  if (drag_end_queued(w)) return;
   Rect outer = read_geometry(w).outer;
   {
     std::lock_guard lock(w->expected_mutex);

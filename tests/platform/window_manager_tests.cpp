@@ -259,13 +259,18 @@ TEST_F(WindowManagerTest, WhileMovingIsHandledTheKeysAreThoseHeldWhenTheDragEnde
   // The end of the drag is noticed while Ctrl is still down; it is let go before the
   // moving message is handled.
   Message m;
-  ASSERT_TRUE(pump_until([&] {
-    if (!peek_message(m, false)) return false;
-    if (m.type == MessageType::moving) return true;
-    peek_message(m);
-    dispatch_message(m);
-    return false;
-  }));
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  for (;;) {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline);
+    if (!peek_message(m, false)) {
+      wait_message(10);
+    } else if (m.type == MessageType::moving) {
+      break;
+    } else {
+      peek_message(m);
+      dispatch_message(m);
+    }
+  }
   driver.key_up(XK_Control_L);
   EXPECT_FALSE(current_modifiers() & mod_ctrl);
   ASSERT_TRUE(pump_until([&] { return message_log().count(w, MessageType::moving) == 1; }));

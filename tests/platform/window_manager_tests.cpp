@@ -177,9 +177,6 @@ TEST_F(WindowManagerTest, AFixedWindowWithAMenuBarKeepsItsBandAndClientArea) {
 }
 
 TEST_F(WindowManagerTest, AUserResizeGivesSizingWithTheEdgeThenSizeAndAnAdjustmentIsApplied) {
-  WindowId w = make_window("sizable", 300, 200, 200, 150, sizable());
-  settle();
-  Rect before = outer_rect(w);
   // The procedure keeps the height, as the input box does.
   static Rect current_at_sizing;
   kvt::message_hook() = [](WindowId window, Message& m) {
@@ -188,21 +185,37 @@ TEST_F(WindowManagerTest, AUserResizeGivesSizingWithTheEdgeThenSizeAndAnAdjustme
     m.proposed->top = current_at_sizing.top;
     m.proposed->bottom = current_at_sizing.bottom;
   };
-  drag(before.right - 1, before.bottom - 1, 60, 40);  // the frame's corner grip
-  ASSERT_TRUE(pump_until([&] { return message_log().count(w, MessageType::size) == 1; }));
-  auto sizing = message_log().of(w, MessageType::sizing);
-  ASSERT_EQ(sizing.size(), 1u);
-  EXPECT_EQ(sizing[0].edge, edge_right | edge_bottom);
-  EXPECT_EQ(current_at_sizing, before);  // the rect before the drag, as the desktop's
-  EXPECT_GT(sizing[0].proposed.width(), before.width());
-  settle();
-  EXPECT_EQ(client_size(w).height, 150);
-  EXPECT_GT(client_size(w).width, 200);
-  auto sizes = message_log().of(w, MessageType::size);
-  ASSERT_EQ(sizes.size(), 1u);
-  EXPECT_EQ(sizes[0].x, client_size(w).width);
-  EXPECT_EQ(sizes[0].y, 150);
-  destroy_window(w);
+  struct Case {
+    const char* where;
+    bool left_border;  // else the bottom-right corner grip
+    int dx, dy;
+    int edge;
+  };
+  for (const Case& c : {Case{"corner", false, 60, 40, edge_right | edge_bottom},
+                        Case{"left border", true, -50, 0, edge_left}}) {
+    message_log().clear();
+    WindowId w = make_window("sizable", 300, 200, 200, 150, sizable());
+    settle();
+    Rect before = outer_rect(w);
+    if (c.left_border)
+      drag(before.left, (before.top + before.bottom) / 2, c.dx, c.dy);
+    else
+      drag(before.right - 1, before.bottom - 1, c.dx, c.dy);
+    ASSERT_TRUE(pump_until([&] { return message_log().count(w, MessageType::size) == 1; })) << c.where;
+    auto sizing = message_log().of(w, MessageType::sizing);
+    ASSERT_EQ(sizing.size(), 1u) << c.where;
+    EXPECT_EQ(sizing[0].edge, c.edge) << c.where;
+    EXPECT_EQ(current_at_sizing, before) << c.where;  // the rect before the drag, as the desktop's
+    EXPECT_EQ(sizing[0].proposed.width(), before.width() + std::abs(c.dx)) << c.where;
+    settle();
+    EXPECT_EQ(client_size(w), (Size{200 + std::abs(c.dx), 150})) << c.where;
+    EXPECT_EQ(outer_rect(w).left, before.left + std::min(c.dx, 0)) << c.where;
+    auto sizes = message_log().of(w, MessageType::size);
+    ASSERT_EQ(sizes.size(), 1u) << c.where;
+    EXPECT_EQ(sizes[0].x, 200 + std::abs(c.dx)) << c.where;
+    EXPECT_EQ(sizes[0].y, 150) << c.where;
+    destroy_window(w);
+  }
 }
 
 TEST_F(WindowManagerTest, ATitleBarDragGivesOneMovingWhenItEndsAndAnAdjustedRectIsApplied) {

@@ -14,6 +14,9 @@
 #include "framework/runtime/text_defaults.h"
 #include "framework/runtime/timing.h"
 #include "framework/runtime/window_services.h"
+#include "framework/text/button_box.h"
+#include "framework/text/input_box.h"
+#include "framework/text/text_window.h"
 
 // Supplied by the user program; both run on the worker thread. KVR_Ready runs once
 // first and may set kvr_start to 1; KVR_Main runs on each start and must return soon

@@ -5,6 +5,10 @@
 #include "framework/image/image_window.h"
 #include "framework/runtime/pumps.h"
 #include "framework/runtime/run_state.h"
+#include "framework/text/button_box.h"
+#include "framework/text/input_box.h"
+#include "framework/text/text_window.h"
+#include "platform/window.h"
 
 RequestMailboxSlot RequestMailbox;
 
@@ -50,12 +54,37 @@ void ServeRequest() {
     case kvr_request_blit_bitmap:
       BlitToCurrent(p.bitmap);
       break;
+    case kvr_request_open_text_window:
+      if (p.index >= 0 && p.index < KVR_TEXT_WINDOWS) KVR_OpenTextWindow(p.index, p.x, p.y, p.width, p.height);
+      break;
+    case kvr_request_open_input_box:
+      KVR_DestroyInputBox();
+      KVR_OpenInputBox(p.x, p.y, p.index);
+      break;
+    case kvr_request_open_button_box:
+      KVR_DestroyButtonBox();
+      KVR_OpenButtonBox(p.x, p.y, p.width, p.height);
+      break;
     default:
       break;
   }
   *RequestMailbox.result = result;
   RequestMailbox.done.store(1, std::memory_order_release);
   RequestMailbox.code.store(0, std::memory_order_release);
+}
+
+void RequestOpenTextWindow(int n) {
+  if (n >= 0 && n < KVR_TEXT_WINDOWS && kvr_text_windows[n].open.load(std::memory_order_acquire) == 1) {
+    platform::bring_to_foreground(kvr_text_windows[n].window);
+    return;
+  }
+  MakeRequest(kvr_request_open_text_window, {.index = n, .x = -1, .y = -1, .width = -1, .height = -1});
+}
+
+void RequestOpenInputBox(int items) { MakeRequest(kvr_request_open_input_box, {.index = items, .x = 0, .y = 0}); }
+
+void RequestOpenButtonBox(int nx, int ny) {
+  MakeRequest(kvr_request_open_button_box, {.x = 0, .y = 0, .width = nx, .height = ny});
 }
 
 int RequestTestCall(int (*call)(void*), void* arg) {

@@ -14,6 +14,9 @@ struct Surface;
 constexpr int kvr_request_create_image = 9001;
 constexpr int kvr_request_update_image = 9002;
 constexpr int kvr_request_blit_bitmap = 9004;
+constexpr int kvr_request_open_text_window = 9005;
+constexpr int kvr_request_open_input_box = 9006;
+constexpr int kvr_request_open_button_box = 9007;
 
 // Runs a function on the worker thread in its idle loop; for tests of any part of the
 // framework.
@@ -53,6 +56,13 @@ int MakeRequest(int code, const RequestParams& params);
 
 // Worker thread, idle loop only: carries out the pending request.
 void ServeRequest();
+
+// Interface thread. Opens text window n at the default place and size, or only brings it
+// to the front (without a request) when it is open.
+void RequestOpenTextWindow(int n);
+// Interface thread. Closes an open box and opens a new one at (0, 0).
+void RequestOpenInputBox(int items);
+void RequestOpenButtonBox(int nx, int ny);
 
 // Interface thread: runs call(arg) on the worker thread and returns its result.
 int RequestTestCall(int (*call)(void*), void* arg);

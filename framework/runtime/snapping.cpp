@@ -7,6 +7,9 @@
 
 #include "framework/image/image_store.h"
 #include "framework/runtime/main_window.h"
+#include "framework/text/button_box.h"
+#include "framework/text/input_box.h"
+#include "framework/text/text_window.h"
 #include "platform/keys.h"
 #include "platform/metrics.h"
 #include "platform/window.h"
@@ -31,6 +34,11 @@ void KVR_UpdateSnapTable() {
   for (const ImageSlot& slot : kvr_images) {
     if (slot.used.load(std::memory_order_acquire) == 1) add_window(table, slot.hwnd);
   }
+  for (const TextWindowSlot& slot : kvr_text_windows) {
+    if (slot.open.load(std::memory_order_acquire) == 1) add_window(table, slot.window);
+  }
+  add_window(table, kvr_input_box.window);
+  add_window(table, kvr_button_box.window);
   add_window(table, kvr_main_window);
   std::lock_guard lock(snap_mutex);
   snap_table = table;

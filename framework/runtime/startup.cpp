@@ -15,7 +15,6 @@
 #include "platform/utf8.h"
 
 int kvr_instance = 0;
-int kvr_screen_bits = 0;
 char kvr_open_dir[kvr_dir_size] = "";
 char kvr_save_dir[kvr_dir_size] = "";
 char kvr_start_dir[kvr_dir_size] = "";
@@ -37,6 +36,7 @@ void copy_directory(char (&to)[kvr_dir_size], const std::string& directory) {
 void clear_tables() {
   RequestMailbox.code.store(0, std::memory_order_relaxed);
   ClearImageStore();
+  ClearTextWindows();
 }
 
 void take_directories() {
@@ -47,7 +47,8 @@ void take_directories() {
 }
 
 bool register_window_classes(const std::string& main_class) {
-  return RegisterMainWindowClass(main_class.c_str()) && RegisterImageWindowClass();
+  return RegisterMainWindowClass(main_class.c_str()) && RegisterImageWindowClass() && RegisterTextWindowClass() &&
+         RegisterInputBoxClass() && RegisterButtonBoxClass();
 }
 
 void run_message_loop() {
@@ -94,9 +95,7 @@ int RunFramework(int, char**) {
   if (!register_window_classes(main_class)) return 1;
   if (CreateMainWindow(main_class.c_str(), kvr_main_caption) == nullptr) return 1;
 
-  char depth[32];
-  std::snprintf(depth, sizeof depth, "%d-bit color", kvr_screen_bits);
-  KVR_SetStatusText(depth);
+  ShowColourDepth();
   platform::set_accepts_drops(kvr_main_window, true);
   platform::update_now(kvr_main_window);
 

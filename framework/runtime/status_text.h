@@ -14,3 +14,5 @@ std::string StatusLine(std::string_view text);
 
 // Shows the text centred in the status line. From either thread.
 void KVR_SetStatusText(const char* text);
+// Shows the display's depth, "%d-bit color", the status line's text between other texts.
+void ShowColourDepth();

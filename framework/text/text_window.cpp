@@ -1,0 +1,252 @@
+// Text windows: the slot table, opening and closing, the current window, the colour
+// stack and the window procedure (painting from the backing bitmap, resizing, snapping,
+// the keys a running line input takes). Windows and presenting come from platform/,
+// the main window, snapping and the line-input marker from the runtime.
+#include "framework/text/text_window.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "framework/runtime/kovral.h"
+#include "framework/runtime/main_window.h"
+#include "framework/text/line_input.h"
+#include "framework/text/text_drawing.h"
+#include "platform/font.h"
+#include "platform/keys.h"
+#include "platform/message.h"
+#include "platform/metrics.h"
+#include "platform/present.h"
+#include "platform/surface.h"
+#include "platform/window.h"
+
+TextWindowSlot kvr_text_windows[KVR_TEXT_WINDOWS];
+std::atomic<int> kvr_current_text_window{0};
+
+namespace {
+
+constexpr const char* text_window_class = "kvr_twi";
+
+bool is_open(unsigned n) {
+  return n < KVR_TEXT_WINDOWS && kvr_text_windows[n].open.load(std::memory_order_acquire) == 1;
+}
+
+TextWindowSlot* current_open_slot() {
+  const int n = kvr_current_text_window.load(std::memory_order_acquire);
+  return is_open(static_cast<unsigned>(n)) ? &kvr_text_windows[n] : nullptr;
+}
+
+void paint(platform::WindowId window) {
+  const int n = FindTextWindow(window);
+  if (n < 0) return;  // not open yet: only validated
+  TextWindowSlot& slot = kvr_text_windows[n];
+  std::lock_guard lock(kvr_text_draw_lock);
+  if (slot.backing && slot.window_dc) slot.window_dc->present(*slot.backing);
+}
+
+// A new client size takes a new, black backing bitmap: the text is gone.
+void resized(platform::WindowId window, int width, int height) {
+  const int n = FindTextWindow(window);
+  if (n < 0) return;
+  TextWindowSlot& slot = kvr_text_windows[n];
+  {
+    std::lock_guard lock(kvr_text_draw_lock);
+    platform::destroy_surface(slot.backing);
+    slot.backing = platform::create_surface(width, height, 32);
+    slot.width = width;
+    slot.height = height;
+    slot.cursor_x = 0;
+    slot.cursor_y = 0;
+  }
+  KVR_UpdateSnapTable();
+  platform::invalidate(window);
+}
+
+void on_key(const platform::Message& message) {
+  if (kvr_line_input.load(std::memory_order_acquire) == 0) return;
+  if (message.key == platform::key_up) RequestLineEdit(kvr_line_recall);
+  if (message.key == 'V' && (message.modifiers & platform::mod_ctrl)) RequestLineEdit(kvr_line_paste);
+}
+
+void on_character(const platform::Message& message) {
+  if (kvr_line_input.load(std::memory_order_acquire) == 0 || (message.modifiers & platform::mod_ctrl)) return;
+  QueueTypedUnit(static_cast<char16_t>(message.key));
+}
+
+intptr_t text_window_proc(platform::WindowId window, platform::Message& message) {
+  using platform::MessageType;
+  switch (message.type) {
+    case MessageType::paint:
+      paint(window);
+      return 0;
+    case MessageType::size:
+      resized(window, message.x, message.y);
+      return 0;
+    case MessageType::move:
+      KVR_UpdateSnapTable();
+      return 0;
+    case MessageType::moving:
+      if (message.proposed) KVR_SnapWindow(message.proposed, window);
+      return 0;
+    case MessageType::close: {
+      const int n = FindTextWindow(window);
+      if (n >= 0) KVR_DestroyTextWindow(static_cast<unsigned>(n));
+      else platform::destroy_window(window);
+      return 0;
+    }
+    case MessageType::key_down:
+      on_key(message);
+      return 0;
+    case MessageType::character:
+      on_character(message);
+      return 0;
+    default:
+      return platform::default_window_proc(window, message);
+  }
+}
+
+void set_colours(TextWindowSlot& slot, uint32_t background, uint32_t text) {
+  slot.background_colour = background & 0xFFFFFF;
+  slot.text_colour = text & 0xFFFFFF;
+}
+
+}  // namespace
+
+void ClearTextWindows() {
+  for (TextWindowSlot& slot : kvr_text_windows) {
+    slot.open.store(0, std::memory_order_relaxed);
+    slot.window = nullptr;
+    slot.backing = nullptr;
+    slot.window_dc = nullptr;
+    slot.log_state = kvr_log_off;
+    slot.log_file = nullptr;
+  }
+  kvr_current_text_window.store(0, std::memory_order_release);
+  kvr_line_input.store(0, std::memory_order_release);
+  ResetLineInput();
+}
+
+bool RegisterTextWindowClass() {
+  return platform::register_class({.name = text_window_class, .procedure = text_window_proc, .background = 0x000000});
+}
+
+int FindTextWindow(platform::WindowId window) {
+  if (window == nullptr) return -1;
+  for (int n = 0; n < KVR_TEXT_WINDOWS; ++n)
+    if (is_open(static_cast<unsigned>(n)) && kvr_text_windows[n].window == window) return n;
+  return -1;
+}
+
+int KVR_OpenTextWindow(int n, int x, int y, int width, int height) {
+  if (n < 0 || n >= KVR_TEXT_WINDOWS) return 2;
+  TextWindowSlot& slot = kvr_text_windows[n];
+  if (is_open(static_cast<unsigned>(n))) {
+    platform::bring_to_foreground(slot.window);
+    kvr_current_text_window.store(n, std::memory_order_release);
+    return 1;
+  }
+  if (width < 0) width = kvr_text_default_width;
+  if (height < 0) height = kvr_text_default_height;
+  slot.width = width;
+  slot.height = height;
+  kvr_current_text_window.store(n, std::memory_order_release);
+  set_colours(slot, 0x000000, 0xFFFFFF);
+
+  char title[32];
+  std::snprintf(title, sizeof title, "TextWindow %d", n);
+  platform::CreateParams params;
+  params.class_name = text_window_class;
+  params.title = title;
+  params.x = x < 0 ? platform::default_position : x;
+  params.y = y < 0 ? platform::default_position : y;
+  params.client_width = width;
+  params.client_height = height;
+  params.style = {.resizable = true};
+  params.owner = kvr_main_window;
+  slot.window = platform::create_window(params);
+  if (slot.window == nullptr) return 2;
+
+  slot.window_dc = new platform::Presenter(platform::Presenter::for_window(slot.window));
+  slot.backing = platform::create_surface(width, height, 32);  // all black
+  slot.cursor_x = 0;
+  slot.cursor_y = 0;
+  const platform::FontMetrics& font = platform::font_metrics(platform::console_font());
+  slot.cell_width = font.average_width;
+  slot.line_height = font.height;
+  std::fill(std::begin(slot.text_stack), std::end(slot.text_stack), slot.text_colour);
+  std::fill(std::begin(slot.background_stack), std::end(slot.background_stack), slot.background_colour);
+
+  slot.open.store(1, std::memory_order_release);
+  KVR_UpdateSnapTable();
+  slot.log_state = kvr_log_off;
+  platform::invalidate(slot.window);
+  platform::update_now(slot.window);
+  platform::bring_to_foreground(slot.window);
+  return 0;
+}
+
+int KVR_SelectTextWindow(unsigned n) {
+  if (!is_open(n)) return 1;
+  kvr_current_text_window.store(static_cast<int>(n), std::memory_order_release);
+  return 0;
+}
+
+int KVR_DestroyTextWindow(unsigned n) {
+  if (!is_open(n)) return 1;
+  TextWindowSlot& slot = kvr_text_windows[n];
+  slot.open.store(0, std::memory_order_release);
+  if (kvr_current_text_window.load(std::memory_order_acquire) == static_cast<int>(n)) {
+    for (unsigned m = 0; m < KVR_TEXT_WINDOWS; ++m) {
+      if (is_open(m)) {
+        kvr_current_text_window.store(static_cast<int>(m), std::memory_order_release);
+        break;
+      }
+    }
+  }
+  // A line input in this window ends with an empty line.
+  int running_here = static_cast<int>(n) + 1;
+  kvr_line_input.compare_exchange_strong(running_here, 0, std::memory_order_acq_rel);
+  {
+    std::lock_guard lock(kvr_text_draw_lock);
+    platform::destroy_surface(slot.backing);
+    slot.backing = nullptr;
+    delete slot.window_dc;
+    slot.window_dc = nullptr;
+  }
+  platform::destroy_window(slot.window);
+  slot.window = nullptr;
+  return 0;
+}
+
+void KVR_ShowTextWindow() {
+  if (TextWindowSlot* slot = current_open_slot()) {
+    platform::bring_to_foreground(slot->window);
+    return;
+  }
+  const platform::Metrics& m = platform::metrics();
+  KVR_OpenTextWindow(0, m.full_screen_client_width / 2 - kvr_text_default_width / 2,
+                     m.full_screen_client_height / 2 - kvr_text_default_height / 2, kvr_text_default_width,
+                     kvr_text_default_height);
+}
+
+void KVR_PushTextColor(int background, int text) {
+  TextWindowSlot* slot = current_open_slot();
+  if (!slot) return;
+  std::lock_guard lock(kvr_text_draw_lock);
+  std::copy_backward(slot->text_stack, slot->text_stack + kvr_colour_stack_depth - 1,
+                     slot->text_stack + kvr_colour_stack_depth);
+  std::copy_backward(slot->background_stack, slot->background_stack + kvr_colour_stack_depth - 1,
+                     slot->background_stack + kvr_colour_stack_depth);
+  slot->text_stack[0] = slot->text_colour;
+  slot->background_stack[0] = slot->background_colour;
+  set_colours(*slot, static_cast<uint32_t>(background), static_cast<uint32_t>(text));
+}
+
+void KVR_PopTextColor() {
+  TextWindowSlot* slot = current_open_slot();
+  if (!slot) return;
+  std::lock_guard lock(kvr_text_draw_lock);
+  set_colours(*slot, slot->background_stack[0], slot->text_stack[0]);
+  // The deepest entry stays: popping past the pushes keeps the opening colours.
+  std::copy(slot->text_stack + 1, slot->text_stack + kvr_colour_stack_depth, slot->text_stack);
+  std::copy(slot->background_stack + 1, slot->background_stack + kvr_colour_stack_depth, slot->background_stack);
+}

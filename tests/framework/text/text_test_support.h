@@ -1,0 +1,100 @@
+// Shared by the tests of text windows and boxes in the test process itself: the three
+// window classes registered and every window closed around each test, the test thread
+// pumping as the worker thread does, and a typist on a helper thread (its own X
+// connection) acting while the test thread sits in a line input or a box's prompt.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "framework/runtime/kovral.h"
+#include "platform/message.h"
+#include "platform/window.h"
+#include "x_driver.h"
+
+namespace kvt {
+
+class TextTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(RegisterTextWindowClass() || platform::is_class_registered("kvr_twi"));
+    ASSERT_TRUE(RegisterInputBoxClass() || platform::is_class_registered("kvr_ib"));
+    ASSERT_TRUE(RegisterButtonBoxClass() || platform::is_class_registered("kvr_bb"));
+    close_everything();
+    ClearTextWindows();
+  }
+  void TearDown() override { close_everything(); }
+
+  // Dispatches this thread's messages through KVR_DoEvents (dialog keys included) until
+  // the predicate holds; false after the time-out.
+  static bool pump_until(const std::function<bool()>& done,
+                         std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      KVR_DoEvents();
+      if (done()) return true;
+      platform::wait_message(10);
+    }
+    return true;
+  }
+  // Whatever the server and the queue still have to deliver.
+  static void pump_pending() { pump_until([] { return false; }, std::chrono::milliseconds(150)); }
+
+  static TextWindowSlot& slot(int n) { return kvr_text_windows[n]; }
+  static std::string text_window_title(int n) { return "TextWindow " + std::to_string(n); }
+
+  XDriver x;
+
+ private:
+  static void close_everything() {
+    for (unsigned n = 0; n < KVR_TEXT_WINDOWS; ++n) KVR_DestroyTextWindow(n);
+    KVR_DestroyInputBox();
+    KVR_DestroyButtonBox();
+    kvr_input_box.label_width = 80;
+    kvr_input_box.edit_width = 70;
+    kvr_input_box.dragged_edge = 0;
+    kvr_button_box.button_width = 98;
+    kvr_button_box.button_height = 26;
+    pump_pending();
+  }
+};
+
+// Acts as the operator on a helper thread while this thread runs a line input. When the
+// input is still running a few seconds after the actions are over, the helper ends it,
+// so a failing test cannot hang.
+class Typist {
+ public:
+  explicit Typist(std::function<void(XDriver&)> actions)
+      : thread_([this, actions] {
+          XDriver driver;
+          actions(driver);
+          if (!wait_until([this] { return over_.load(); }, std::chrono::seconds(5))) {
+            gave_up_ = true;
+            kvr_line_input.store(0);
+          }
+        }) {}
+  ~Typist() {
+    if (thread_.joinable()) finish();
+  }
+  // Call when the input returned; true when it returned without the helper's help.
+  bool finish() {
+    over_ = true;
+    thread_.join();
+    return !gave_up_;
+  }
+
+ private:
+  std::atomic<bool> over_{false};
+  std::atomic<bool> gave_up_{false};
+  std::thread thread_;
+};
+
+// Waits until a line input runs and the window has the keyboard focus, then types.
+void wait_for_input(XDriver& x, XWindowId window);
+
+}  // namespace kvt

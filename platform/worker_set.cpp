@@ -15,6 +15,8 @@ void WorkerSet::stop_helpers() {
   for (std::thread& helper : helpers_) helper.join();
   helpers_.clear();
   quit_ = false;
+  // A helper told to quit before it woke for the last job never counted itself out.
+  helpers_busy_ = 0;
 }
 
 void WorkerSet::resize(int threads) {

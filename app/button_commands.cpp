@@ -1,0 +1,206 @@
+// The 55 buttons of the button box: focus, exposure, gain and white balance of both
+// cameras, property pages, the loop's wait, the camera assignment, the frame wait, the
+// view count and shift, and showing the intermediate images.
+#include <chrono>
+#include <thread>
+#include <utility>
+
+#include "app/lenti_run.h"
+#include "app/lenti_state.h"
+#include "camera/oxc.h"
+#include "framework/runtime/kovral.h"
+
+const char* const kButtonLabels[kLabelledButtons] = {
+    "(1)2cm",   "(2)90%",    "(3)80%",    "(4)70%",     "(5)5cm",      "(6)50%",
+    "(7)40%",   "(8)30cm",   "(9)20%",    "(0)10%",     "(-)0%",       "",
+    "ConfigLR", "ConfigL",   "Sleep 10",  "Sleep 33",   "Sleep 66",    "Sleep 100",
+    "Sleep 333", "Sleep 666", "Sleep 1000", "",          "(Z)Auto_F",   "(X)Fix_F",
+    "",         "",          "",          "",           "",            "",
+    "",         "",          "swapLR",    "",           "",            "",
+    "(S)Exp-",  "(W)Exp+",   "(Q)Gain-",  "(A)Gain+",   "(E)WB parallel", "(D)WB sync",
+    "wait sync", "",         "shift-",    "shift+",     "view_num-",   "view_num+",
+    "show",     "shift 1/2", "shift 1/4", "shift 1/8",  "shift 1/16",
+};
+
+bool WorkImageFits(long long width, long long height, long long views) {
+  if (width < 1) width = 1;
+  if (height < 1) height = 1;
+  return 3 * width * views * height * 4 <= kWorkImageBudgetBytes;
+}
+
+namespace {
+
+constexpr int kWhiteBalance = 7, kGain = 9, kExposure = 14, kFocus = 16;
+constexpr int kSleepMs[] = {10, 33, 66, 100, 333, 666, 1000};
+
+void SetBoth(int property, double percent) {
+  oxc_SetValue(property, 0, percent);
+  oxc_SetValue(property, 1, percent);
+}
+
+void PrintExposureAndGain(const LentiRun& run) {
+  KVR_Printf("Exposure: %4.1f%%, Gain: %4.1f%%\n", run.exposure, run.gain);
+}
+
+void StepDown(double& x, int property) {
+  if (x > 0) {
+    x -= 5;
+    if (x < 0) x = 0;
+    SetBoth(property, x);
+  }
+}
+
+void StepUp(double& x, int property) {
+  if (x < 100) {
+    x += 5;
+    if (x > 100) x = 100;
+    SetBoth(property, x);
+  }
+}
+
+void CopySettingsToCamera1() {
+  for (int p = 0; p < 17; ++p) {
+    int automatic = 0;
+    const double v = oxc_GetValue(p, 0, &automatic);
+    if (v == -1.0) continue;
+    if (automatic) oxc_SetAuto(p, 1);
+    else oxc_SetValue(p, 1, v);
+  }
+}
+
+// Lets the cameras find their own balance; the worker stands still meanwhile.
+void WaitForCameras() { std::this_thread::sleep_for(std::chrono::milliseconds(1000)); }
+
+void ChangeViewCount(int views) {
+  if (!WorkImageFits(disp_width, disp_height, views)) {
+    KVR_Printf("view_num: %d (no memory for %d views)\n", view_num, views);
+    return;
+  }
+  view_num = views;
+  KVR_Printf("view_num: %d\n", view_num);
+  KVR_ResizeImage(kSlotStrip, kvr_images[kSlotBasePicture].width * view_num,
+                  kvr_images[kSlotBasePicture].height);
+  KVR_ResizeImage(kSlotWork, 3 * disp_width * view_num, disp_height);
+}
+
+}  // namespace
+
+void RunButtonCommand(int k, LentiRun& run) {
+  if (k >= 0 && k <= 10) {
+    const int focus = (10 - k) * 10;
+    SetBoth(kFocus, focus);
+    KVR_Printf("Focus: %d%%\n", focus);
+    return;
+  }
+  if (k >= 14 && k <= 20) {
+    run.wait_ms = kSleepMs[k - 14];
+    return;
+  }
+  if (k >= 49 && k <= 52) {
+    shift_max = 160 >> (k - 49);
+    return;
+  }
+  switch (k) {
+    case 11:
+    case 35:
+      run.halted = 1;
+      break;
+    case 12:
+      oxc_PropertyPage(0);
+      CopySettingsToCamera1();
+      break;
+    case 13:
+      oxc_PropertyPage(1);
+      break;
+    case 22:
+      oxc_SetAuto(kFocus, 0);
+      oxc_SetAuto(kFocus, 1);
+      KVR_Printf("Focus: auto\n");
+      break;
+    case 23: {
+      const double focus = oxc_GetValue(kFocus, 0, nullptr);
+      SetBoth(kFocus, focus);
+      KVR_Printf("Focus: %4.1f%%\n", focus);
+      break;
+    }
+    case 32:
+      std::swap(run.left_buf, run.right_buf);
+      swap_lr = swap_lr == 0 ? 1 : 0;
+      break;
+    case 33:
+      if (aiaaiouea_mode == 0) {
+        aiaaiouea_mode = 1;
+        KVR_Printf("aiaaiouea mode in\n");
+      }
+      break;
+    case 34:
+      if (aiaaiouea_mode != 0) {
+        aiaaiouea_mode = 0;
+        KVR_Printf("aiaaiouea mode out\n");
+      }
+      break;
+    case 36:
+      StepDown(run.exposure, kExposure);
+      PrintExposureAndGain(run);
+      break;
+    case 37:
+      StepUp(run.exposure, kExposure);
+      PrintExposureAndGain(run);
+      break;
+    case 38:
+      StepDown(run.gain, kGain);
+      PrintExposureAndGain(run);
+      break;
+    case 39:
+      StepUp(run.gain, kGain);
+      PrintExposureAndGain(run);
+      break;
+    case 40: {
+      KVR_Printf("Set Whitebalance [parallel]\n");
+      oxc_SetAuto(kWhiteBalance, 0);
+      oxc_SetAuto(kWhiteBalance, 1);
+      WaitForCameras();
+      const double w0 = oxc_GetValue(kWhiteBalance, 0, nullptr);
+      oxc_SetValue(kWhiteBalance, 0, w0);
+      KVR_Printf("Whitebalance0: %4.1f%%\n", w0);
+      const double w1 = oxc_GetValue(kWhiteBalance, 1, nullptr);
+      oxc_SetValue(kWhiteBalance, 1, w1);
+      KVR_Printf("Whitebalance1: %4.1f%%\n", w1);
+      break;
+    }
+    case 41: {
+      KVR_Printf("Set Whitebalance [sync]\n");
+      oxc_SetAuto(kWhiteBalance, 0);
+      WaitForCameras();
+      const double w = oxc_GetValue(kWhiteBalance, 0, nullptr);
+      SetBoth(kWhiteBalance, w);
+      KVR_Printf("Whitebalance: %4.1f%%\n", w);
+      break;
+    }
+    case 42:
+      run.wait_sync = run.wait_sync == 1 ? 0 : 1;
+      KVR_Printf(run.wait_sync ? "wait sync on\n" : "wait sync off\n");
+      break;
+    case 44:
+      shift_max = shift_max - 1 < 0 ? 0 : shift_max - 1;
+      KVR_Printf("shift_max: %d\n", shift_max);
+      break;
+    case 45:
+      if (shift_max < kMaxShift) ++shift_max;
+      KVR_Printf("shift_max: %d\n", shift_max);
+      break;
+    case 46:
+      ChangeViewCount(view_num - 2 < 3 ? 3 : view_num - 2);
+      break;
+    case 47:
+      ChangeViewCount(view_num + 2);
+      break;
+    case 48:
+      run.show_work = run.show_work == 0 ? 1 : 0;
+      KVR_Zoom(kSlotStrip, run.show_work ? 100 : 0);
+      KVR_Zoom(kSlotWork, run.show_work ? 100 : 0);
+      break;
+    default:
+      break;  // 21, 24 to 31, 43, 53, 54: no command
+  }
+}

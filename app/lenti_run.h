@@ -1,0 +1,26 @@
+// State of one run of the main loop, shared with the button commands.
+#pragma once
+#include <cstdint>
+
+struct LentiRun {
+  int wait_ms = 100;
+  int wait_sync = 0;
+  int show_work = 0;
+  int halted = 0;
+  double exposure = 0.0;  // percent, applied to both cameras
+  double gain = 0.0;
+  uint8_t* left_buf = nullptr;
+  uint8_t* right_buf = nullptr;
+};
+
+// Carries out the command of button k (0 to 54) once.
+void RunButtonCommand(int k, LentiRun& run);
+// Labels of buttons 0 to 52; 53 and 54 keep the box's own numbers.
+constexpr int kLabelledButtons = 53;
+extern const char* const kButtonLabels[kLabelledButtons];
+
+// The largest view count and shift the loop accepts: the work image must fit the
+// memory budget, and a shift of more than a view's width moves every pixel out of it.
+constexpr long long kWorkImageBudgetBytes = 512LL << 20;
+constexpr int kMaxShift = 320;
+bool WorkImageFits(long long width, long long height, long long views);

@@ -1,0 +1,156 @@
+// The main loop: start of a run, the passes (wait, frame wait, stereo, views, stretch,
+// interlace, buttons, input box) and the end of a run after Stop.
+#include <cmath>
+
+#include "app/lenti_run.h"
+#include "app/lenti_state.h"
+#include "app/pixel_stages.h"
+#include "app/stereo_stage.h"
+#include "camera/oxc.h"
+#include "framework/runtime/kovral.h"
+
+namespace {
+
+constexpr int kButtons = 55;
+constexpr int kInputWidth = 0, kInputHeight = 1, kInputPitch = 4;
+constexpr int kMaxWidth = 1920, kMaxHeight = 1240;
+constexpr int kFrameWaitMs = 1000;
+
+// Percent of a camera property as the run keeps it: truncated to a multiple of 5.
+double RoundedPercent(double percent) {
+  const int t = static_cast<int>(percent);
+  return 5 * (t / 5);
+}
+
+// The typed pitch, made safe for the interlacer: negatives (and a value that is no
+// number) would give blend fractions outside 0 to 1, so they count as 0.
+double UsablePitch(double typed) { return typed >= 0.0 && std::isfinite(typed) ? typed : 0.0; }
+
+// Waits until the camera has delivered a frame newer than the one last taken, pumping
+// messages meanwhile. False when the camera sends nothing within the time-out.
+bool WaitForNewFrame(int camera) {
+  const int t0 = KVR_NowMs();
+  for (;;) {
+    if (!oxc_opened.load() || oxc_count.load() <= camera) return true;  // nothing to wait for
+    oxc_Camera& cam = oxc_cameras[camera];
+    const double sample = cam.sample_time.load();
+    if (sample != cam.callback.consumed_time.load()) {
+      cam.callback.consumed_time.store(sample);
+      return true;
+    }
+    if (kvr_stop.load()) return true;
+    if (MsSince(t0, KVR_NowMs()) > kFrameWaitMs) return false;
+    KVR_Wait(1);
+  }
+}
+
+void WaitForFrames(LentiRun& run) {
+  for (int camera = 0; camera < 2; ++camera) {
+    if (!WaitForNewFrame(camera)) {
+      run.wait_sync = 0;
+      KVR_Printf("wait sync off: camera %d sends no frames\n", camera);
+      return;
+    }
+  }
+}
+
+void StartRun(LentiRun& run) {
+  run.halted = 0;
+  run.wait_sync = 0;
+  run.wait_ms = 100;
+  run.left_buf = swap_lr == 1 ? frame_buf1 : frame_buf0;
+  run.right_buf = swap_lr == 1 ? frame_buf0 : frame_buf1;
+  KVR_OpenButtonBox(0, 270, 11, 5);
+  for (int k = 0; k < kLabelledButtons; ++k) KVR_SetButtonBoxTitle(k, kButtonLabels[k]);
+  run.exposure = RoundedPercent(oxc_GetValue(14, 0, nullptr));
+  oxc_SetValue(14, 1, run.exposure);
+  run.gain = RoundedPercent(oxc_GetValue(9, 0, nullptr));
+  oxc_SetValue(9, 1, run.gain);
+  KVR_Printf("Exposure: %4.1f%%, Gain: %4.1f%%\n", run.exposure, run.gain);
+  CreateStereoImages();
+  KVR_CreateImage(kSlotBasePicture, "basepic", 0, 0, kFrameWidth, kFrameHeight, 100);
+  KVR_CreateImage(kSlotDepth, "depth", 320, 0, kFrameWidth, kFrameHeight, 100);
+  shift_max = 80;
+  view_num = 9;
+  KVR_CreateImage(kSlotStrip, "display", 0, 440, 2880, 240, 100);
+  KVR_CreateImage(kSlotWork, "lenti-work", 0, 440, 3 * disp_width * view_num, disp_height, 100);
+  KVR_CreateImage(kSlotDisplay, "lenti-display", 0, 440, disp_width, disp_height, 100);
+  const bool strip_made = kvr_images[kSlotStrip].used.load() == 1;
+  view_width = strip_made ? kvr_images[kSlotStrip].width / view_num : kFrameWidth;
+  strip_height = strip_made ? kvr_images[kSlotStrip].height : kFrameHeight;
+  run.show_work = 0;
+  scale_x = static_cast<double>(view_width) / (3 * disp_width);
+  scale_y = static_cast<double>(strip_height) / disp_height;
+  KVR_Zoom(kSlotStrip, 0);
+  KVR_Zoom(kSlotWork, 0);
+  KVR_SetForeground(kSlotDisplay);
+}
+
+// A new display size, or the typed value written back when it is refused.
+void TakeDisplaySize() {
+  const int w = KVR_GetInputBoxInt(kInputWidth);
+  if (w != disp_width) {
+    if (w > kMaxWidth || !WorkImageFits(w, disp_height, view_num)) {
+      KVR_SetInputBoxInt(kInputWidth, disp_width);
+    } else {
+      disp_width = w;
+      resize_pending = 1;
+    }
+  }
+  const int h = KVR_GetInputBoxInt(kInputHeight);
+  if (h != disp_height) {
+    if (h > kMaxHeight || !WorkImageFits(disp_width, h, view_num)) {
+      KVR_SetInputBoxInt(kInputHeight, disp_height);
+    } else {
+      disp_height = h;
+      resize_pending = 1;
+    }
+  }
+  if (resize_pending == 1) {
+    scale_x = static_cast<double>(view_width) / (3 * disp_width);
+    scale_y = static_cast<double>(strip_height) / disp_height;
+    KVR_ResizeImage(kSlotWork, 3 * disp_width * view_num, disp_height);
+    KVR_ResizeImage(kSlotDisplay, disp_width, disp_height);
+    resize_pending = 0;
+  }
+}
+
+void RunPass(LentiRun& run) {
+  KVR_Wait(run.wait_ms);
+  if (run.wait_sync == 1) WaitForFrames(run);
+  RunStereoStage(run.left_buf, run.right_buf);
+  SynthesiseViews();
+  if (run.show_work == 1 && kvr_images[kSlotStrip].used.load() == 1) KVR_Update(kSlotStrip);
+  ResampleStrip();
+  if (run.show_work == 1) KVR_Update(kSlotWork);
+  Interlace();
+  for (int k = 0; k < kButtons; ++k)
+    if (KVR_GetButtonBoxCount(k) != 0) RunButtonCommand(k, run);
+  pitch = UsablePitch(KVR_GetInputBoxDouble(kInputPitch));
+  TakeDisplaySize();
+}
+
+void EndRun() {
+  KVR_Printf("Stop\n");
+  ReleaseStereoImages();
+  for (int slot : {kSlotBasePicture, kSlotDepth, kSlotStrip, kSlotWork, kSlotDisplay}) KVR_DestroyImage(slot);
+  oxc_Close();
+}
+
+}  // namespace
+
+void Interlace() {
+  InterlaceIntoDisplay();
+  KVR_Update(kSlotDisplay);
+}
+
+void KVR_Main() {
+  LentiRun run;
+  StartRun(run);
+  KVR_DoEvents();
+  while (kvr_stop.load() == 0) {
+    if (run.halted == 0) RunPass(run);
+    KVR_DoEvents();
+  }
+  EndRun();
+}

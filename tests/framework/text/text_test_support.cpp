@@ -1,5 +1,10 @@
-// The typist's wait for a running line input with the keyboard focus on its window.
+// The operator's part in the tests: acting on a helper thread, waiting for a line input
+// with the focus, answering prompts and choosing pop-up menu items found on the screen.
 #include "text_test_support.h"
+
+#include "find_text.h"
+#include "platform/controls.h"
+#include "platform/font.h"
 
 #include <X11/Xlib.h>
 
@@ -12,6 +17,34 @@ void wait_for_input(XDriver& x, XWindowId window) {
     XGetInputFocus(x.display(), &focus, &revert);
     return kvr_line_input.load() != 0 && focus == window;
   })) << "no line input with the focus on its window";
+}
+
+void TextTest::act(const std::function<void(XDriver&)>& actions, const std::function<bool()>& done) {
+  std::atomic<bool> acted{false};
+  Typist typist([&](XDriver& d) {
+    actions(d);
+    acted = true;
+  });
+  EXPECT_TRUE(pump_until([&] { return acted && kvr_line_input.load() == 0 && done(); }, std::chrono::seconds(10)));
+  EXPECT_TRUE(typist.finish());
+}
+
+void answer_prompt(XDriver& x, const std::string& prompt, const std::string& answer) {
+  const XWindowId window = x.wait_for_window("TextWindow 0");
+  wait_for_input(x, window);
+  EXPECT_TRUE(wait_until([&] {
+    return find_text(x.grab(window), prompt, platform::console_font(), 0xFFFFFF, 0x000000).has_value();
+  })) << prompt;
+  x.type_text(answer + "\n");
+}
+
+void click_menu_item(XDriver& x, const char* label) {
+  std::optional<TextSpot> spot;
+  EXPECT_TRUE(wait_until([&] {
+    return (spot = find_ui_text(x.grab_screen(), label, platform::colour_window_text, platform::colour_button_face))
+        .has_value();
+  })) << label;
+  if (spot) x.click(spot->x + 3, spot->y + 6);
 }
 
 }  // namespace kvt

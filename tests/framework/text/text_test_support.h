@@ -45,6 +45,10 @@ class TextTest : public ::testing::Test {
   // Whatever the server and the queue still have to deliver.
   static void pump_pending() { pump_until([] { return false; }, std::chrono::milliseconds(150)); }
 
+  // Runs the operator's actions on a helper thread while this thread pumps (prompts of
+  // the boxes included) until they are over, no line input runs and `done` holds.
+  static void act(const std::function<void(XDriver&)>& actions, const std::function<bool()>& done);
+
   static TextWindowSlot& slot(int n) { return kvr_text_windows[n]; }
   static std::string text_window_title(int n) { return "TextWindow " + std::to_string(n); }
 
@@ -94,7 +98,11 @@ class Typist {
   std::thread thread_;
 };
 
-// Waits until a line input runs and the window has the keyboard focus, then types.
+// Waits until a line input runs and the window has the keyboard focus.
 void wait_for_input(XDriver& x, XWindowId window);
+// Answers a box's rename prompt once text window 0 shows it.
+void answer_prompt(XDriver& x, const std::string& prompt, const std::string& answer);
+// Clicks the item of an open pop-up menu that shows this label.
+void click_menu_item(XDriver& x, const char* label);
 
 }  // namespace kvt

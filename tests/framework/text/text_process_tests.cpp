@@ -1,0 +1,89 @@
+// Text windows and boxes in whole framework processes (scripted user programs on the
+// test's X server): the mailbox's requests 9005 to 9007, a line input on the interface
+// thread fed by a worker-thread window, and Exit ending a line input at once.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "find_text.h"
+#include "framework/runtime/startup.h"
+#include "platform/font.h"
+#include "script_harness.h"
+#include "x_driver.h"
+
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+
+namespace {
+
+bool has_focus(const kvt::XDriver& x, kvt::XWindowId window) {
+  ::Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(x.display(), &focus, &revert);
+  return focus == window;
+}
+
+// Waits until the text window shows the text (white on black) and has the focus.
+bool shows_with_focus(const kvt::XDriver& x, kvt::XWindowId window, const char* text) {
+  return kvt::wait_until([&] {
+    return has_focus(x, window) &&
+           kvt::find_text(x.grab(window), text, platform::console_font(), 0xFFFFFF, 0x000000).has_value();
+  });
+}
+
+// Exit from the main window's keys: a click gives it the focus first.
+void exit_by_key(kvt::XDriver& x) {
+  const kvt::XWindowId main = x.wait_for_window(kvr_main_caption);
+  ASSERT_NE(main, 0u);
+  const kvt::Rect r = x.client_rect(main);
+  x.click(r.x + r.width / 2, r.y + r.height - 4);
+  ASSERT_TRUE(kvt::wait_until([&] { return has_focus(x, main); }));
+  x.key_stroke(XK_Escape);
+}
+
+TEST(TextRequests, OpenTextWindowsAndBoxesThroughTheMailboxAndReadALineOnTheInterfaceThread) {
+  kvt::ScriptProcess program(KVR_SCRIPT_TEXT_REQUESTS);
+  kvt::XDriver x;
+  ASSERT_TRUE(program.wait_for("opened current=2", 1, std::chrono::seconds(20)));
+  const kvt::XWindowId window = x.wait_for_window("TextWindow 2");
+  ASSERT_NE(window, 0u);
+  EXPECT_EQ(x.client_rect(window).width, 400);
+  EXPECT_EQ(x.client_rect(window).height, 300);
+  ASSERT_TRUE(shows_with_focus(x, window, "Width="));
+  x.type_text("640\n");
+  ASSERT_TRUE(program.wait_for("line '640'"));
+  ASSERT_TRUE(program.wait_for("boxes items=3 buttons=6 owned=1"));
+
+  const kvt::XWindowId box = x.wait_for_window("InputBox");
+  ASSERT_NE(box, 0u);
+  EXPECT_EQ(x.client_rect(box).width, 162);
+  EXPECT_EQ(x.client_rect(box).height, 86);
+  EXPECT_EQ(x.outer_rect(box).x, 0);
+  EXPECT_EQ(x.outer_rect(box).y, 0);
+  const kvt::XWindowId buttons = x.wait_for_window("ButtonBox");
+  ASSERT_NE(buttons, 0u);
+  EXPECT_EQ(x.client_rect(buttons).width, 208);
+  EXPECT_EQ(x.client_rect(buttons).height, 94);
+
+  exit_by_key(x);
+  EXPECT_EQ(program.wait_exit(), 0);
+}
+
+TEST(TextExit, ExitDuringALineInputEndsItAtOnceWithAnEmptyLine) {
+  kvt::ScriptProcess program(KVR_SCRIPT_EXIT_INPUT);
+  kvt::XDriver x;
+  const kvt::XWindowId window = x.wait_for_window("TextWindow 0", std::chrono::seconds(20));
+  ASSERT_NE(window, 0u);
+  ASSERT_TRUE(shows_with_focus(x, window, "Cmd>"));
+  // A typed character on the screen shows that the input is waiting for the rest.
+  x.type_text("a");
+  ASSERT_TRUE(shows_with_focus(x, window, "Cmd>a"));
+  exit_by_key(x);
+  EXPECT_EQ(program.wait_exit(), 0);
+  // The worker left KVR_Main and cleaned up itself: the interface thread never had to
+  // end it after the 2-second wait.
+  EXPECT_EQ(program.lines(), (std::vector<std::string>{"input returned '' exit=1", "main returns",
+                                                       "cameras closed on worker"}));
+}
+
+}  // namespace

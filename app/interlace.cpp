@@ -10,6 +10,7 @@
 #include "app/pixel_stages.h"
 #include "app/slot_picture.h"
 #include "app/stage_threads.h"
+#include "app/stretch_tables.h"
 
 namespace {
 
@@ -74,6 +75,60 @@ void PutTriple(const SlotPicture& display, int s, uint32_t c, int j) {
   }
 }
 
+// One row group: the source pixels of work row 3j (or the strip row it mirrors) and the
+// three display rows it writes, looked up once; the sub-pixel position walks along.
+void InterlaceRowGroup(int j, const StripeStep* steps, int step_count, int vw, const SlotPicture& work,
+                       const SlotPicture& display, const StretchTables* mirrored) {
+  const int source_row = 3 * j;
+  const uint32_t* work_row = source_row < work.height ? work.row(source_row) : nullptr;
+  const uint32_t* strip_row = nullptr;
+  unsigned strip_width = 0;
+  if (mirrored && work_row) {
+    const int ys = static_cast<int>(source_row * mirrored->scale_y);
+    if (static_cast<unsigned>(ys) < static_cast<unsigned>(mirrored->strip.height)) strip_row = mirrored->strip.row(ys);
+    strip_width = static_cast<unsigned>(mirrored->strip.width);
+  }
+  const unsigned work_width = static_cast<unsigned>(work.width);
+  auto source = [&](int x) -> uint32_t {
+    if (!work_row || static_cast<unsigned>(x) >= work_width) return 0;
+    if (!mirrored) return work_row[x];
+    const unsigned s = static_cast<unsigned>(mirrored->columns[x]);
+    return strip_row && s < strip_width ? strip_row[s] : 0;
+  };
+  uint32_t* rows[3];
+  for (int k = 0; k < 3; ++k) rows[k] = source_row + k < display.height ? display.row(source_row + k) : nullptr;
+  const unsigned display_width = static_cast<unsigned>(display.width);
+  auto replace = [&](int k, int x, uint32_t mask, uint32_t c) {
+    if (rows[k] && static_cast<unsigned>(x) < display_width) rows[k][x] = (rows[k][x] & ~mask) | (c & mask);
+  };
+
+  uint32_t remembered = 0;
+  int col = j, r = 0;  // sub-pixel position 3j
+  for (int sp = 0; sp < step_count; ++sp) {
+    const StripeStep& st = steps[sp];
+    const uint32_t c = source(st.view * vw + sp + 3 * j);
+    const uint32_t out = st.blend ? BlendColours(c, remembered, st.fraction) : c;
+    remembered = c;
+    if (r == 0) {
+      replace(0, col, 0xFF0000, out);
+      replace(1, col, 0x00FF00, out);
+      replace(2, col, 0x0000FF, out);
+    } else if (r == 1) {
+      replace(0, col, 0x0000FF, out);
+      replace(1, col + 1, 0xFF0000, out);
+      replace(2, col + 1, 0x00FF00, out);
+    } else {
+      replace(0, col, 0x00FF00, out);
+      replace(1, col, 0x0000FF, out);
+      replace(2, col + 1, 0xFF0000, out);
+    }
+    if (++r == 3) {
+      r = 0;
+      ++col;
+    }
+  }
+}
+
 }  // namespace
 
 uint32_t BlendColours(uint32_t a, uint32_t b, double f) {
@@ -100,18 +155,9 @@ void InterlaceIntoDisplay() {
   PlanStripes(pitch, n, total);
   const StripeStep* steps = stripe_steps.data();
   const int step_count = static_cast<int>(stripe_steps.size());
+  const StretchTables* mirrored = TakeMirroredStretch();
 
   ForRowRanges(row_groups, [&](int begin, int end) {
-    for (int j = begin; j < end; ++j) {
-      const int source_row = 3 * j;
-      uint32_t remembered = 0;
-      for (int sp = 0; sp < step_count; ++sp) {
-        const StripeStep& st = steps[sp];
-        const uint32_t c = work.point(st.view * vw + sp + 3 * j, source_row);
-        const uint32_t out = st.blend ? BlendColours(c, remembered, st.fraction) : c;
-        remembered = c;
-        PutTriple(display, sp + 3 * j, out, j);
-      }
-    }
+    for (int j = begin; j < end; ++j) InterlaceRowGroup(j, steps, step_count, vw, work, display, mirrored);
   });
 }

@@ -1,22 +1,76 @@
 // Stage 2: the strip stretched into the work image by nearest neighbour. Source columns
-// come from a table built with the same double products as the single-pixel form;
-// work rows that sample the same strip row are copies of the row above.
+// come from a table built with the same double products as the single-pixel form. Each
+// distinct strip row is stretched once into a line in cache and streamed out to every
+// work row that samples it, bypassing the cache: the work image is written, not read.
+#include <algorithm>
 #include <cstring>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "app/lenti_state.h"
 #include "app/pixel_stages.h"
 #include "app/slot_picture.h"
 #include "app/stage_threads.h"
+#include "app/stretch_tables.h"
 
 namespace {
 
-// Strip column of each work column, grown as needed and reused between passes.
+// Strip column of each work column, grown as needed and reused between passes; and the
+// runs of work columns that show the same strip column (the columns only grow).
 std::vector<int> source_columns;
+struct ColumnRun {
+  int begin, end, column;
+};
+std::vector<ColumnRun> column_runs;
+
+// The stretched strip row: every run filled with its strip pixel, four at a time (the
+// line has room for the last store to run over its end).
+void StretchLine(uint32_t* line, const uint32_t* in, unsigned strip_width) {
+  for (const ColumnRun& run : column_runs) {
+    const uint32_t v = static_cast<unsigned>(run.column) < strip_width ? in[run.column] : 0;
+#if defined(__SSE2__)
+    const __m128i four = _mm_set1_epi32(static_cast<int>(v));
+    for (int x = run.begin; x < run.end; x += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(line + x), four);
+#else
+    std::fill(line + run.begin, line + run.end, v);
+#endif
+  }
+}
+StretchTables last_stretch;
+bool work_mirrors_strip = false;
+
+void StreamRow(uint32_t* out, const uint32_t* line, int count) {
+#if defined(__SSE2__)
+  int x = 0;
+  for (; x < count && (reinterpret_cast<uintptr_t>(out + x) & 15) != 0; ++x) out[x] = line[x];
+  for (; x + 4 <= count; x += 4)
+    _mm_stream_si128(reinterpret_cast<__m128i*>(out + x), _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + x)));
+  for (; x < count; ++x) out[x] = line[x];
+#else
+  std::memcpy(out, line, static_cast<size_t>(count) * sizeof(uint32_t));
+#endif
+}
 
 }  // namespace
 
+const StretchTables* TakeMirroredStretch() {
+  if (!work_mirrors_strip) return nullptr;
+  work_mirrors_strip = false;
+  SlotPicture strip, work;
+  const auto same = [](const SlotPicture& a, const SlotPicture& b) {
+    return a.words == b.words && a.width == b.width && a.height == b.height;
+  };
+  if (!TakeSlotPicture(kSlotStrip, strip) || !TakeSlotPicture(kSlotWork, work) ||
+      !same(strip, last_stretch.strip) || !same(work, last_stretch.work))
+    return nullptr;
+  return &last_stretch;
+}
+void ForgetStretch() { work_mirrors_strip = false; }
+
 void ResampleStrip() {
+  work_mirrors_strip = false;
   SlotPicture strip, work;
   if (!TakeSlotPicture(kSlotStrip, strip) || !TakeSlotPicture(kSlotWork, work)) return;
   const long long wanted_columns = 3LL * disp_width * view_num;
@@ -25,29 +79,37 @@ void ResampleStrip() {
   if (columns <= 0 || rows <= 0) return;
 
   if (static_cast<int>(source_columns.size()) < columns) source_columns.resize(columns);
-  for (int x = 0; x < columns; ++x) source_columns[x] = static_cast<int>(x * scale_x);
+  column_runs.clear();
+  for (int x = 0; x < columns; ++x) {
+    source_columns[x] = static_cast<int>(x * scale_x);
+    if (x == 0 || source_columns[x] != source_columns[x - 1]) column_runs.push_back({x, x + 1, source_columns[x]});
+    else column_runs.back().end = x + 1;
+  }
   const int* xs = source_columns.data();
 
   ForRowRanges(rows, [&](int begin, int end) {
-    int previous_ys = -1;
-    for (int y = begin; y < end; ++y) {
+    thread_local std::vector<uint32_t> line;
+    if (static_cast<int>(line.size()) < columns + 4) line.resize(columns + 4);
+    const unsigned strip_width = static_cast<unsigned>(strip.width);
+    for (int y = begin; y < end;) {
       const int ys = static_cast<int>(y * scale_y);
-      uint32_t* out = work.row(y);
-      if (ys == previous_ys) {
-        std::memcpy(out, work.row(y - 1), static_cast<size_t>(columns) * sizeof(uint32_t));
-        continue;
+      if (static_cast<unsigned>(ys) < static_cast<unsigned>(strip.height)) {
+        StretchLine(line.data(), strip.row(ys), strip_width);
+      } else {
+        std::fill_n(line.begin(), columns, 0u);
       }
-      previous_ys = ys;
-      if (static_cast<unsigned>(ys) >= static_cast<unsigned>(strip.height)) {
-        std::memset(out, 0, static_cast<size_t>(columns) * sizeof(uint32_t));
-        continue;
-      }
-      const uint32_t* in = strip.row(ys);
-      const unsigned strip_width = static_cast<unsigned>(strip.width);
-      for (int x = 0; x < columns; ++x) {
-        const unsigned s = static_cast<unsigned>(xs[x]);
-        out[x] = s < strip_width ? in[s] : 0;
-      }
+      do {
+        StreamRow(work.row(y), line.data(), columns);
+        ++y;
+      } while (y < end && static_cast<int>(y * scale_y) == ys);
     }
+#if defined(__SSE2__)
+    _mm_sfence();
+#endif
   });
+
+  if (columns == work.width && rows == work.height) {
+    last_stretch = {strip, work, xs, scale_y};
+    work_mirrors_strip = true;
+  }
 }

@@ -5,6 +5,7 @@
 #include "app/pixel_stages.h"
 #include "app/slot_picture.h"
 #include "app/stage_threads.h"
+#include "app/stretch_tables.h"
 
 namespace {
 
@@ -92,18 +93,21 @@ void PlaceMiddleView(const ViewInputs& in, int x) {
 }  // namespace
 
 void SynthesiseLeftView(int a, int b) {
+  ForgetStretch();
   ViewInputs in;
   if (!TakeViewInputs(in)) return;
   ForRowRanges(in.depth.height, [&](int begin, int end) { LeftViewRows(in, a, b, begin, end); });
 }
 
 void SynthesiseRightView(int a, int b) {
+  ForgetStretch();
   ViewInputs in;
   if (!TakeViewInputs(in)) return;
   ForRowRanges(in.depth.height, [&](int begin, int end) { RightViewRows(in, a, b, begin, end); });
 }
 
 void SynthesiseViews() {
+  ForgetStretch();
   ViewInputs in;
   if (!TakeViewInputs(in)) return;
   const int half = view_num / 2;

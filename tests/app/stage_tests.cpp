@@ -55,6 +55,9 @@ struct Case {
 
 struct Pictures {
   std::vector<uint32_t> strip, work, display;
+  // The fast interlacer samples the strip right after a stretch and the work image
+  // otherwise: a second interlacing, from the work image, must give the same picture.
+  std::vector<uint32_t> display_again;
 };
 
 Pictures RunStages(const Case& c, bool literal, int threads, unsigned seed) {
@@ -81,12 +84,14 @@ Pictures RunStages(const Case& c, bool literal, int threads, unsigned seed) {
     LiteralSynthesiseViews();
     LiteralResampleStrip();
     LiteralInterlace();
-  } else {
-    SynthesiseViews();
-    ResampleStrip();
-    InterlaceIntoDisplay();
+    return {slots.memory(kSlotStrip), slots.memory(kSlotWork), slots.memory(kSlotDisplay), {}};
   }
-  return {slots.memory(kSlotStrip), slots.memory(kSlotWork), slots.memory(kSlotDisplay)};
+  SynthesiseViews();
+  ResampleStrip();
+  InterlaceIntoDisplay();
+  const std::vector<uint32_t> display = slots.memory(kSlotDisplay);
+  InterlaceIntoDisplay();
+  return {slots.memory(kSlotStrip), slots.memory(kSlotWork), display, slots.memory(kSlotDisplay)};
 }
 
 class StagesMatchLiteralForm : public ::testing::TestWithParam<Case> {};
@@ -99,6 +104,7 @@ TEST_P(StagesMatchLiteralForm, BitForBitOnEveryThreadCount) {
     EXPECT_EQ(got.strip, expected.strip) << "strip, threads " << threads;
     EXPECT_EQ(got.work, expected.work) << "work, threads " << threads;
     EXPECT_EQ(got.display, expected.display) << "display, threads " << threads;
+    EXPECT_EQ(got.display_again, expected.display) << "display from the work image, threads " << threads;
   }
 }
 

@@ -101,8 +101,12 @@ void on_command(const platform::Message& message) {
 void on_activate() {
   if (kvr_input_box.items == 0) return;
   platform::WindowId first = kvr_input_box.item[0].edit;
-  if (kvr_input_box.last_focused == nullptr) kvr_input_box.last_focused = first;
-  platform::set_focus(kvr_input_box.last_focused);
+  // Otherwise the platform gives the focus back to the field that had it last, or to the
+  // one a click that activated the box has just chosen (X reports that click first).
+  if (kvr_input_box.last_focused == nullptr) {
+    kvr_input_box.last_focused = first;
+    platform::set_focus(first);
+  }
   platform::set_edit_selection(first, 0, -1);
 }
 

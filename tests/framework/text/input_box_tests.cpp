@@ -5,7 +5,10 @@
 // Shift+right click that stands for the frame, and the close box.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <functional>
 #include <string>
+#include <thread>
 
 #include "find_text.h"
 #include "platform/controls.h"
@@ -184,6 +187,68 @@ TEST_F(InputBox, ResizeInputBoxReproducesALayout) {
   KVR_DestroyInputBox();
   const kvt::XWindowId again = open(100, 100, 1);
   EXPECT_EQ(x.client_rect(again).width, 222);
+}
+
+TEST_F(InputBox, LeavingTheBoxConfirmsAndComingBackFocusesTheFieldFocusedLast) {
+  open(300, 100, 3);
+  ASSERT_EQ(KVR_OpenTextWindow(0, 20, 300, 200, 100), 0);  // takes the focus from the box
+  const auto [fx, fy] = on(kvr_input_box.item[2].edit);
+  x.click(fx, fy);
+  ASSERT_TRUE(pump_until([] { return platform::focused_window() == kvr_input_box.item[2].edit; }));
+  x.key_stroke(XK_End);
+  x.type_text("7");
+  ASSERT_TRUE(pump_until([] { return field(2) == "07"; }));
+  const kvt::XWindowId text_window = x.wait_for_window(text_window_title(0));
+  const kvt::Rect tw = x.client_rect(text_window);
+  x.click(tw.x + 10, tw.y + 10);
+  EXPECT_TRUE(pump_until([] { return KVR_GetInputBoxInt(2) == 7; }));
+  // Back by a click on a label, which is the box's own: the last field has the focus.
+  const auto [lx, ly] = on(kvr_input_box.item[0].label);
+  x.click(lx, ly);
+  EXPECT_TRUE(pump_until([] { return platform::focused_window() == kvr_input_box.item[2].edit; }));
+}
+
+// Destruction from another thread than the box's is refused by the platform: the message
+// appears and the box counts as closed all the same.
+TEST_F(InputBox, ARefusedDestructionIsReportedAndTheBoxCountsAsClosed) {
+  struct Case {
+    const char* what;
+    std::function<void()> open_box;
+    void (*destroy)();
+    platform::WindowId* box;
+    const char* text;
+    const char* caption;
+  };
+  const Case cases[] = {
+      {"input box", [] { KVR_OpenInputBox(100, 100, 2); }, KVR_DestroyInputBox, &kvr_input_box.window,
+       "DestroyWindow[IB] Error", "KOVRAL Error!"},
+      {"button box", [] { KVR_OpenButtonBox(100, 100, 2, 2); }, KVR_DestroyButtonBox, &kvr_button_box.window,
+       "DestroyWindow[BB] error", "KOVRAL error!"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.open_box();
+    platform::WindowId box = *c.box;
+    ASSERT_NE(box, nullptr);
+    std::atomic<bool> returned{false};
+    std::thread other([&] {
+      c.destroy();
+      returned = true;
+    });
+    const kvt::XWindowId message = x.wait_for_window(c.caption);
+    ASSERT_NE(message, 0u);
+    EXPECT_TRUE(kvt::wait_until([&] {
+      return kvt::find_ui_text(x.grab(message), c.text, platform::colour_window_text, platform::colour_button_face)
+          .has_value();
+    }));
+    x.request_close(message);
+    EXPECT_TRUE(kvt::wait_until([&] { return returned.load(); }));
+    other.join();
+    EXPECT_EQ(*c.box, nullptr);
+    EXPECT_TRUE(platform::is_window(box));
+    platform::destroy_window(box);  // what the other thread could not do
+    pump_pending();
+  }
 }
 
 using InputBoxMouse = InputBox;

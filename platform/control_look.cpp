@@ -175,6 +175,12 @@ std::vector<std::string> wrap_lines(std::string_view utf8, int max_width) {
 
 Canvas::~Canvas() { destroy_surface(surface_); }
 
+void Canvas::release() {
+  presenter_.reset();
+  destroy_surface(surface_);
+  surface_ = nullptr;
+}
+
 Surface* Canvas::begin(WindowId window) {
   Size size = client_size(window);
   if (size.width <= 0 || size.height <= 0) return nullptr;

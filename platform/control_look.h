@@ -76,6 +76,9 @@ class Canvas {
   Surface* begin(WindowId window);
   // Shows the whole surface in the window.
   void present(WindowId window);
+  // Lets go of the surface and the presenter; call when the window is destroyed, before
+  // its X window goes, as the server frees the window's pictures with it.
+  void release();
 
  private:
   Surface* surface_ = nullptr;

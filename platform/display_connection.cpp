@@ -79,6 +79,16 @@ void process_init() {
   });
 }
 
+namespace {
+// Done before main, while no other thread can open a connection: XOpenDisplay installs
+// Xlib's own handlers (which end the process) when it finds none, without a lock, so a
+// connection opened on another thread while the first window's thread installs ours can
+// put them back over ours.
+struct ProcessSetUpBeforeMain {
+  ProcessSetUpBeforeMain() { process_init(); }
+} process_set_up_before_main;
+}  // namespace
+
 void begin_closing(Display* display) {
   closing_connection = true;
   XSetIOErrorExitHandler(display, keep_running, nullptr);

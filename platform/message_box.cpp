@@ -101,6 +101,9 @@ intptr_t box_proc(WindowId box, Message& message) {
     case MessageType::close:
       state->done = true;
       return 0;
+    case MessageType::destroy:
+      state->canvas.release();
+      return 0;
     default:
       return default_window_proc(box, message);
   }
@@ -186,10 +189,7 @@ void message_box(WindowId owner, std::string_view text, std::string_view caption
                     }
                     return is_owner_input(message, owner);
                   });
-  if (is_window(box)) {
-    set_user_data(box, nullptr);
-    destroy_window(box);
-  }
+  if (is_window(box)) destroy_window(box);
   if (owner && is_window(owner) && owned_by_current_thread(owner)) bring_to_foreground(owner);
 }
 

@@ -107,6 +107,10 @@ intptr_t level_proc(WindowId window, Message& message) {
     }
     return 0;
   }
+  if (message.type == MessageType::destroy && level) {
+    level->canvas.release();
+    return 0;
+  }
   return default_window_proc(window, message);
 }
 
@@ -356,7 +360,6 @@ class Tracker {
     while (static_cast<int>(levels_.size()) > l + 1) {
       std::unique_ptr<Level> last = std::move(levels_.back());
       levels_.pop_back();
-      set_user_data(last->window, nullptr);
       destroy_window(last->window);
     }
     if (l >= 0) levels_[l]->opened = -1;

@@ -129,7 +129,7 @@ bool is_live_locked(WindowRecord* window);
 void register_live(WindowRecord* window);
 void unregister_live(WindowRecord* window);
 
-// Process-wide X set-up; idempotent.
+// Process-wide X set-up (done before main already); idempotent.
 void process_init();
 
 // message_queue.cpp

@@ -1,12 +1,13 @@
-// Windows and messages on a real X server without a window manager: creation and
-// destruction order, geometry messages, threads and their queues, painting, keyboard and
-// mouse input through XTest, focus, and nested loops.
+// Windows and messages on a real X server without a window manager: X errors that only
+// warn, creation and destruction order, geometry messages, threads and their queues,
+// painting, keyboard and mouse input through XTest, focus, and nested loops.
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <thread>
 
 #include "platform/keys.h"
@@ -43,6 +44,20 @@ void sync_and_pump() {
   XSync(native::thread_display(), False);
   Message m;
   while (peek_message(m)) dispatch_message(m);
+}
+
+// XOpenDisplay puts Xlib's own error handler, which ends the process, in place when it
+// finds none: a connection opened before the program's first window (a test driver's,
+// another thread's) must still find the platform's handler there.
+TEST(XErrorsDeathTest, AnErrorOnAConnectionOpenedBeforeAnyWindowIsOnlyReported) {
+  EXPECT_EXIT(
+      {
+        Display* d = XOpenDisplay(nullptr);
+        XFreePixmap(d, XAllocID(d));  // never created
+        XSync(d, False);
+        std::_Exit(0);
+      },
+      testing::ExitedWithCode(0), "platform: X error");
 }
 
 class WindowTest : public ::testing::Test {

@@ -158,6 +158,11 @@ bool take_next(ThreadState& t, Message& out, bool remove) {
   return false;
 }
 
+// Flushes our requests and tells whether Xlib holds events already. Every exchange with
+// the server, a flush included, may read events into Xlib's own queue, where a poll of
+// the connection cannot see them: poll only after this said no, with no Xlib call between.
+bool x_events_waiting(Display* display) { return XPending(display) > 0; }
+
 // While a user drag runs, the pump looks at the pointer now and then: the window manager
 // holds the pointer, so the release reaches nobody as an event.
 constexpr int drag_poll_ms = 30;
@@ -168,7 +173,7 @@ void wait_for_input(ThreadState& t, int timeout_ms) {
   pollfd fds[2] = {{t.posted->wake_fd, POLLIN, 0}, {-1, POLLIN, 0}};
   int count = 1;
   if (t.display) {
-    XFlush(t.display);
+    if (x_events_waiting(t.display)) return;
     fds[1].fd = ConnectionNumber(t.display);
     count = 2;
   }
@@ -217,7 +222,7 @@ bool pump_x_until(ThreadState& t, const std::function<bool()>& done, int timeout
                     deadline - std::chrono::steady_clock::now())
                     .count();
     if (left <= 0 || !t.display) return false;
-    XFlush(t.display);
+    if (x_events_waiting(t.display)) continue;
     pollfd fd{ConnectionNumber(t.display), POLLIN, 0};
     poll(&fd, 1, static_cast<int>(left));
   }

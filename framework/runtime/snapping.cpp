@@ -49,6 +49,18 @@ SnapTable CurrentSnapTable() {
   return snap_table;
 }
 
+bool HandleSnapMessages(platform::WindowId window, platform::Message& message) {
+  if (message.type == platform::MessageType::move) {
+    KVR_UpdateSnapTable();
+    return true;
+  }
+  if (message.type == platform::MessageType::moving) {
+    if (message.proposed) KVR_SnapWindow(message.proposed, window);
+    return true;
+  }
+  return false;
+}
+
 void KVR_SnapWindow(platform::Rect* proposed, platform::WindowId window) {
   if ((platform::current_modifiers() & platform::mod_ctrl) == 0) return;
   const platform::Rect current = platform::outer_rect(window);

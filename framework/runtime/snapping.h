@@ -10,5 +10,9 @@ void KVR_UpdateSnapTable();
 // Snaps the rectangle a user's drag of `window` proposes, when Ctrl is held.
 void KVR_SnapWindow(platform::Rect* proposed, platform::WindowId window);
 
+// The move and moving handling every framework window shares: a move rebuilds the
+// table, the end of a user's drag snaps. True when the message was one of the two.
+bool HandleSnapMessages(platform::WindowId window, platform::Message& message);
+
 // A copy of the table as it stands (for the window-information report and tests).
 SnapTable CurrentSnapTable();

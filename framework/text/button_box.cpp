@@ -1,7 +1,7 @@
 // The button box: the grid of push buttons, counting clicks and digit keys, keys handed
-// on to the main window, the resize rule, the rename prompt and the menus. Controls,
-// menus and the message box come from platform/; the dialog keys are applied by the
-// runtime's KVR_DoEvents.
+// on to the main window, the resize rule, the rename prompt and the menus. Controls
+// come from platform/, the window and prompts from box_window.h; the dialog keys are
+// applied by the runtime's KVR_DoEvents.
 #include "framework/text/button_box.h"
 
 #include <algorithm>
@@ -11,10 +11,9 @@
 
 #include "framework/runtime/kovral.h"
 #include "framework/runtime/main_window.h"
-#include "framework/text/box_menus.h"
+#include "framework/text/box_window.h"
 #include "platform/controls.h"
 #include "platform/keys.h"
-#include "platform/message_box.h"
 #include "platform/utf8.h"
 #include "platform/window.h"
 
@@ -120,7 +119,9 @@ void on_size(int width, int height) {
 
 intptr_t button_box_proc(platform::WindowId box, platform::Message& message) {
   using platform::MessageType;
+  // Only the open box is served: not yet during its own creation.
   if (box != kvr_button_box.window) return platform::default_window_proc(box, message);
+  if (HandleSnapMessages(box, message)) return 0;
   switch (message.type) {
     case MessageType::command:
       on_command(box, message);
@@ -137,12 +138,6 @@ intptr_t button_box_proc(platform::WindowId box, platform::Message& message) {
     case MessageType::size:
       on_size(message.x, message.y);
       return 0;
-    case MessageType::move:
-      KVR_UpdateSnapTable();
-      return 0;
-    case MessageType::moving:
-      if (message.proposed) KVR_SnapWindow(message.proposed, box);
-      return 0;
     case MessageType::close:
       KVR_DestroyButtonBox();
       return 0;
@@ -153,12 +148,7 @@ intptr_t button_box_proc(platform::WindowId box, platform::Message& message) {
 
 }  // namespace
 
-bool RegisterButtonBoxClass() {
-  return platform::register_class({.name = button_box_class,
-                                   .procedure = button_box_proc,
-                                   .background = platform::colour_button_face,
-                                   .double_clicks = true});
-}
+bool RegisterButtonBoxClass() { return RegisterBoxClass(button_box_class, button_box_proc); }
 
 void KVR_OpenButtonBox(int x, int y, int nx, int ny) {
   if (kvr_button_box.window != nullptr || nx < 1 || ny < 1) return;
@@ -166,16 +156,9 @@ void KVR_OpenButtonBox(int x, int y, int nx, int ny) {
   kvr_button_box.nx = nx;
   kvr_button_box.ny = ny;
   kvr_button_box.count = nx * ny;
-  platform::CreateParams params;
-  params.class_name = button_box_class;
-  params.title = "ButtonBox";
-  params.x = x;
-  params.y = y;
-  params.client_width = (kvr_button_box.button_width + gap) * nx + gap;
-  params.client_height = (kvr_button_box.button_height + gap) * ny + gap;
-  params.style = {.resizable = true};
-  params.owner = kvr_main_window;
-  kvr_button_box.window = platform::create_window(params);
+  const platform::Size client = {(kvr_button_box.button_width + gap) * nx + gap,
+                                 (kvr_button_box.button_height + gap) * ny + gap};
+  kvr_button_box.window = CreateBox(button_box_class, "ButtonBox", x, y, client);
   platform::WindowId box = kvr_button_box.window;
   if (box == nullptr) return;
   for (int k = 0; k < kvr_button_box.count; ++k) {
@@ -184,18 +167,14 @@ void KVR_OpenButtonBox(int x, int y, int nx, int ny) {
     kvr_button_box.button[k] = {platform::create_button(box, kvr_button_id_base + k, button_rect(k), label), 0};
   }
   kvr_button_box_dialog = box;
-  platform::invalidate(box);
-  platform::update_now(box);
-  platform::bring_to_foreground(box);
+  ShowBox(box);
 }
 
 void KVR_DestroyButtonBox() {
   platform::WindowId box = kvr_button_box.window;
   if (box == nullptr) return;
   kvr_button_box_dialog = nullptr;
-  platform::destroy_window(box);
-  if (platform::is_window(box))
-    platform::message_box(kvr_main_window, "DestroyWindow[BB] error", "KOVRAL error!", platform::MessageBoxIcon::error);
+  DestroyBox(box, "DestroyWindow[BB] error", "KOVRAL error!");
   for (BoxButton& button : kvr_button_box.button) button.window = nullptr;
   kvr_button_box.window = nullptr;
 }

@@ -1,8 +1,8 @@
 // The input box: its rows of labels and edit fields, confirming typed values, the
 // activation rule, the resize rule (the left edge changes the label column, any other
-// edge the edit column, the height stays), the rename prompt and the menus. Controls,
-// menus and the message box come from platform/; the dialog keys are applied by the
-// runtime's KVR_DoEvents.
+// edge the edit column, the height stays), the rename prompt and the menus. Controls
+// come from platform/, the window and prompts from box_window.h; the dialog keys are
+// applied by the runtime's KVR_DoEvents.
 #include "framework/text/input_box.h"
 
 #include <algorithm>
@@ -10,11 +10,9 @@
 #include <cstdlib>
 
 #include "framework/runtime/kovral.h"
-#include "framework/runtime/main_window.h"
-#include "framework/text/box_menus.h"
+#include "framework/text/box_window.h"
 #include "platform/controls.h"
 #include "platform/keys.h"
-#include "platform/message_box.h"
 #include "platform/window.h"
 
 InputBoxState kvr_input_box;
@@ -131,7 +129,9 @@ void on_size(int client_width) {
 
 intptr_t input_box_proc(platform::WindowId box, platform::Message& message) {
   using platform::MessageType;
+  // Only the open box is served: not yet during its own creation.
   if (box != kvr_input_box.window) return platform::default_window_proc(box, message);
+  if (HandleSnapMessages(box, message)) return 0;
   switch (message.type) {
     case MessageType::command:
       on_command(message);
@@ -156,12 +156,6 @@ intptr_t input_box_proc(platform::WindowId box, platform::Message& message) {
     case MessageType::size:
       on_size(message.x);
       return 0;
-    case MessageType::move:
-      KVR_UpdateSnapTable();
-      return 0;
-    case MessageType::moving:
-      if (message.proposed) KVR_SnapWindow(message.proposed, box);
-      return 0;
     case MessageType::close:
       KVR_DestroyInputBox();
       return 0;
@@ -172,28 +166,12 @@ intptr_t input_box_proc(platform::WindowId box, platform::Message& message) {
 
 }  // namespace
 
-bool RegisterInputBoxClass() {
-  return platform::register_class({.name = input_box_class,
-                                   .procedure = input_box_proc,
-                                   .background = platform::colour_button_face,
-                                   .double_clicks = true});
-}
+bool RegisterInputBoxClass() { return RegisterBoxClass(input_box_class, input_box_proc); }
 
 void KVR_OpenInputBox(int x, int y, int items) {
   if (kvr_input_box.window != nullptr) return;
   kvr_input_box.items = std::clamp(items, 1, kvr_input_box_rows);
-  const platform::Size client = client_size_for_layout();
-  platform::CreateParams params;
-  params.class_name = input_box_class;
-  params.title = "InputBox";
-  params.x = x;
-  params.y = y;
-  params.client_width = client.width;
-  params.client_height = client.height;
-  params.style = {.resizable = true};
-  params.owner = kvr_main_window;
-  // The procedure serves only the open box: the box is known before its create message.
-  kvr_input_box.window = platform::create_window(params);
+  kvr_input_box.window = CreateBox(input_box_class, "InputBox", x, y, client_size_for_layout());
   platform::WindowId box = kvr_input_box.window;
   if (box == nullptr) return;
   for (int i = 0; i < kvr_input_box.items; ++i) {
@@ -205,9 +183,7 @@ void KVR_OpenInputBox(int x, int y, int items) {
     std::snprintf(item.value, kvr_input_value_bytes, "0");
   }
   kvr_input_box_dialog = box;
-  platform::invalidate(box);
-  platform::update_now(box);
-  platform::bring_to_foreground(box);
+  ShowBox(box);
   platform::set_focus(kvr_input_box.item[0].edit);
 }
 
@@ -215,9 +191,7 @@ void KVR_DestroyInputBox() {
   platform::WindowId box = kvr_input_box.window;
   if (box == nullptr) return;
   kvr_input_box_dialog = nullptr;
-  platform::destroy_window(box);
-  if (platform::is_window(box))
-    platform::message_box(kvr_main_window, "DestroyWindow[IB] Error", "KOVRAL Error!", platform::MessageBoxIcon::error);
+  DestroyBox(box, "DestroyWindow[IB] Error", "KOVRAL Error!");
   for (InputBoxItem& item : kvr_input_box.item) item = {};
   // The remembered field went with the box.
   kvr_input_box.last_focused = nullptr;

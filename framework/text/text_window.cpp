@@ -74,18 +74,13 @@ void on_character(const platform::Message& message) {
 
 intptr_t text_window_proc(platform::WindowId window, platform::Message& message) {
   using platform::MessageType;
+  if (HandleSnapMessages(window, message)) return 0;
   switch (message.type) {
     case MessageType::paint:
       paint(window);
       return 0;
     case MessageType::size:
       resized(window, message.x, message.y);
-      return 0;
-    case MessageType::move:
-      KVR_UpdateSnapTable();
-      return 0;
-    case MessageType::moving:
-      if (message.proposed) KVR_SnapWindow(message.proposed, window);
       return 0;
     case MessageType::close: {
       const int n = FindTextWindow(window);

@@ -243,13 +243,7 @@ TEST_F(ButtonBoxMouse, AShiftRightClickOnAButtonOffersDestroy) {
   open(11, 5);
   const auto [bx, by] = centre(20);
   act(
-      [bx, by](XDriver& d) {
-        d.move_pointer(bx, by);
-        d.key_down(XK_Shift_L);
-        d.click(bx, by, 3);
-        d.key_up(XK_Shift_L);
-        kvt::click_menu_item(d, "Ctrl+Q");
-      },
+      [bx, by](XDriver& d) { kvt::choose_from_frame_menu(d, bx, by, "Ctrl+Q"); },
       [] { return kvr_button_box.window == nullptr; });
   pump_pending();
   EXPECT_EQ(x.find_window("ButtonBox"), 0u);

@@ -37,6 +37,18 @@ class InputBox : public TextTest {
     const platform::Rect box = platform::client_rect_on_screen(kvr_input_box.window);
     return {c.left - box.left, c.top - box.top, c.right - box.left, c.bottom - box.top};
   }
+  // Clicks into field i, takes `erase` characters off its end and types the text, until
+  // the field shows `shown`.
+  void edit_field(int i, int erase, const char* text, const std::string& shown) {
+    const auto [fx, fy] = on(kvr_input_box.item[i].edit);
+    x.click(fx, fy);
+    // Keys go to the field focused when they are read: let the click land first.
+    ASSERT_TRUE(pump_until([i] { return platform::focused_window() == kvr_input_box.item[i].edit; }));
+    x.key_stroke(XK_End);
+    for (int k = 0; k < erase; ++k) x.key_stroke(XK_BackSpace);
+    x.type_text(text);
+    ASSERT_TRUE(pump_until([&] { return field(i) == shown; }));
+  }
   static std::string label(int i) { return platform::title(kvr_input_box.item[i].label); }
   static std::string field(int i) { return platform::title(kvr_input_box.item[i].edit); }
   // Screen point inside a control.
@@ -95,12 +107,7 @@ TEST_F(InputBox, ATypedValueCountsOnlyOnceItsFieldIsConfirmed) {
     KVR_SetInputBoxInt(0, 800);
     EXPECT_EQ(field(0), "800");
     EXPECT_EQ(KVR_GetInputBoxInt(0), 800);
-    const auto [fx, fy] = on(kvr_input_box.item[0].edit);
-    x.click(fx, fy);
-    x.key_stroke(XK_End);
-    for (int i = 0; i < 3; ++i) x.key_stroke(XK_BackSpace);
-    x.type_text("640");
-    ASSERT_TRUE(pump_until([] { return field(0) == "640"; }));
+    edit_field(0, 3, "640", "640");
     EXPECT_EQ(KVR_GetInputBoxInt(0), 800);
     x.key_stroke(c.key);
     EXPECT_TRUE(pump_until([] { return KVR_GetInputBoxInt(0) == 640; }));
@@ -112,13 +119,7 @@ TEST_F(InputBox, ATypedValueCountsOnlyOnceItsFieldIsConfirmed) {
 
 TEST_F(InputBox, EnterConfirmsTheFieldFocusedLast) {
   open(100, 100, 3);
-  const auto [fx, fy] = on(kvr_input_box.item[2].edit);
-  x.click(fx, fy);
-  // Keys go to the field focused when they are read: let the click land first.
-  ASSERT_TRUE(pump_until([] { return platform::focused_window() == kvr_input_box.item[2].edit; }));
-  x.key_stroke(XK_End);
-  x.type_text("5");
-  ASSERT_TRUE(pump_until([] { return field(2) == "05"; }));
+  edit_field(2, 0, "5", "05");
   x.key_stroke(XK_Return);
   EXPECT_TRUE(pump_until([] { return std::string(kvr_input_box.item[2].value) == "05"; }));
   EXPECT_EQ(KVR_GetInputBoxInt(2), 5);
@@ -192,12 +193,7 @@ TEST_F(InputBox, ResizeInputBoxReproducesALayout) {
 TEST_F(InputBox, LeavingTheBoxConfirmsAndComingBackFocusesTheFieldFocusedLast) {
   open(300, 100, 3);
   ASSERT_EQ(KVR_OpenTextWindow(0, 20, 300, 200, 100), 0);  // takes the focus from the box
-  const auto [fx, fy] = on(kvr_input_box.item[2].edit);
-  x.click(fx, fy);
-  ASSERT_TRUE(pump_until([] { return platform::focused_window() == kvr_input_box.item[2].edit; }));
-  x.key_stroke(XK_End);
-  x.type_text("7");
-  ASSERT_TRUE(pump_until([] { return field(2) == "07"; }));
+  edit_field(2, 0, "7", "07");
   const kvt::XWindowId text_window = x.wait_for_window(text_window_title(0));
   const kvt::Rect tw = x.client_rect(text_window);
   x.click(tw.x + 10, tw.y + 10);
@@ -292,13 +288,7 @@ TEST_F(InputBoxMouse, AShiftRightClickAnywhereOffersDestroy) {
   // On an edit field, which keeps its other clicks to itself.
   const auto [fx, fy] = on(kvr_input_box.item[1].edit);
   act(
-      [fx, fy](XDriver& d) {
-        d.move_pointer(fx, fy);
-        d.key_down(XK_Shift_L);
-        d.click(fx, fy, 3);
-        d.key_up(XK_Shift_L);
-        kvt::click_menu_item(d, "Destroy");
-      },
+      [fx, fy](XDriver& d) { kvt::choose_from_frame_menu(d, fx, fy, "Destroy"); },
       [] { return kvr_input_box.window == nullptr; });
   EXPECT_EQ(kvr_input_box_dialog, nullptr);
   pump_pending();

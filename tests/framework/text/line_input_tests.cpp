@@ -18,18 +18,10 @@
 
 namespace {
 
-using kvt::TextTest;
 using kvt::XDriver;
 
-class LineInput : public TextTest {
+class LineInput : public kvt::TextWindowTest {
  protected:
-  void SetUp() override {
-    TextTest::SetUp();
-    ASSERT_EQ(KVR_OpenTextWindow(0, 20, 20, 400, 300), 0);
-    window = x.wait_for_window(text_window_title(0));
-    ASSERT_NE(window, 0u);
-  }
-
   // KVR_Input on this thread while the typist acts; returns the line read.
   std::string input(const std::function<void(XDriver&)>& actions) {
     const kvt::XWindowId w = window;
@@ -50,8 +42,6 @@ class LineInput : public TextTest {
     EXPECT_TRUE(kvt::wait_until([&] { return slot(0).cursor_x == cursor_x && slot(0).cursor_y == cursor_y; }))
         << "cursor at " << slot(0).cursor_x << "," << slot(0).cursor_y;
   }
-
-  kvt::XWindowId window = 0;
 };
 
 TEST_F(LineInput, TypedLines) {

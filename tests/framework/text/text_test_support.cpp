@@ -1,5 +1,6 @@
 // The operator's part in the tests: acting on a helper thread, waiting for a line input
-// with the focus, answering prompts and choosing pop-up menu items found on the screen.
+// with the focus, answering prompts and choosing pop-up menu items found on the screen,
+// the frame's menu of a box included.
 #include "text_test_support.h"
 
 #include "find_text.h"
@@ -7,6 +8,7 @@
 #include "platform/font.h"
 
 #include <X11/Xlib.h>
+#include <X11/keysym.h>
 
 namespace kvt {
 
@@ -45,6 +47,14 @@ void click_menu_item(XDriver& x, const char* label) {
         .has_value();
   })) << label;
   if (spot) x.click(spot->x + 3, spot->y + 6);
+}
+
+void choose_from_frame_menu(XDriver& x, int at_x, int at_y, const char* label) {
+  x.move_pointer(at_x, at_y);
+  x.key_down(XK_Shift_L);
+  x.click(at_x, at_y, 3);
+  x.key_up(XK_Shift_L);
+  click_menu_item(x, label);
 }
 
 }  // namespace kvt

@@ -68,6 +68,18 @@ class TextTest : public ::testing::Test {
   }
 };
 
+// With text window 0 open at (20, 20) with a 400 x 300 client area, on the screen.
+class TextWindowTest : public TextTest {
+ protected:
+  void SetUp() override {
+    TextTest::SetUp();
+    ASSERT_EQ(KVR_OpenTextWindow(0, 20, 20, 400, 300), 0);
+    window = x.wait_for_window(text_window_title(0));
+    ASSERT_NE(window, 0u);
+  }
+  XWindowId window = 0;
+};
+
 // Acts as the operator on a helper thread while this thread runs a line input. When the
 // input is still running a few seconds after the actions are over, the helper ends it,
 // so a failing test cannot hang.
@@ -104,5 +116,8 @@ void wait_for_input(XDriver& x, XWindowId window);
 void answer_prompt(XDriver& x, const std::string& prompt, const std::string& answer);
 // Clicks the item of an open pop-up menu that shows this label.
 void click_menu_item(XDriver& x, const char* label);
+// A right click with Shift held, which stands for one on a box's frame, then the item of
+// the menu it opens.
+void choose_from_frame_menu(XDriver& x, int at_x, int at_y, const char* label);
 
 }  // namespace kvt

@@ -17,20 +17,13 @@ using kvt::TextTest;
 
 constexpr uint32_t white = 0xFFFFFF, black = 0x000000;
 
-class Printing : public TextTest {
+class Printing : public kvt::TextWindowTest {
  protected:
-  void SetUp() override {
-    TextTest::SetUp();
-    ASSERT_EQ(KVR_OpenTextWindow(0, 20, 20, 400, 300), 0);
-    window = x.wait_for_window(text_window_title(0));
-    ASSERT_NE(window, 0u);
-  }
   kvt::Picture screen() const { return x.grab(window); }
   static std::optional<kvt::TextSpot> spot_of(const kvt::Picture& picture, const char* text,
                                               uint32_t colour = white, uint32_t background = black) {
     return kvt::find_text(picture, text, platform::console_font(), colour, background);
   }
-  kvt::XWindowId window = 0;
 };
 
 TEST_F(Printing, TheConsoleFontHasEightBySixteenCells) {

@@ -296,6 +296,8 @@ void set_title(WindowId window, std::string_view utf8) {
     window->title = utf8;
   }
   set_x_title(window, utf8);
+  // A top-level window's title is on its frame; controls draw theirs.
+  if (!window->is_top_level()) window->paint_pending.store(true, std::memory_order_release);
   XFlush(window->display);
   window->queue->wake();
 }

@@ -92,6 +92,7 @@ void resize_client(WindowId window, int client_width, int client_height);
 Size outer_size_for_client(int client_width, int client_height, const WindowStyle& style,
                            bool with_menu_bar = false);
 
+// From any thread. A child window (a control showing its text) is repainted.
 void set_title(WindowId window, std::string_view utf8);
 std::string title(WindowId window);
 std::u16string title_utf16(WindowId window);

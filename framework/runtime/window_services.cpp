@@ -22,7 +22,6 @@ void KVR_Pause(const char* text) { platform::message_box(nullptr, window_text(te
 
 void SetWindowTextAnsi(platform::WindowId window, const char* text) {
   platform::set_title(window, window_text(text));
-  platform::invalidate(window);  // controls draw their text: show the new one
 }
 
 int GetWindowTextAnsi(platform::WindowId window, char* buffer, int size) {

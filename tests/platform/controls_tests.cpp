@@ -317,6 +317,26 @@ TEST_F(ControlsTest, ALabelHandsClicksToItsParentWhenAsked) {
   EXPECT_EQ(received().of(MessageType::button_down).size(), 2u);  // the double click's first press
 }
 
+TEST_F(ControlsTest, ANewTitleShowsInTheControlAtOnce) {
+  struct Case {
+    const char* kind;
+    WindowId (*make)(WindowId dialog);
+    uint32_t background;
+  };
+  const Case cases[] = {
+      {"static text", [](WindowId d) { return create_static_text(d, 1, {10, 10, 200, 34}, "before"); }, face},
+      {"button", [](WindowId d) { return create_button(d, 2, {10, 10, 200, 34}, "before"); }, face},
+      {"edit field", [](WindowId d) { return create_edit(d, 3, {10, 10, 200, 34}, "before"); }, white},
+  };
+  for (const Case& c : cases) {
+    WindowId control = c.make(dialog);
+    ASSERT_TRUE(kvt::pump_until_label(driver, "before", colour_window_text, c.background)) << c.kind;
+    set_title(control, "after");
+    EXPECT_TRUE(kvt::pump_until_label(driver, "after", colour_window_text, c.background)) << c.kind;
+    destroy_window(control);
+  }
+}
+
 TEST_F(ControlsTest, TrackbarClicksAndKeysChangeTheValueAndNotify) {
   WindowId trackbar = create_trackbar(dialog, 7, {10, 10, 210, 40}, 0, 100, 50);
   auto changes = [&] { return received().count(trackbar, notify_changed); };

@@ -111,13 +111,18 @@ namespace native {
 ErrorTrap::ErrorTrap(_XDisplay* display) : display_(display) { error_traps.push_back(this); }
 
 ErrorTrap::~ErrorTrap() {
-  if (display_) XSync(display_, False);
+  if (display_ && XNextRequest(display_) != synced_before_) sync();
   std::erase(error_traps, this);
 }
 
 int ErrorTrap::error_code() {
-  if (display_) XSync(display_, False);
+  if (display_) sync();
   return code_;
+}
+
+void ErrorTrap::sync() {
+  XSync(display_, False);
+  synced_before_ = XNextRequest(display_);
 }
 
 _XDisplay* open_connection() {

@@ -38,8 +38,9 @@ unsigned long pixel_for(_XDisplay* display, uint32_t rgb);
 bool window_manager_present(_XDisplay* display);
 
 // Catches the X errors of the calling thread's requests on one connection while it
-// lives. error_code() syncs and returns the first error seen (0 = none). Errors that no
-// trap catches are reported on stderr and otherwise ignored.
+// lives. error_code() syncs and returns the first error seen (0 = none); the end syncs
+// again only when requests went out since. Errors that no trap catches are reported on
+// stderr and otherwise ignored.
 class ErrorTrap {
  public:
   explicit ErrorTrap(_XDisplay* display);
@@ -53,8 +54,11 @@ class ErrorTrap {
   }
 
  private:
+  void sync();
+
   _XDisplay* display_;
   int code_ = 0;
+  unsigned long synced_before_ = 0;  // number of the next request at the last sync
 };
 
 // Sees every X event of a thread's connection before the window code translates it

@@ -9,19 +9,18 @@
 #include <string>
 #include <vector>
 
+#include "child_process.h"
+
 namespace kvt {
 
 class ScriptProcess {
  public:
   // Starts the program; the report and control files live in a fresh directory.
   explicit ScriptProcess(const std::string& program);
-  ~ScriptProcess();  // kills the process if it still runs
-  ScriptProcess(const ScriptProcess&) = delete;
-  ScriptProcess& operator=(const ScriptProcess&) = delete;
 
-  pid_t pid() const { return pid_; }
+  pid_t pid() const { return child_.pid(); }
   // The directory the program was started in (its current directory).
-  const std::string& directory() const { return dir_; }
+  const std::string& directory() const { return child_.directory(); }
   std::vector<std::string> lines() const;
   int count(const std::string& line) const;
   // Index of the first report line equal to `line`, -1 when none.
@@ -34,14 +33,15 @@ class ScriptProcess {
                                              std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
   void tell(const std::string& word);
   // The exit code, or nothing when the process did not end in time (or died of a signal).
-  std::optional<int> wait_exit(std::chrono::milliseconds timeout = std::chrono::seconds(10));
-  void kill_now();
+  std::optional<int> wait_exit(std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
+    return child_.wait_exit(timeout);
+  }
+  void kill_now() { child_.kill_now(); }
 
  private:
-  std::string dir_;
+  ChildProcess child_;  // killed when the script process ends, its directory removed
   std::string report_;
   std::string control_;
-  pid_t pid_ = -1;
 };
 
 }  // namespace kvt

@@ -8,34 +8,15 @@
 
 #include "app/lenti_state.h"
 #include "app/pixel_stages.h"
-#include "framework/image/image_store.h"
 #include "literal_stages.h"
+#include "slot_fixture.h"
 
 namespace {
 
-// Image slots backed by test memory, without windows: the stages see only the tables.
-class SlotFixture {
- public:
-  void make(int slot, int width, int height, std::mt19937& random, bool random_content) {
-    auto& memory = memory_[slot];
-    memory.assign(static_cast<size_t>(width) * height, 0);
-    if (random_content)
-      for (auto& w : memory) w = random() & 0xFFFFFF;
-    kvr_images[slot].bits = 32;
-    kvr_images[slot].width = width;
-    kvr_images[slot].height = height;
-    pixels[slot].words = memory.data();
-    pixels[slot].bytes = reinterpret_cast<uint8_t*>(memory.data());
-    kvr_images[slot].used = 1;
-  }
-  std::vector<uint32_t>& memory(int slot) { return memory_[slot]; }
-  ~SlotFixture() {
-    for (int s = 0; s < 8; ++s) kvr_images[s].used = 0;
-  }
-
- private:
-  std::vector<uint32_t> memory_[8];
-};
+// Random colours, so positions no write reaches show whether they kept their content.
+void FillRandom(std::vector<uint32_t>& memory, std::mt19937& random) {
+  for (auto& w : memory) w = random() & 0xFFFFFF;
+}
 
 // A depth picture with flat regions and edges of every kind, so holes open both ways.
 void FillDepth(std::vector<uint32_t>& depth, int width, int height, std::mt19937& random) {
@@ -63,13 +44,12 @@ struct Pictures {
 Pictures RunStages(const Case& c, bool literal, int threads, unsigned seed) {
   std::mt19937 random(seed);
   SlotFixture slots;
-  slots.make(kSlotBasePicture, 320, 240, random, true);
-  slots.make(kSlotDepth, 320, 240, random, false);
-  FillDepth(slots.memory(kSlotDepth), 320, 240, random);
+  FillRandom(slots.make(kSlotBasePicture, 320, 240), random);
+  FillDepth(slots.make(kSlotDepth, 320, 240), 320, 240, random);
   // Earlier content everywhere: positions no write reaches must keep it.
-  slots.make(kSlotStrip, 320 * c.views, 240, random, true);
-  slots.make(kSlotWork, std::max(1, 3 * c.width * c.views), std::max(1, c.height), random, true);
-  slots.make(kSlotDisplay, std::max(1, c.width), std::max(1, c.height), random, true);
+  FillRandom(slots.make(kSlotStrip, 320 * c.views, 240), random);
+  FillRandom(slots.make(kSlotWork, std::max(1, 3 * c.width * c.views), std::max(1, c.height)), random);
+  FillRandom(slots.make(kSlotDisplay, std::max(1, c.width), std::max(1, c.height)), random);
   disp_width = c.width;
   disp_height = c.height;
   view_num = c.views;
@@ -124,10 +104,8 @@ TEST(BlendColours, MixesEachChannelAndTruncates) {
 }
 
 TEST(PutSubpixelTriple, ReplacesOneChannelOfThreePixels) {
-  std::mt19937 random(1);
   SlotFixture slots;
-  slots.make(kSlotDisplay, 4, 3, random, false);
-  auto& display = slots.memory(kSlotDisplay);
+  auto& display = slots.make(kSlotDisplay, 4, 3);
   for (auto& p : display) p = 0x445566;
   PutSubpixelTriple(4, 0x112233, 0);
   EXPECT_EQ(display[1], 0x445533u);          // blue of (1, 0)
@@ -144,11 +122,11 @@ TEST(PutSubpixelTriple, ReplacesOneChannelOfThreePixels) {
 TEST(Stages, ClosedSlotsAreSkipped) {
   std::mt19937 random(3);
   SlotFixture slots;
-  slots.make(kSlotBasePicture, 320, 240, random, true);
-  slots.make(kSlotDepth, 320, 240, random, true);
-  slots.make(kSlotStrip, 960, 240, random, false);
-  slots.make(kSlotWork, 30, 10, random, false);
-  slots.make(kSlotDisplay, 10, 10, random, false);
+  FillRandom(slots.make(kSlotBasePicture, 320, 240), random);
+  FillRandom(slots.make(kSlotDepth, 320, 240), random);
+  slots.make(kSlotStrip, 960, 240);
+  slots.make(kSlotWork, 30, 10);
+  slots.make(kSlotDisplay, 10, 10);
   disp_width = 10;
   disp_height = 10;
   view_num = 3;

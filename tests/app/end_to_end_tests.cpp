@@ -1,0 +1,266 @@
+// The program end to end: the real binary on the still synthetic rig, started in a fresh
+// directory on the test's X server (no window manager), driven by real clicks and keys;
+// its windows read back from the server, the display checked against the picture stages
+// run here on the read-back "basepic" and "depth" (slots backed by test memory).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/lenti_state.h"
+#include "app/pixel_stages.h"
+#include "child_process.h"
+#include "find_text.h"
+#include "framework/runtime/startup.h"
+#include "platform/font.h"
+#include "slot_fixture.h"
+#include "x_driver.h"
+
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Generous, for runs in parallel with other test programs: the waits poll and end as
+// soon as what they wait for is there.
+constexpr auto kStartTimeout = 30s;
+constexpr auto kStepTimeout = 15s;
+
+bool eventually(const std::function<bool()>& condition) { return kvt::wait_until(condition, kStepTimeout); }
+
+// The button box: 11 columns of 98 x 26 buttons, 4 pixels around and between them.
+constexpr int kButtonColumns = 11, kButtonWidth = 98, kButtonHeight = 26, kButtonGap = 4;
+constexpr int kHaltButton = 11, kViewCountUpButton = 47;
+// The Width field of the input box, in the box's client area.
+constexpr int kFieldLeft = 88, kFieldTop = 4, kFieldWidth = 70, kFieldHeight = 24;
+constexpr uint32_t kFieldInk = 0x000000, kFieldPaper = 0xFFFFFF;
+constexpr uint32_t kConsoleInk = 0xFFFFFF, kConsolePaper = 0x000000;
+
+// Image windows are found by the start of their caption, which carries the zoom.
+const char* const kImageWindows[] = {"basepic(", "depth(", "display(", "lenti-work(", "lenti-display("};
+
+struct ShownPictures {
+  kvt::Picture base, depth, display;
+  bool operator==(const ShownPictures& o) const {
+    return base.pixels == o.base.pixels && depth.pixels == o.depth.pixels && display.pixels == o.display.pixels;
+  }
+};
+
+class LentiProgram : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    program.start(KVR_LENTI_PROGRAM, {"KOVRAL_CAMERAS=synthetic:still"});
+    // The first pass has drawn the display when it is no longer all black.
+    ASSERT_TRUE(kvt::wait_until(
+        [&] {
+          const kvt::Picture p = grab_shown("lenti-display(");
+          return std::any_of(p.pixels.begin(), p.pixels.end(), [](uint32_t c) { return c != 0; });
+        },
+        kStartTimeout))
+        << "no picture in \"lenti-display\"";
+    ASSERT_NE(shown("ButtonBox"), 0u);
+    ASSERT_NE(shown("InputBox"), 0u);
+    ASSERT_NE(shown("TextWindow 0"), 0u);
+  }
+
+  void TearDown() override {
+    program.kill_now();
+    // The server drops a killed client's windows in its own time; no later run may find them.
+    eventually([&] { return x.find_window(kvr_main_caption) == 0; });
+  }
+
+  // The mapped window whose caption starts with the prefix, 0 when there is none.
+  kvt::XWindowId shown(const std::string& caption_prefix) const {
+    const kvt::XWindowId w = x.find_window_with_prefix(caption_prefix);
+    return w != 0 && x.is_mapped(w) ? w : 0;
+  }
+  kvt::Picture grab_shown(const std::string& caption_prefix) const {
+    const kvt::XWindowId w = shown(caption_prefix);
+    return w != 0 ? x.grab(w) : kvt::Picture{};
+  }
+
+  void click_button(int k) {
+    const kvt::Rect box = x.client_rect(shown("ButtonBox"));
+    const int column = k % kButtonColumns, row = k / kButtonColumns;
+    x.click(box.x + column * (kButtonWidth + kButtonGap) + kButtonGap + kButtonWidth / 2,
+            box.y + row * (kButtonHeight + kButtonGap) + kButtonGap + kButtonHeight / 2);
+  }
+
+  // Clicks a point of a top-level window; without a window manager the program gives
+  // itself the input focus on the click, and keys typed after that reach the window.
+  bool click_to_focus(kvt::XWindowId w, int dx, int dy) {
+    const kvt::Rect r = x.client_rect(w);
+    x.click(r.x + dx, r.y + dy);
+    return eventually([&] {
+      ::Window focus = 0;
+      int revert = 0;
+      XGetInputFocus(x.display(), &focus, &revert);
+      return focus == w;
+    });
+  }
+
+  // Replaces the text of the Width field with `digits`, not yet confirmed.
+  void type_into_width_field(const std::string& digits) {
+    const kvt::XWindowId box = shown("InputBox");
+    ASSERT_TRUE(click_to_focus(box, kFieldLeft + kFieldWidth / 2, kFieldTop + kFieldHeight / 2));
+    x.key_stroke(XK_End);
+    for (int i = 0; i < 8; ++i) x.key_stroke(XK_BackSpace);
+    x.type_text(digits);
+  }
+  bool width_field_shows(const std::string& text) const {
+    const std::optional<kvt::TextSpot> spot =
+        kvt::find_ui_text(grab_shown("InputBox"), text, kFieldInk, kFieldPaper);
+    return spot && spot->x >= kFieldLeft && spot->x < kFieldLeft + kFieldWidth && spot->y >= kFieldTop &&
+           spot->y < kFieldTop + kFieldHeight;
+  }
+
+  bool console_shows(const std::string& text) const {
+    const kvt::Picture console = grab_shown("TextWindow 0");
+    return kvt::find_text(console, text, platform::console_font(), kConsoleInk, kConsolePaper).has_value();
+  }
+
+  // A key of the main window, as the operator gives it: click it, then type.
+  void main_window_key(unsigned long keysym) {
+    const kvt::XWindowId w = x.find_window(kvr_main_caption);
+    ASSERT_NE(w, 0u);
+    const kvt::Rect r = x.client_rect(w);
+    ASSERT_TRUE(click_to_focus(w, r.width / 2, r.height - 8));  // the status line, below the menu bar
+    x.key_stroke(keysym);
+  }
+
+  // An image window shown shrunk: its caption gives the zoom, and the client size is the
+  // image size at that zoom.
+  bool shows_image_shrunk(const std::string& caption_prefix, int width, int height) const {
+    const kvt::XWindowId w = shown(caption_prefix);
+    if (w == 0) return false;
+    int zoom = 0;
+    const std::string caption = x.window_title(w);
+    if (std::sscanf(caption.c_str() + caption_prefix.size(), "%d%%", &zoom) != 1 || zoom < 1) return false;
+    const kvt::Rect r = x.client_rect(w);
+    return r.width == width * zoom / 100 && r.height == height * zoom / 100;
+  }
+  bool shows_image_at_full_size(const std::string& caption_prefix, int width, int height) const {
+    const kvt::XWindowId w = shown(caption_prefix);
+    if (w == 0 || x.window_title(w) != caption_prefix + "100%)") return false;
+    const kvt::Rect r = x.client_rect(w);
+    return r.width == width && r.height == height;
+  }
+
+  ShownPictures grab_pictures() const {
+    return {grab_shown("basepic("), grab_shown("depth("), grab_shown("lenti-display(")};
+  }
+
+  kvt::ChildProcess program{"kvr_lenti"};
+  kvt::XDriver x;
+};
+
+size_t distinct_colours(const kvt::Picture& p) {
+  std::vector<uint32_t> colours = p.pixels;
+  std::sort(colours.begin(), colours.end());
+  return static_cast<size_t>(std::unique(colours.begin(), colours.end()) - colours.begin());
+}
+
+// The pass of the main loop with the start values of a run, on the given base and depth
+// pictures, into a strip, work image and display that start black as created.
+std::vector<uint32_t> DisplayOfOnePass(const kvt::Picture& base, const kvt::Picture& depth) {
+  SlotFixture slots;
+  std::copy(base.pixels.begin(), base.pixels.end(),
+            slots.make(kSlotBasePicture, kFrameWidth, kFrameHeight).begin());
+  std::copy(depth.pixels.begin(), depth.pixels.end(), slots.make(kSlotDepth, kFrameWidth, kFrameHeight).begin());
+  disp_width = 800;
+  disp_height = 480;
+  view_num = 9;
+  shift_max = 80;
+  pitch = 17.357;
+  slots.make(kSlotStrip, kFrameWidth * view_num, kFrameHeight);
+  slots.make(kSlotWork, 3 * disp_width * view_num, disp_height);
+  slots.make(kSlotDisplay, disp_width, disp_height);
+  view_width = kvr_images[kSlotStrip].width / view_num;
+  strip_height = kvr_images[kSlotStrip].height;
+  scale_x = static_cast<double>(view_width) / (3 * disp_width);
+  scale_y = static_cast<double>(strip_height) / disp_height;
+  SynthesiseViews();
+  ResampleStrip();
+  InterlaceIntoDisplay();
+  return slots.memory(kSlotDisplay);
+}
+
+TEST_F(LentiProgram, AfterHaltTheDisplayIsThePassOfTheShownBaseAndDepthPictures) {
+  click_button(kHaltButton);
+  // The still scene gives every pass the same pictures: read them once they hold still.
+  ShownPictures pictures;
+  ASSERT_TRUE(eventually([&] {
+    ShownPictures now = grab_pictures();
+    const bool still = now == pictures;
+    pictures = std::move(now);
+    return still;
+  }));
+  ASSERT_TRUE(shows_image_at_full_size("basepic(", 320, 240));
+  ASSERT_TRUE(shows_image_at_full_size("depth(", 320, 240));
+  ASSERT_TRUE(shows_image_at_full_size("lenti-display(", 800, 480));
+  ASSERT_EQ(pictures.base.pixels.size(), 320u * 240);
+  ASSERT_EQ(pictures.depth.pixels.size(), 320u * 240);
+  ASSERT_EQ(pictures.display.pixels.size(), 800u * 480);
+  // A scene, and a disparity with near and far parts, in grey.
+  EXPECT_GT(distinct_colours(pictures.base), 100u);
+  EXPECT_GT(distinct_colours(pictures.depth), 2u);
+  for (uint32_t c : pictures.depth.pixels) ASSERT_EQ(c, (c & 0xFF) * 0x010101u) << "depth is not grey";
+
+  const std::vector<uint32_t> expected = DisplayOfOnePass(pictures.base, pictures.depth);
+  int differing = 0, first = -1;
+  for (size_t i = 0; i < expected.size(); ++i) {
+    if (expected[i] == pictures.display.pixels[i]) continue;
+    if (differing++ == 0) first = static_cast<int>(i);
+  }
+  EXPECT_EQ(differing, 0) << "first at (" << first % 800 << ", " << first / 800 << "): shown " << std::hex
+                          << (first >= 0 ? pictures.display.pixels[first] : 0) << ", computed "
+                          << (first >= 0 ? expected[first] : 0);
+}
+
+// A halted loop reads neither buttons nor the input box: this run never halts.
+TEST_F(LentiProgram, InputBoxButtonsStopAndExitAsTheOperatorUsesThem) {
+  // A width above 1920 is refused: the field shows the current width again.
+  type_into_width_field("2000");
+  ASSERT_TRUE(eventually([&] { return width_field_shows("2000"); }));
+  x.key_stroke(XK_Return);
+  // Writing the text back leaves the caret in front of it, over the first digit: once the
+  // typed text is gone, the caret is moved out of the way.
+  ASSERT_TRUE(eventually([&] { return !width_field_shows("2000"); }));
+  x.key_stroke(XK_End);
+  EXPECT_TRUE(eventually([&] { return width_field_shows("800"); }));
+
+  // A width it takes re-creates the work image and the display.
+  type_into_width_field("1024");
+  ASSERT_TRUE(eventually([&] { return width_field_shows("1024"); }));
+  x.key_stroke(XK_Return);
+  EXPECT_TRUE(eventually([&] { return shows_image_at_full_size("lenti-display(", 1024, 480); }));
+  EXPECT_TRUE(eventually([&] { return shows_image_shrunk("lenti-work(", 3 * 1024 * 9, 480); }));
+
+  // Two more views: the strip and the work image grow with them.
+  click_button(kViewCountUpButton);
+  EXPECT_TRUE(eventually([&] { return console_shows("view_num: 11"); }));
+  EXPECT_TRUE(eventually([&] { return shows_image_shrunk("lenti-work(", 3 * 1024 * 11, 480); }));
+  EXPECT_TRUE(eventually([&] { return shows_image_shrunk("display(", 320 * 11, 240); }));
+
+  // Stop ends the run: its message, and its five image windows gone.
+  main_window_key(XK_c);
+  EXPECT_TRUE(eventually([&] { return console_shows("Stop"); }));
+  auto image_window_left = [&] {
+    return std::any_of(std::begin(kImageWindows), std::end(kImageWindows),
+                       [&](const char* caption_prefix) { return x.find_window_with_prefix(caption_prefix) != 0; });
+  };
+  EXPECT_TRUE(eventually([&] { return !image_window_left(); }));
+
+  // Exit ends the process, cameras closed, with success.
+  main_window_key(XK_x);
+  EXPECT_EQ(program.wait_exit(kStepTimeout), 0);
+}
+
+}  // namespace

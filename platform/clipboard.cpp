@@ -216,7 +216,7 @@ class ClipboardThread {
     offers_.clear();
     owned_ = false;
     XDestroyWindow(display_, window_);
-    XCloseDisplay(display_);
+    native::close_connection(display_);
     display_ = nullptr;
     std::deque<Request> late;
     {

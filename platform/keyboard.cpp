@@ -1,6 +1,7 @@
 // Keyboard input: key codes of keys.h from X key symbols, modifier bits, and typed text as
 // UTF-16 character messages through the input method (Xutf8LookupString on an input
-// context per top-level window). Keys go to the focused window of their top-level.
+// context per top-level window). Keys go to the focused window of their top-level, as it
+// is when they are taken from the queue.
 #include <X11/XKBlib.h>
 #include <X11/keysym.h>
 
@@ -128,13 +129,17 @@ std::string typed_text(WindowRecord* top, XKeyEvent& event, KeySym& sym) {
   return std::string(buffer.data(), length > 0 ? length : 0);
 }
 
+}  // namespace
+
+bool is_key_message(MessageType type) {
+  return type == MessageType::key_down || type == MessageType::key_up || type == MessageType::character;
+}
+
 WindowRecord* key_target(ThreadState& t, WindowRecord* top) {
   if (t.focus && top_level_of(t.focus) == top) return t.focus;
   if (top->focus_child) return top->focus_child;
   return top;
 }
-
-}  // namespace
 
 void open_input_method(ThreadState& t) {
   XkbSetDetectableAutoRepeat(t.display, True, nullptr);
@@ -177,9 +182,10 @@ void translate_key(ThreadState& t, XKeyEvent& event, bool press) {
   WindowRecord* w = record_for_xid(t, event.window);
   if (!w) return;
   WindowRecord* top = top_level_of(w);
-  WindowRecord* target = key_target(t, top);
+  // Queued for the top-level window; the queue hands them to its focused window when they
+  // are taken, so a click read in the same go moves the focus first.
   Message m;
-  m.window = target;
+  m.window = top;
   m.key = key_code(t, event);
   m.modifiers = modifiers_from_state(event.state);
   if (!press) {
@@ -205,7 +211,7 @@ void translate_key(ThreadState& t, XKeyEvent& event, bool press) {
   for (char16_t unit : units) {
     Message c;
     c.type = MessageType::character;
-    c.window = target;
+    c.window = top;
     c.key = unit;
     c.modifiers = m.modifiers;
     t.input.push_back(c);

@@ -146,6 +146,7 @@ bool take_next(ThreadState& t, Message& out, bool remove) {
   if (!t.input.empty()) {
     out = t.input.front();
     if (remove) t.input.pop_front();
+    if (is_key_message(out.type)) out.window = key_target(t, out.window);
     return true;
   }
   if (WindowRecord* w = pending_paint(t)) {

@@ -176,7 +176,11 @@ unsigned held_buttons_and_keys(Display* display);
 void open_input_method(ThreadState& t);
 void keyboard_mapping_changed(ThreadState& t);
 void create_input_context(ThreadState& t, WindowRecord* window, long& event_mask);
+// Queues key and character messages addressed to the event's top-level window.
 void translate_key(ThreadState& t, XKeyEvent& event, bool press);
+bool is_key_message(MessageType type);
+// The window that takes the keys of top-level window `top` now.
+WindowRecord* key_target(ThreadState& t, WindowRecord* top);
 unsigned modifiers_from_state(unsigned state);
 
 // focus.cpp

@@ -77,6 +77,17 @@ struct Stroke {
   std::initializer_list<unsigned long> held = {};
 };
 
+TEST_F(ControlsTest, KeysTypedRightAfterAClickGoToTheClickedField) {
+  WindowId first = create_edit(dialog, 1, {10, 10, 210, 34}, "");
+  WindowId second = create_edit(dialog, 2, {10, 40, 210, 64}, "");
+  set_focus(first);
+  // Nothing is pumped in between: the click and the keys are read in one go.
+  click(second, 5, 12);
+  driver.type_text("x");
+  EXPECT_TRUE(pump([&] { return title(second) == "x"; })) << title(second);
+  EXPECT_EQ(title(first), "");
+}
+
 TEST_F(ControlsTest, EditingKeysMoveSelectAndDelete) {
   struct Case {
     const char* what;
@@ -116,9 +127,6 @@ TEST_F(ControlsTest, DraggingSelectsShiftClickExtendsDoubleClickTakesAWord) {
   driver.press_button(1);
   driver.move_pointer(right_x, right_y);
   driver.release_button(1);
-  // Keys go where the focus is when they are read: let the press move it first.
-  ASSERT_TRUE(pump([&] { return focused_window() == edit; }));
-  kvt::pump_pending();
   driver.type_text("X");
   ASSERT_TRUE(pump([&] { return title(edit) == "X"; })) << title(edit);
 
@@ -127,7 +135,6 @@ TEST_F(ControlsTest, DraggingSelectsShiftClickExtendsDoubleClickTakesAWord) {
   driver.key_down(XK_Shift_L);
   click(edit, far_right, 12);
   driver.key_up(XK_Shift_L);
-  kvt::pump_pending();
   driver.type_text("Y");
   ASSERT_TRUE(pump([&] { return title(edit) == "Y"; })) << title(edit);
 
@@ -136,8 +143,6 @@ TEST_F(ControlsTest, DraggingSelectsShiftClickExtendsDoubleClickTakesAWord) {
   auto spot = kvt::pump_until_label(driver, "hello world", colour_window_text, white);
   ASSERT_TRUE(spot);
   driver.double_click(spot->x + text_width(ui_font(), std::string_view("hello wo")), spot->y + 6);
-  ASSERT_TRUE(pump([&] { return focused_window() == edit; }));
-  kvt::pump_pending();
   driver.type_text("Z");
   EXPECT_TRUE(pump([&] { return title(edit) == "hello Z"; })) << title(edit);
 }

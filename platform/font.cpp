@@ -202,4 +202,13 @@ int text_width(const Font& font, std::u16string_view text) {
 
 int text_width(const Font& font, std::string_view utf8) { return text_width(font, utf8_to_utf16(utf8)); }
 
+int left_overhang(const Font& font, std::string_view utf8) {
+  std::u16string text = utf8_to_utf16(utf8);
+  if (text.empty() || font.cells()) return 0;  // cells keep their glyphs inside
+  std::lock_guard lock(font.mutex());
+  size_t i = 0;
+  const Glyph& g = font.glyph(next_character(text, i));
+  return g.width > 0 ? std::max(0, -g.left) : 0;
+}
+
 }  // namespace platform

@@ -55,6 +55,9 @@ const FontMetrics& font_metrics(const Font& font);
 int char_advance(const Font& font, char32_t character);
 int text_width(const Font& font, std::u16string_view text);
 int text_width(const Font& font, std::string_view utf8);
+// How many pixels the ink of the text's first glyph reaches left of the pen (0 when none):
+// text that starts this far in from an edge keeps all of its ink.
+int left_overhang(const Font& font, std::string_view utf8);
 
 struct TextStyle {
   uint32_t colour = 0x000000;      // 0x00RRGGBB

@@ -7,6 +7,7 @@
 
 #include "control_base.h"
 #include "controls.h"
+#include "font.h"
 #include "x11_native.h"
 
 namespace platform {
@@ -31,7 +32,9 @@ void draw_static(WindowId window, Surface& surface) {
                                        : std::vector<std::string>{as_one_line(title(window))};
   int y = 0;
   for (const std::string& line : lines) {
-    int x = state->style.centred ? (surface.width - look::label_width(line)) / 2 : 0;
+    // Left-aligned lines start where the first glyph's ink stays inside the label.
+    int x = state->style.centred ? (surface.width - look::label_width(line)) / 2
+                                 : left_overhang(ui_font(), line);
     look::draw_label(surface, x, y, line, look::text_colour, all);
     y += look::line_height();
     if (y >= surface.height) break;

@@ -342,6 +342,20 @@ TEST_F(ControlsTest, ANewTitleShowsInTheControlAtOnce) {
   }
 }
 
+TEST_F(ControlsTest, ALeftAlignedLabelShowsAllTheInkOfItsFirstLetter) {
+  // The T of this face reaches a pixel left of its pen.
+  for (StaticStyle style : {StaticStyle{}, StaticStyle{.multi_line = true}}) {
+    WindowId label = create_static_text(dialog, 1, {10, 50, 110, 90}, "The", style);
+    auto spot = kvt::pump_until_label(driver, "The");
+    ASSERT_TRUE(spot) << "multi-line " << style.multi_line;
+    Rect r = client_rect_on_screen(label);
+    EXPECT_GE(spot->x, r.left);
+    EXPECT_LE(spot->x, r.left + 2);
+    EXPECT_EQ(spot->y, r.top);
+    destroy_window(label);
+  }
+}
+
 TEST_F(ControlsTest, TrackbarClicksAndKeysChangeTheValueAndNotify) {
   WindowId trackbar = create_trackbar(dialog, 7, {10, 10, 210, 40}, 0, 100, 50);
   auto changes = [&] { return received().count(trackbar, notify_changed); };

@@ -206,11 +206,12 @@ bool wait_message(int timeout_ms) {
   Message ignored;
   for (;;) {
     if (refill_and_take(t, ignored, false)) return true;
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                    deadline - std::chrono::steady_clock::now())
-                    .count();
-    if (left <= 0) return false;
-    wait_for_input(t, static_cast<int>(left));
+    // Whole milliseconds left, rounded up: rounded down, a wait of 1 ms would never poll.
+    const auto left_us = std::chrono::duration_cast<std::chrono::microseconds>(
+                             deadline - std::chrono::steady_clock::now())
+                             .count();
+    if (left_us <= 0) return false;
+    wait_for_input(t, static_cast<int>((left_us + 999) / 1000));
   }
 }
 

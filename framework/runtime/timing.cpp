@@ -5,6 +5,7 @@
 #include "framework/runtime/pumps.h"
 #include "framework/runtime/run_state.h"
 #include "platform/clock.h"
+#include "platform/message.h"
 
 double ms_per_tick = 0.0;
 
@@ -15,8 +16,12 @@ int KVR_NowMs() { return MsFromTicks(platform::counter_ticks(), ms_per_tick); }
 int KVR_Wait(int ms) {
   const int64_t c0 = platform::counter_ticks();
   for (;;) {
-    if (ElapsedMs(c0, platform::counter_ticks(), ms_per_tick) >= ms) return 0;
+    const int elapsed = ElapsedMs(c0, platform::counter_ticks(), ms_per_tick);
+    if (elapsed >= ms) return 0;
     KVR_DoEvents();
     if (kvr_stop.load(std::memory_order_acquire) != 0) return 1;
+    // Sleep until a message comes, for at most a millisecond, so a wait does not keep a
+    // processor busy; Stop, set by the other thread without a message, is seen as soon.
+    if (ms - elapsed > 1) platform::wait_message(1);
   }
 }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ctime>
+#include <thread>
 
 #include "framework/runtime/pumps.h"
 #include "framework/runtime/run_state.h"
@@ -78,6 +80,34 @@ TEST_F(Wait, WaitsOutItsTimeWhenNoStopComes) {
   EXPECT_EQ(KVR_Wait(30), 0);
   // Rounded to the nearest millisecond, so at least 29.5 ms have passed.
   EXPECT_GE(MsSince(before, KVR_NowMs()), 29u);
+}
+
+}  // namespace
+
+namespace {
+
+double ThreadCpuMs() {
+  timespec ts;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return ts.tv_sec * 1000.0 + ts.tv_nsec / 1e6;
+}
+
+TEST_F(Wait, SleepsInsteadOfKeepingTheProcessorBusy) {
+  // The live loop spends most of each pass here: a wait that spins would keep a core busy.
+  const double cpu_before = ThreadCpuMs();
+  EXPECT_EQ(KVR_Wait(300), 0);
+  EXPECT_LT(ThreadCpuMs() - cpu_before, 150.0);
+}
+
+TEST_F(Wait, StopFromAnotherThreadEndsASleepingWait) {
+  std::thread stopper([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    kvr_stop.store(1);
+  });
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(KVR_Wait(60000), 1);
+  stopper.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
 }
 
 }  // namespace

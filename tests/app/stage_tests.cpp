@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "app/lenti_state.h"
@@ -95,7 +96,12 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{50, 20, 11, 0, 0.0},       // pitch 0, no shift
                       Case{40, 22, 3, 80, 500.0},     // pitch above the row width
                       Case{9, 5, 11, 320, 5.5},       // views wider than the display
-                      Case{101, 481, 5, 7, 3.3}));    // two rows belong to no row group
+                      Case{101, 481, 5, 7, 3.3}),     // two rows belong to no row group
+    [](const ::testing::TestParamInfo<Case>& param) {
+      const Case& c = param.param;
+      return std::to_string(c.width) + "x" + std::to_string(c.height) + "_views" + std::to_string(c.views) +
+             "_shift" + std::to_string(c.shift) + "_pitch" + std::to_string(static_cast<int>(c.lens_pitch * 1000));
+    });
 
 TEST(BlendColours, MixesEachChannelAndTruncates) {
   EXPECT_EQ(BlendColours(0xFF0000, 0x0000FF, 0.25), 0xBF003Fu);  // 191.25 and 63.75

@@ -10,6 +10,8 @@
 #include <X11/keysym.h>
 
 #include <functional>
+#include <mutex>
+#include <set>
 #include <stdexcept>
 #include <thread>
 
@@ -41,8 +43,34 @@ unsigned long next_code_point(const std::string& s, size_t& i) {
 
 }  // namespace
 
+namespace {
+
+// The driver reads windows the program may be destroying at that moment: errors on its
+// own connections are expected and ignored; others go to whoever handled them before.
+std::mutex driver_displays_mutex;
+std::set<Display*> driver_displays;
+XErrorHandler earlier_handler = nullptr;
+
+int ignore_driver_errors(Display* d, XErrorEvent* e) {
+  {
+    std::lock_guard lock(driver_displays_mutex);
+    if (driver_displays.count(d)) return 0;
+  }
+  return earlier_handler ? earlier_handler(d, e) : 0;
+}
+
+}  // namespace
+
 XDriver::XDriver() : d_(XOpenDisplay(nullptr)) {
   if (!d_) throw std::runtime_error("XDriver: cannot open the display");
+  {
+    std::lock_guard lock(driver_displays_mutex);
+    if (driver_displays.empty()) {
+      XErrorHandler previous = XSetErrorHandler(ignore_driver_errors);
+      if (previous != ignore_driver_errors) earlier_handler = previous;
+    }
+    driver_displays.insert(d_);
+  }
   int ev, err, major, minor;
   if (!XTestQueryExtension(d_, &ev, &err, &major, &minor))
     throw std::runtime_error("XDriver: the server has no XTEST");
@@ -59,7 +87,11 @@ XDriver::XDriver() : d_(XOpenDisplay(nullptr)) {
   XFree(map);
 }
 
-XDriver::~XDriver() { XCloseDisplay(d_); }
+XDriver::~XDriver() {
+  XCloseDisplay(d_);
+  std::lock_guard lock(driver_displays_mutex);
+  driver_displays.erase(d_);
+}
 
 XWindowId XDriver::root() const { return DefaultRootWindow(d_); }
 

@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/lenti_state.h"
@@ -222,6 +223,15 @@ TEST_F(LentiProgram, AfterHaltTheDisplayIsThePassOfTheShownBaseAndDepthPictures)
   EXPECT_EQ(differing, 0) << "first at (" << first % 800 << ", " << first / 800 << "): shown " << std::hex
                           << (first >= 0 ? pictures.display.pixels[first] : 0) << ", computed "
                           << (first >= 0 ? expected[first] : 0);
+
+  // The loop is halted: it no longer carries out buttons, so "view_num+" (answered within
+  // a pass, 100 ms, while running) prints nothing for many passes' time.
+  click_button(kViewCountUpButton);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+  while (std::chrono::steady_clock::now() < until) {
+    ASSERT_FALSE(console_shows("view_num: 11")) << "a halted loop carried out a button";
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
 }
 
 // A halted loop reads neither buttons nor the input box: this run never halts.

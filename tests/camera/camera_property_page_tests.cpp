@@ -316,17 +316,6 @@ TEST_F(PropertyPage, V4l2CameraShowsItsControlsMenusAndCompanions) {
   EXPECT_TRUE(thread.wait_returned());
 }
 
-void send_close_request(kvt::XDriver& driver, kvt::XWindowId window) {
-  XEvent event{};
-  event.xclient.type = ClientMessage;
-  event.xclient.window = window;
-  event.xclient.message_type = XInternAtom(driver.display(), "WM_PROTOCOLS", False);
-  event.xclient.format = 32;
-  event.xclient.data.l[0] = static_cast<long>(XInternAtom(driver.display(), "WM_DELETE_WINDOW", False));
-  XSendEvent(driver.display(), window, False, NoEventMask, &event);
-  driver.sync();
-}
-
 TEST_F(PropertyPage, CloseButtonCloseBoxAndEscCloseIt) {
   open_synthetic();
   struct Closer {
@@ -340,7 +329,7 @@ TEST_F(PropertyPage, CloseButtonCloseBoxAndEscCloseIt) {
          ASSERT_TRUE(close);
          click(driver, *close);
        }},
-      {"close box", [this] { send_close_request(driver, page_); }},
+      {"close box", [this] { driver.request_close(page_); }},
       {"Esc", [this] { driver.key_stroke(XK_Escape); }},
   };
   for (const Closer& closer : closers) {

@@ -1,16 +1,14 @@
-// Shared by the control, menu and message-box tests: a dialog-like window that records the
+// Shared by the control, menu and message-box tests: a dialog-like window that logs the
 // commands and mouse presses it gets, a pump that applies the dialog keys, finding labels
 // on the screen, and a user on a helper thread acting while a modal loop runs here. The
-// plain pumps come from window_test_support.h.
+// message log and the plain pumps come from window_test_support.h.
 #pragma once
 #include <atomic>
 #include <chrono>
 #include <functional>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
-#include <vector>
 
 #include "find_text.h"
 #include "platform/controls.h"
@@ -22,47 +20,9 @@
 
 namespace kvt {
 
-struct Received {
-  platform::MessageType type;
-  platform::WindowId window;
-  int command, notify;
-  platform::WindowId source;
-  int x, y, button;
-};
-
-class ReceivedLog {
- public:
-  void add(const platform::Message& m) {
-    std::lock_guard lock(mutex_);
-    seen_.push_back({m.type, m.window, m.command, m.notify, m.source, m.x, m.y, m.button});
-  }
-  std::vector<Received> of(platform::MessageType type) const {
-    std::lock_guard lock(mutex_);
-    std::vector<Received> out;
-    for (const Received& r : seen_)
-      if (r.type == type) out.push_back(r);
-    return out;
-  }
-  std::vector<Received> commands() const { return of(platform::MessageType::command); }
-  // Commands with this notification from this control, in order.
-  int count(platform::WindowId source, int notify) const {
-    int n = 0;
-    for (const Received& r : commands())
-      if (r.source == source && r.notify == notify) ++n;
-    return n;
-  }
-  void clear() {
-    std::lock_guard lock(mutex_);
-    seen_.clear();
-  }
-
- private:
-  mutable std::mutex mutex_;
-  std::vector<Received> seen_;
-};
-
-inline ReceivedLog& received() {
-  static ReceivedLog log;
+// What the dialogs received.
+inline MessageLog& received() {
+  static MessageLog log;
   return log;
 }
 
@@ -82,31 +42,16 @@ inline platform::WindowId make_dialog(const char* title, int x, int y, int width
     platform::register_class({.name = name, .procedure = dialog_proc,
                               .background = platform::colour_button_face,
                               .double_clicks = double_clicks});
-  platform::CreateParams p;
-  p.class_name = name;
-  p.title = title;
-  p.x = x;
-  p.y = y;
-  p.client_width = width;
-  p.client_height = height;
-  p.menu_bar = menu_bar;
-  return platform::create_window(p);
+  return platform::create_window({.class_name = name, .title = title, .x = x, .y = y, .client_width = width,
+                                  .client_height = height, .menu_bar = menu_bar});
 }
 
 // Dispatches the calling thread's messages, the dialog keys of `dialog` first, until the
 // predicate holds (false after 5 s).
 inline bool pump_dialog_until(platform::WindowId dialog, const std::function<bool()>& done,
                               std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
-  auto deadline = std::chrono::steady_clock::now() + timeout;
-  platform::Message m;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    while (platform::peek_message(m))
-      if (!platform::handle_dialog_message(dialog, m)) platform::dispatch_message(m);
-    if (done()) return true;
-    platform::wait_message(10);
-  }
-  return true;
+  return pump_until(done, timeout,
+                    [dialog](platform::Message& m) { return platform::handle_dialog_message(dialog, m); });
 }
 
 // A label drawn in the controls' font, black on the button face, found on the screen.

@@ -67,7 +67,7 @@ TEST_F(ControlsTest, TypedAsciiAndNonAsciiTextArrivesInTheEditField) {
     typed += piece;
     ASSERT_TRUE(pump([&] { return title(edit) == typed; })) << title(edit);
   }
-  EXPECT_EQ(received().count(edit, notify_changed), 4);
+  EXPECT_EQ(received().notifications(edit, notify_changed), 4);
   set_focus(dialog);  // no caret over the text
   EXPECT_TRUE(pump([&] { return kvt::label_on_screen(driver, typed, colour_window_text, white).has_value(); }));
 }
@@ -217,10 +217,10 @@ TEST_F(ControlsTest, TabAndShiftTabWalkTheTabStopsAndFieldsReportTheirFocus) {
     driver.key_stroke(XK_Tab, step.held);
     ASSERT_TRUE(pump([&] { return focused_window() == step.focus; }));
   }
-  EXPECT_EQ(received().count(one, notify_set_focus), 2);
-  EXPECT_EQ(received().count(one, notify_kill_focus), 2);
-  EXPECT_EQ(received().count(three, notify_set_focus), 2);
-  EXPECT_EQ(received().count(three, notify_kill_focus), 1);
+  EXPECT_EQ(received().notifications(one, notify_set_focus), 2);
+  EXPECT_EQ(received().notifications(one, notify_kill_focus), 2);
+  EXPECT_EQ(received().notifications(three, notify_set_focus), 2);
+  EXPECT_EQ(received().notifications(three, notify_kill_focus), 1);
   // Tab selects the whole field it enters.
   driver.type_text("3");
   EXPECT_TRUE(pump([&] { return title(three) == "3"; })) << title(three);
@@ -231,10 +231,10 @@ TEST_F(ControlsTest, AFieldReportsTheFocusLeavingAndComingBackWithItsWindow) {
   set_focus(edit);
   WindowId elsewhere = kvt::make_dialog("elsewhere", 600, 500, 200, 100);
   bring_to_foreground(elsewhere);
-  ASSERT_TRUE(pump([&] { return received().count(edit, notify_kill_focus) == 1; }));
+  ASSERT_TRUE(pump([&] { return received().notifications(edit, notify_kill_focus) == 1; }));
   bring_to_foreground(dialog);
   ASSERT_TRUE(pump([&] { return focused_window() == edit; }));
-  EXPECT_EQ(received().count(edit, notify_set_focus), 2);
+  EXPECT_EQ(received().notifications(edit, notify_set_focus), 2);
   destroy_window(elsewhere);
 }
 
@@ -246,7 +246,7 @@ TEST_F(ControlsTest, EnterAndEscGiveCommandsOneAndTwoAndTypeNothing) {
   driver.key_stroke(XK_Escape);
   auto dialog_commands = [] {
     std::vector<int> ids;
-    for (const kvt::Received& r : received().commands())
+    for (const kvt::Seen& r : received().commands())
       if (r.source == nullptr) ids.push_back(r.command);
     return ids;
   };
@@ -257,10 +257,10 @@ TEST_F(ControlsTest, EnterAndEscGiveCommandsOneAndTwoAndTypeNothing) {
 
 TEST_F(ControlsTest, AButtonClickIsACommandAndAPressReleasedOutsideIsNot) {
   WindowId button = create_button(dialog, 3007, {10, 10, 108, 36}, "7");
-  auto clicks = [&] { return received().count(button, notify_clicked); };
+  auto clicks = [&] { return received().notifications(button, notify_clicked); };
   click(button, 40, 12);
   ASSERT_TRUE(pump([&] { return clicks() == 1; }));
-  const kvt::Received last = received().commands().back();
+  const kvt::Seen last = received().commands().back();
   EXPECT_EQ(last.command, 3007);
   EXPECT_EQ(last.window, dialog);
 
@@ -311,7 +311,7 @@ TEST_F(ControlsTest, ALabelHandsClicksToItsParentWhenAsked) {
   WindowId keeps = create_static_text(dialog, 2, {10, 80, 90, 104}, "keeps");
   driver.click(100 + 15, 100 + 55);
   ASSERT_TRUE(pump([] { return received().of(MessageType::button_down).size() == 1; }));
-  kvt::Received press = received().of(MessageType::button_down)[0];
+  kvt::Seen press = received().of(MessageType::button_down)[0];
   EXPECT_EQ(press.window, dialog);
   EXPECT_EQ(press.x, 15);
   EXPECT_EQ(press.y, 55);
@@ -358,7 +358,7 @@ TEST_F(ControlsTest, ALeftAlignedLabelShowsAllTheInkOfItsFirstLetter) {
 
 TEST_F(ControlsTest, TrackbarClicksAndKeysChangeTheValueAndNotify) {
   WindowId trackbar = create_trackbar(dialog, 7, {10, 10, 210, 40}, 0, 100, 50);
-  auto changes = [&] { return received().count(trackbar, notify_changed); };
+  auto changes = [&] { return received().notifications(trackbar, notify_changed); };
   struct Step {
     std::function<void()> act;
     int value;
@@ -384,7 +384,7 @@ TEST_F(ControlsTest, TrackbarClicksAndKeysChangeTheValueAndNotify) {
 
 TEST_F(ControlsTest, CheckBoxClicksToggleItAndNotify) {
   WindowId box = create_check_box(dialog, 8, {10, 10, 210, 30}, "Automatic", false);
-  auto changes = [&] { return received().count(box, notify_changed); };
+  auto changes = [&] { return received().notifications(box, notify_changed); };
   click(box, 6, 10);
   ASSERT_TRUE(pump([&] { return changes() == 1; }));
   EXPECT_TRUE(is_checked(box));

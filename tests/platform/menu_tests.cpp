@@ -55,7 +55,7 @@ class MenuTest : public ::testing::Test {
   std::vector<int> commands_received() {
     kvt::pump_pending();
     std::vector<int> out;
-    for (const kvt::Received& r : received().commands()) out.push_back(r.command);
+    for (const kvt::Seen& r : received().commands()) out.push_back(r.command);
     return out;
   }
 
@@ -95,14 +95,7 @@ TEST_F(MenuTest, APressOpensTheMenuAndAReleaseOnAnItemChoosesIt) {
   if (!is_class_registered("test.right_menu"))
     register_class({.name = "test.right_menu", .procedure = opens_menu_on_right_press,
                     .background = colour_button_face});
-  CreateParams p;
-  p.class_name = "test.right_menu";
-  p.title = "right-menu";
-  p.x = 500;
-  p.y = 100;
-  p.client_width = 200;
-  p.client_height = 150;
-  WindowId w = create_window(p);
+  WindowId w = kvt::make_window("right-menu", 500, 100, 200, 150, {}, nullptr, "test.right_menu");
   kvt::pump_pending();
   Rect client = client_rect_on_screen(w);
   kvt::User user(w, [client](kvt::XDriver& d) {

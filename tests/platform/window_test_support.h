@@ -1,5 +1,6 @@
-// Shared by the window tests: a window procedure that records every message per window,
-// and pumping the calling thread's queue until something holds.
+// Shared by the platform's window, control and menu tests: a log of the messages windows
+// received, a window procedure that records every message, and pumping the calling
+// thread's queue until something holds.
 #pragma once
 #include <chrono>
 #include <functional>
@@ -19,25 +20,34 @@ struct Seen {
   intptr_t param;
   int edge;
   platform::Rect proposed;
+  int command, notify;
+  platform::WindowId source;
 };
 
-// Messages seen by windows of the recording class, from any thread.
+// Messages that windows received, from any thread.
 class MessageLog {
  public:
   void add(const platform::Message& m) {
     std::lock_guard lock(mutex_);
     seen_.push_back({m.type, m.window, m.x, m.y, m.button, m.key, m.modifiers, m.param, m.edge,
-                     m.proposed ? *m.proposed : platform::Rect{}});
+                     m.proposed ? *m.proposed : platform::Rect{}, m.command, m.notify, m.source});
   }
   std::vector<Seen> of(platform::WindowId w, platform::MessageType type) const {
-    std::lock_guard lock(mutex_);
-    std::vector<Seen> out;
-    for (const Seen& s : seen_)
-      if (s.window == w && s.type == type) out.push_back(s);
-    return out;
+    return matching([&](const Seen& s) { return s.window == w && s.type == type; });
+  }
+  std::vector<Seen> of(platform::MessageType type) const {
+    return matching([&](const Seen& s) { return s.type == type; });
   }
   int count(platform::WindowId w, platform::MessageType type) const {
     return static_cast<int>(of(w, type).size());
+  }
+  std::vector<Seen> commands() const { return of(platform::MessageType::command); }
+  // Commands with this notification from this control.
+  int notifications(platform::WindowId source, int notify) const {
+    return static_cast<int>(matching([&](const Seen& s) {
+                              return s.type == platform::MessageType::command && s.source == source &&
+                                     s.notify == notify;
+                            }).size());
   }
   std::vector<Seen> all() const {
     std::lock_guard lock(mutex_);
@@ -49,6 +59,14 @@ class MessageLog {
   }
 
  private:
+  std::vector<Seen> matching(const std::function<bool(const Seen&)>& wanted) const {
+    std::lock_guard lock(mutex_);
+    std::vector<Seen> out;
+    for (const Seen& s : seen_)
+      if (wanted(s)) out.push_back(s);
+    return out;
+  }
+
   mutable std::mutex mutex_;
   std::vector<Seen> seen_;
 };
@@ -89,26 +107,21 @@ inline platform::WindowId make_window(const char* title, int x, int y, int w, in
                                       platform::WindowId owner = nullptr,
                                       const char* cls = recording_class) {
   register_recording_class(recording_class, false, 0x336699);
-  platform::CreateParams p;
-  p.class_name = cls;
-  p.title = title;
-  p.x = x;
-  p.y = y;
-  p.client_width = w;
-  p.client_height = h;
-  p.style = style;
-  p.owner = owner;
-  return platform::create_window(p);
+  return platform::create_window({.class_name = cls, .title = title, .x = x, .y = y, .client_width = w,
+                                  .client_height = h, .style = style, .owner = owner});
 }
 
-// Dispatches the calling thread's messages until the predicate holds (or 5 s pass).
+// Dispatches the calling thread's messages until the predicate holds (false after the
+// time-out). `takes`, when given, sees each message first; what it took is not dispatched.
 inline bool pump_until(const std::function<bool()>& done,
-                       std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
+                       std::chrono::milliseconds timeout = std::chrono::seconds(5),
+                       const std::function<bool(platform::Message&)>& takes = {}) {
   auto deadline = std::chrono::steady_clock::now() + timeout;
   platform::Message m;
   while (!done()) {
     if (std::chrono::steady_clock::now() > deadline) return false;
-    while (platform::peek_message(m)) platform::dispatch_message(m);
+    while (platform::peek_message(m))
+      if (!(takes && takes(m))) platform::dispatch_message(m);
     if (done()) return true;
     platform::wait_message(10);
   }

@@ -437,16 +437,7 @@ TEST_F(WindowTest, CloseRequestsReachOnlyWindowsWithACloseBox) {
   no_close.close_box = false;
   WindowId closable = make_window("closable", 0, 0, 50, 50);
   WindowId fixed = make_window("no-close", 100, 0, 50, 50, no_close);
-  for (WindowId w : {closable, fixed}) {
-    XEvent e{};
-    e.xclient.type = ClientMessage;
-    e.xclient.window = native::top_xid(w);
-    e.xclient.message_type = XInternAtom(driver.display(), "WM_PROTOCOLS", False);
-    e.xclient.format = 32;
-    e.xclient.data.l[0] = static_cast<long>(XInternAtom(driver.display(), "WM_DELETE_WINDOW", False));
-    XSendEvent(driver.display(), native::top_xid(w), False, NoEventMask, &e);
-  }
-  driver.sync();
+  for (WindowId w : {closable, fixed}) driver.request_close(native::top_xid(w));
   ASSERT_TRUE(pump_until([&] { return !is_window(closable); }));  // default handling destroys
   sync_and_pump();
   EXPECT_TRUE(is_window(fixed));

@@ -12,8 +12,6 @@
 #include "platform/surface.h"
 #include "x_driver.h"
 
-#include <X11/Xlib.h>
-
 namespace {
 
 class ImageWindow : public ImageSlotTest {
@@ -320,18 +318,7 @@ TEST_F(ImageWindow, AcceptsDroppedFilesFromCreationOn) {
 
 TEST_F(ImageWindow, ClosingTheWindowFreesTheSlot) {
   ASSERT_EQ(KVR_CreateImage(9, "closing", 0, 0, 120, 50, 100), 0);
-  const kvt::XWindowId w = shown("closing(100%)");
-  // What a window manager sends for the close box.
-  Display* d = driver.display();
-  XEvent e{};
-  e.xclient.type = ClientMessage;
-  e.xclient.window = w;
-  e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
-  e.xclient.format = 32;
-  e.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
-  e.xclient.data.l[1] = CurrentTime;
-  XSendEvent(d, w, False, NoEventMask, &e);
-  XSync(d, False);
+  driver.request_close(shown("closing(100%)"));
   EXPECT_TRUE(kvt::wait_until([&] {
     pump();
     return kvr_images[9].used == 0;

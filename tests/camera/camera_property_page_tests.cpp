@@ -57,7 +57,6 @@ class PageThread {
   // Changes the label of the thread's other window, which only its own loop can repaint.
   void relabel(const char* text) {
     platform::set_title(label_, text);
-    platform::invalidate(label_);
   }
 
  private:

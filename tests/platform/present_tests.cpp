@@ -382,25 +382,28 @@ TEST(PresentInPlatformWindow, WorksFromTheOwnerThread) {
     p.client_width = 120;
     p.client_height = 90;
     WindowId window = create_window(p);
-    Presenter presenter = Presenter::for_window(window);
-    EXPECT_TRUE(presenter.valid());
-    painter = &presenter;
-    invalidate(window);
-    for (;;) {
-      Message m;
-      while (peek_message(m)) {
-        if (m.type == MessageType::paint) stage = std::max(stage.load(), 1);
-        dispatch_message(m);
+    {
+      // Gone before its window, whose pictures the server frees with it.
+      Presenter presenter = Presenter::for_window(window);
+      EXPECT_TRUE(presenter.valid());
+      painter = &presenter;
+      invalidate(window);
+      for (;;) {
+        Message m;
+        while (peek_message(m)) {
+          if (m.type == MessageType::paint) stage = std::max(stage.load(), 1);
+          dispatch_message(m);
+        }
+        if (stage == 2) {
+          std::memcpy(painted->pixels, second->pixels, painted->byte_size());
+          EXPECT_TRUE(presenter.present(*painted));
+          stage = 3;
+        }
+        if (stage == 4) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
       }
-      if (stage == 2) {
-        std::memcpy(painted->pixels, second->pixels, painted->byte_size());
-        EXPECT_TRUE(presenter.present(*painted));
-        stage = 3;
-      }
-      if (stage == 4) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      painter = nullptr;
     }
-    painter = nullptr;
     destroy_window(window);
   });
   kvt::XDriver driver;

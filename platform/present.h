@@ -16,7 +16,8 @@ struct _XDisplay;
 namespace platform {
 
 // Draws into one window's client area. Made, used and destroyed on the thread that owns
-// the window; keep one per window, as steady presenting then allocates nothing.
+// the window, and destroyed before the window (the server frees a window's pictures with
+// it); keep one per window, as steady presenting then allocates nothing.
 // KOVRAL_NO_SHM=1 in the environment forces XPutImage, KOVRAL_NO_RENDER=1 software scaling.
 class Presenter {
  public:

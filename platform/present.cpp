@@ -125,6 +125,9 @@ Connection* connection_for(Display* display) {
 
 constexpr int host_byte_order = std::endian::native == std::endian::little ? LSBFirst : MSBFirst;
 
+// Servers refuse pixmaps with a side beyond this (their sizes are signed 16-bit).
+constexpr int max_pixmap_side = 32767;
+
 void describe_image(XImage& image, const Surface& s) {
   std::memset(&image, 0, sizeof image);
   image.width = s.width;
@@ -394,8 +397,10 @@ bool Presenter::present_scaled(const Surface& surface, const Rect& source, const
   // smoothing is averaged here instead.
   bool averaged = mode == StretchMode::halftone &&
                   (source.width() > 2 * dest.width() || source.height() > 2 * dest.height());
+  // The source goes to the server as a pixmap of its own size first.
+  bool fits_pixmap = source.width() <= max_pixmap_side && source.height() <= max_pixmap_side;
   native::ErrorTrap trap(st.display);
-  if (st.window_picture && !averaged) {
+  if (st.window_picture && !averaged && fits_pixmap) {
     int w = source.width(), h = source.height();
     source_pixmap_for(st, w, h);
     if (surface.bits == 8) {

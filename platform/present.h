@@ -1,6 +1,7 @@
 // Presenting surfaces in windows: 1:1 copies (MIT-SHM straight from the surface's own
 // segment, XPutImage where shared memory is missing or fails) and scaled copies (XRender,
-// software scaling where the server lacks it). 8-bit surfaces show their palette colours.
+// software scaling where the server lacks it or the source is beyond a server pixmap's
+// size). 8-bit surfaces show their palette colours.
 // Every call returns once the server holds the picture, so the surface may be written
 // again at once and a read-back right after shows exactly what was presented.
 #pragma once

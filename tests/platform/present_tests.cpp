@@ -189,6 +189,7 @@ TEST_F(PresentTest, NearestScalingFollowsTheCentreRule) {
       {250, 100, 400, 160, 32}, // 1.6
       {160, 90, 200, 45, 32},   // 1.25 across, halved down
       {100, 60, 160, 120, 8},   // 8-bit through the palette
+      {33000, 4, 330, 4, 32},   // wider than the server's pixmaps may be
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.source_w << "x" << c.source_h << " -> " << c.dest_w << "x" << c.dest_h

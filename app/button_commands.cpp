@@ -9,6 +9,7 @@
 #include "app/lenti_state.h"
 #include "camera/oxc.h"
 #include "framework/runtime/kovral.h"
+#include "platform/surface.h"
 
 const char* const kButtonLabels[kLabelledButtons] = {
     "(1)2cm",   "(2)90%",    "(3)80%",    "(4)70%",     "(5)5cm",      "(6)50%",
@@ -25,7 +26,9 @@ const char* const kButtonLabels[kLabelledButtons] = {
 bool WorkImageFits(long long width, long long height, long long views) {
   if (width < 1) width = 1;
   if (height < 1) height = 1;
-  return 3 * width * views * height * 4 <= kWorkImageBudgetBytes;
+  const long long work_width = 3 * width * views;
+  return work_width * height * 4 <= kWorkImageBudgetBytes && work_width <= platform::max_surface_side &&
+         kFrameWidth * views <= platform::max_surface_side;
 }
 
 namespace {
@@ -73,7 +76,7 @@ void WaitForCameras() { std::this_thread::sleep_for(std::chrono::milliseconds(10
 
 void ChangeViewCount(int views) {
   if (!WorkImageFits(disp_width, disp_height, views)) {
-    KVR_Printf("view_num: %d (no memory for %d views)\n", view_num, views);
+    KVR_Printf("view_num: %d (no room for %d views)\n", view_num, views);
     return;
   }
   view_num = views;

@@ -20,7 +20,8 @@ constexpr int kLabelledButtons = 53;
 extern const char* const kButtonLabels[kLabelledButtons];
 
 // The largest view count and shift the loop accepts: the work image must fit the
-// memory budget, and a shift of more than a view's width moves every pixel out of it.
+// memory budget and the widest image there can be, and a shift of more than a view's
+// width moves every pixel out of it.
 constexpr long long kWorkImageBudgetBytes = 512LL << 20;
 constexpr int kMaxShift = 320;
 bool WorkImageFits(long long width, long long height, long long views);

@@ -15,7 +15,6 @@
 namespace platform {
 namespace {
 
-constexpr int max_side = 65535;  // X requests carry 16-bit sizes
 constexpr size_t max_bytes = size_t{1} << 31;
 
 // The segment is marked for removal at once: Linux still lets the X server attach it,
@@ -41,7 +40,7 @@ bool shared_memory_disabled() {
 }
 
 Surface* create_surface(int width, int height, int bits) {
-  if (width < 1 || height < 1 || width > max_side || height > max_side) return nullptr;
+  if (width < 1 || height < 1 || width > max_surface_side || height > max_surface_side) return nullptr;
   if (bits != 32 && bits != 8) return nullptr;
   int stride = bits == 32 ? width * 4 : (width + 3) & ~3;
   size_t bytes = static_cast<size_t>(stride) * height;

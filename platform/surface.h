@@ -27,6 +27,9 @@ struct Surface {
   size_t byte_size() const { return static_cast<size_t>(stride) * height; }
 };
 
+// The widest and tallest surface there can be: X requests carry 16-bit sizes.
+constexpr int max_surface_side = 65535;
+
 // New surfaces are all zero. Returns nullptr for a bad size or depth or when memory runs
 // out. 32-bit surfaces live in shared memory when the server offers MIT-SHM, so showing
 // them at 1:1 copies nothing.

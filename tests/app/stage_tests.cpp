@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/lenti_run.h"
 #include "app/lenti_state.h"
 #include "app/pixel_stages.h"
 #include "literal_stages.h"
@@ -152,6 +153,24 @@ TEST(Stages, ClosedSlotsAreSkipped) {
   for (auto p : slots.memory(kSlotStrip)) ASSERT_EQ(p, 0u);
   for (auto p : slots.memory(kSlotDisplay)) ASSERT_EQ(p, 0u);
   EXPECT_EQ(slots.memory(kSlotWork), work_before);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(WorkImageLimits, ViewsAndSizesTheLoopAccepts) {
+  struct Limit {
+    int width, height, views;
+    bool fits;
+  } limits[] = {
+      {800, 480, 9, true},     {1920, 1240, 11, true},  // 63,360 columns
+      {1920, 1240, 13, false},                           // wider than an image can be
+      {800, 480, 27, true},    {800, 480, 29, false},
+      {0, 0, 9, true},                                   // sizes below 1 are made 1
+  };
+  for (const Limit& l : limits)
+    EXPECT_EQ(WorkImageFits(l.width, l.height, l.views), l.fits) << l.width << " x " << l.height << " x " << l.views;
 }
 
 }  // namespace

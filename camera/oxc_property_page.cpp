@@ -84,7 +84,6 @@ void show_rows(Page& page) {
       platform::set_trackbar_value(
           row.setter, control.kind == ControlKind::menu ? menu_position(control) : control.value);
       platform::set_title(row.shown_value, value_text(control));
-      platform::invalidate(row.shown_value);
     }
     if (row.automatic) platform::set_checked(row.automatic, control.automatic);
   }
@@ -112,7 +111,6 @@ void change_camera(Page& page, const std::function<int(CaptureCamera&)>& write) 
   }
   if (!open) {
     platform::set_title(page.status, closed_note);
-    platform::invalidate(page.status);
   }
   show_rows(page);
 }

@@ -15,6 +15,7 @@ constexpr int kButtons = 55;
 constexpr int kInputWidth = 0, kInputHeight = 1, kInputPitch = 4;
 constexpr int kMaxWidth = 1920, kMaxHeight = 1240;
 constexpr int kFrameWaitMs = 1000;
+constexpr int kHaltedPumpMs = 10;
 
 // Percent of a camera property as the run keeps it: truncated to a multiple of 5.
 double RoundedPercent(double percent) {
@@ -150,6 +151,7 @@ void KVR_Main() {
   KVR_DoEvents();
   while (kvr_stop.load() == 0) {
     if (run.halted == 0) RunPass(run);
+    else KVR_Wait(kHaltedPumpMs);  // a halted loop only answers its windows, without spinning
     KVR_DoEvents();
   }
   EndRun();

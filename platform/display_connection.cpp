@@ -5,6 +5,7 @@
 #include <X11/Xlib.h>
 
 #include <algorithm>
+#include <bit>
 #include <clocale>
 #include <cstdio>
 #include <cstring>
@@ -160,19 +161,18 @@ unsigned long atom(_XDisplay* display, const char* name) {
   return value;
 }
 
+uint32_t channel_in_mask(uint32_t value8, uint32_t mask) {
+  if (!mask) return 0;
+  int shift = std::countr_zero(mask), bits = std::popcount(mask);
+  uint32_t v = bits >= 8 ? (value8 << (bits - 8)) | (value8 >> std::max(0, 16 - bits)) : value8 >> (8 - bits);
+  return (v << shift) & mask;
+}
+
 unsigned long pixel_for(_XDisplay* display, uint32_t rgb) {
   Visual* visual = DefaultVisual(display, DefaultScreen(display));
-  auto place = [](uint32_t value8, unsigned long mask) -> unsigned long {
-    if (!mask) return 0;
-    int shift = 0;
-    while (!((mask >> shift) & 1)) ++shift;
-    int bits = 0;
-    while ((mask >> (shift + bits)) & 1) ++bits;
-    unsigned long scaled = bits >= 8 ? value8 << (bits - 8) : value8 >> (8 - bits);
-    return (scaled << shift) & mask;
-  };
-  return place((rgb >> 16) & 0xFF, visual->red_mask) | place((rgb >> 8) & 0xFF, visual->green_mask) |
-         place(rgb & 0xFF, visual->blue_mask);
+  return channel_in_mask((rgb >> 16) & 0xFF, static_cast<uint32_t>(visual->red_mask)) |
+         channel_in_mask((rgb >> 8) & 0xFF, static_cast<uint32_t>(visual->green_mask)) |
+         channel_in_mask(rgb & 0xFF, static_cast<uint32_t>(visual->blue_mask));
 }
 
 bool window_manager_present(_XDisplay* display) {

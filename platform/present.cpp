@@ -211,13 +211,6 @@ void expand_palette(const Surface& s, const Rect& r, Surface& out) {
   }
 }
 
-uint32_t scale_channel(uint32_t value, uint32_t mask) {
-  if (!mask) return 0;
-  int shift = std::countr_zero(mask), bits = std::popcount(mask);
-  uint32_t v = bits >= 8 ? (value << (bits - 8)) | (value >> std::max(0, 16 - bits)) : value >> (8 - bits);
-  return (v << shift) & mask;
-}
-
 // Rectangle r of a surface converted to the window's own pixel format and queued.
 void put_converted(Presenter::State& st, const Surface& s, const Rect& r, int x, int y) {
   const PixelFormat& f = st.format;
@@ -229,8 +222,8 @@ void put_converted(Presenter::State& st, const Surface& s, const Rect& r, int x,
     uint8_t* out = st.converted.data() + static_cast<size_t>(row) * stride;
     for (int col = 0; col < r.width(); ++col) {
       uint32_t c = colour_at(s, in, r.left + col);
-      uint32_t pixel = scale_channel(c >> 16, f.red) | scale_channel((c >> 8) & 0xFF, f.green) |
-                       scale_channel(c & 0xFF, f.blue) | f.unused;
+      uint32_t pixel = native::channel_in_mask(c >> 16, f.red) | native::channel_in_mask((c >> 8) & 0xFF, f.green) |
+                       native::channel_in_mask(c & 0xFF, f.blue) | f.unused;
       for (int b = 0; b < bytes; ++b) out[col * bytes + b] = static_cast<uint8_t>(pixel >> (8 * b));
     }
   }

@@ -34,6 +34,9 @@ void wake_owner(WindowId window);
 unsigned long atom(_XDisplay* display, const char* name);
 // Server pixel value of a 0x00RRGGBB colour on the default visual.
 unsigned long pixel_for(_XDisplay* display, uint32_t rgb);
+// An 8-bit colour channel placed in a visual's channel mask, narrowed to its bits or
+// widened by repeating its top bits, so that 255 fills the mask.
+uint32_t channel_in_mask(uint32_t value8, uint32_t mask);
 // True when a window manager announces itself on the root window.
 bool window_manager_present(_XDisplay* display);
 

@@ -262,6 +262,22 @@ TEST_F(PresentTest, WindowOfAnotherDepthGetsConvertedPixels) {
   expect_window(w, [&](int x, int y) { return colour_of(*s, x / 2, y / 2); });
 }
 
+// Window backgrounds and converted pixels on visuals whose channels are not 8 bits wide:
+// 255 must fill a channel, 0 leave it empty, narrower channels keep the top bits.
+TEST(PresentChannels, AnEightBitChannelFillsMasksOfEveryWidth) {
+  struct Case {
+    uint32_t value, mask, expected;
+  };
+  const Case cases[] = {
+      {0xFF, 0xFF0000, 0xFF0000},    {0x80, 0x00FF00, 0x008000},  {0xFF, 0x3FF00000, 0x3FF00000},
+      {0x00, 0x3FF00000, 0},         {0x80, 0x000FFC00, 0x00080800}, {0xFF, 0xF800, 0xF800},
+      {0x84, 0x07E0, 0x0420},        {0x12, 0, 0},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(native::channel_in_mask(c.value, c.mask), c.expected)
+        << std::hex << "value " << c.value << " mask " << c.mask;
+}
+
 TEST_F(PresentTest, SteadyPresentingAllocatesNothing) {
   SurfacePtr words = random_surface(200, 100, 32, 2), indices = random_surface(200, 100, 8, 2);
   Presenter presenter = Presenter::for_x_window(display_, open_window(400, 200));

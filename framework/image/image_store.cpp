@@ -20,9 +20,9 @@ void ClearImageStore() {
   std::fill(std::begin(kvr_select_history), std::end(kvr_select_history), 0);
 }
 
-namespace {
+bool SlotInUse(unsigned slot) { return slot < KVR_IMAGE_SLOTS && kvr_images[slot].used != 0; }
 
-bool slot_in_use(unsigned slot) { return slot < KVR_IMAGE_SLOTS && kvr_images[slot].used != 0; }
+namespace {
 
 // The current image as the pixel calls see it: a free slot is 0 by 0 pixels.
 struct CurrentImage {
@@ -83,7 +83,7 @@ Run inside_run(int start, int count, unsigned limit) {
 }  // namespace
 
 int KVR_Select(unsigned slot) {
-  if (!slot_in_use(slot)) return 1;
+  if (!SlotInUse(slot)) return 1;
   std::copy_backward(kvr_select_history, kvr_select_history + 7, kvr_select_history + 8);
   kvr_select_history[0] = kvr_current_image;
   kvr_current_image = static_cast<int>(slot);
@@ -92,7 +92,7 @@ int KVR_Select(unsigned slot) {
 
 int KVR_SelectBack() {
   const int slot = kvr_select_history[0];
-  if (!slot_in_use(static_cast<unsigned>(slot))) return 1;
+  if (!SlotInUse(static_cast<unsigned>(slot))) return 1;
   kvr_current_image = slot;
   // Entry 7 stays as it was, now held twice.
   std::copy(kvr_select_history + 1, kvr_select_history + 8, kvr_select_history);

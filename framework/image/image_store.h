@@ -47,6 +47,8 @@ extern int last_x, last_y;          // joins successive lines and plots
 
 // Start-up: every slot free, history all 0 (before any window exists).
 void ClearImageStore();
+// True when the slot number is below 256 and the slot holds an image.
+bool SlotInUse(unsigned slot);
 
 int KVR_Select(unsigned slot);
 int KVR_SelectBack();

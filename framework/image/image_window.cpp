@@ -25,8 +25,6 @@ constexpr const char* image_window_class = "kvr_iw";
 constexpr size_t caption_size = 256;  // bytes, zero included
 constexpr size_t remembered_title_size = 256;
 
-bool slot_in_use(unsigned slot) { return slot < KVR_IMAGE_SLOTS && kvr_images[slot].used != 0; }
-
 platform::WindowStyle image_window_style() {
   platform::WindowStyle style;
   style.visible = true;
@@ -150,14 +148,14 @@ int KVR_CreateImage8FL(unsigned slot, const char* title, int x, int y, int width
 }
 
 int KVR_DestroyImage(unsigned slot) {
-  if (!slot_in_use(slot)) return 1;
+  if (!SlotInUse(slot)) return 1;
   kvr_images[slot].used = 0;
   release_slot_objects(kvr_images[slot]);
   return 0;
 }
 
 int KVR_Update(unsigned slot_number) {
-  if (!slot_in_use(slot_number)) return 1;
+  if (!SlotInUse(slot_number)) return 1;
   ImageSlot& slot = kvr_images[slot_number];
   if (slot.zoom == 100) {
     slot.win_dc->presenter.present(*slot.dib);
@@ -170,7 +168,7 @@ int KVR_Update(unsigned slot_number) {
 }
 
 int KVR_Zoom(unsigned slot_number, int zoom) {
-  if (!slot_in_use(slot_number)) return 1;
+  if (!SlotInUse(slot_number)) return 1;
   ImageSlot& slot = kvr_images[slot_number];
   // Paints that arrive during the change find no slot and draw nothing.
   slot.used = 0;
@@ -192,7 +190,7 @@ int KVR_Zoom(unsigned slot_number, int zoom) {
 }
 
 int KVR_ResizeImage(unsigned slot_number, int width, int height) {
-  if (!slot_in_use(slot_number)) return 1;
+  if (!SlotInUse(slot_number)) return 1;
   const ImageSlot& slot = kvr_images[slot_number];
   char title[remembered_title_size];
   platform::copy_utf8_cut(slot.title, title, sizeof title);
@@ -212,7 +210,7 @@ int KVR_ResizeImage(unsigned slot_number, int width, int height) {
 }
 
 int KVR_SetStretchMode(unsigned slot_number, int mode) {
-  if (!slot_in_use(slot_number)) return 1;
+  if (!SlotInUse(slot_number)) return 1;
   ImageSlot& slot = kvr_images[slot_number];
   if (mode == COLORONCOLOR || mode == HALFTONE) {
     slot.win_dc->stretch_mode = static_cast<platform::StretchMode>(mode);
@@ -224,14 +222,14 @@ int KVR_SetStretchMode(unsigned slot_number, int mode) {
 }
 
 int KVR_GetStretchMode(unsigned slot) {
-  if (!slot_in_use(slot)) return 0;
+  if (!SlotInUse(slot)) return 0;
   return static_cast<int>(kvr_images[slot].win_dc->stretch_mode);
 }
 
 int KVR_SetForeground(unsigned slot) {
   if (slot == KVRMAINWINDOW) {
     if (kvr_main_window) platform::bring_to_foreground(kvr_main_window);
-  } else if (slot_in_use(slot)) {
+  } else if (SlotInUse(slot)) {
     platform::bring_to_foreground(kvr_images[slot].hwnd);
   }
   return 0;
@@ -250,7 +248,7 @@ int SelectSlotByWindow(platform::WindowId window) {
 }
 
 void RefreshImageTitle(unsigned slot_number) {
-  if (!slot_in_use(slot_number)) return;
+  if (!SlotInUse(slot_number)) return;
   const ImageSlot& slot = kvr_images[slot_number];
   const bool halftone = slot.win_dc->stretch_mode == platform::StretchMode::halftone;
   platform::set_title(slot.hwnd, image_caption(slot.title, slot.zoom, slot.bits, halftone));
@@ -265,15 +263,10 @@ void BlitToCurrent(platform::Surface* bitmap) {
 
 intptr_t ImageWindowProc(platform::WindowId window, platform::Message& message) {
   using platform::MessageType;
+  if (HandleSnapMessages(window, message)) return 0;
   switch (message.type) {
     case MessageType::paint:
       KVR_Update(static_cast<unsigned>(FindSlotByWindow(window)));
-      return 0;
-    case MessageType::move:
-      KVR_UpdateSnapTable();
-      return 0;
-    case MessageType::moving:
-      if (message.proposed) KVR_SnapWindow(message.proposed, window);
       return 0;
     case MessageType::sizing:
       if (message.proposed) *message.proposed = platform::outer_rect(window);

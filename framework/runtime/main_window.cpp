@@ -107,18 +107,13 @@ void on_command(int command) {
 
 intptr_t main_window_proc(platform::WindowId window, platform::Message& message) {
   using platform::MessageType;
+  if (HandleSnapMessages(window, message)) return 0;
   switch (message.type) {
     case MessageType::create:
       on_create(window);
       return 0;
     case MessageType::destroy:
       platform::post_quit(0);
-      return 0;
-    case MessageType::move:
-      KVR_UpdateSnapTable();
-      return 0;
-    case MessageType::moving:
-      KVR_SnapWindow(message.proposed, window);
       return 0;
     case MessageType::sizing:
       *message.proposed = platform::outer_rect(window);
@@ -184,7 +179,6 @@ void ExitCommand() {
   kvr_line_input.store(0, std::memory_order_release);
   kvr_stop.store(1, std::memory_order_release);
   kvr_exit.store(1, std::memory_order_release);
-  // The text windows' log files are closed here.
   const int t0 = KVR_NowMs();
   while (!WorkerThreadEnded() && MsSince(t0, KVR_NowMs()) <= static_cast<uint32_t>(exit_wait_ms)) {
     platform::sleep_ms(0);

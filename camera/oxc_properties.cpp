@@ -42,6 +42,20 @@ int store_result(int error) {
   return error;
 }
 
+// What both setters do around their write: the checks, then the range, which the write
+// gets and which a property must report to be set.
+template <typename Write>
+int set_property(int property, int camera, Write write) {
+  std::lock_guard lock(oxc_module_lock());
+  if (const int code = check(property, camera)) return code;
+  kvr_camera::CaptureCamera& device = *oxc_cameras[camera].device;
+  const uint32_t control = control_of(property, camera);
+  kvr_camera::PropertyRange range;
+  if (store_result(device.query_range(control, range)) != 0) return oxc_property_no_range;
+  if (store_result(write(device, control, range)) != 0) return oxc_property_refused;
+  return oxc_property_done;
+}
+
 }  // namespace
 
 void oxc_gather_available(oxc_Camera& camera) {
@@ -67,24 +81,15 @@ double oxc_GetValue(int property, int camera, int* automatic) {
 }
 
 int oxc_SetValue(int property, int camera, double percent) {
-  std::lock_guard lock(oxc_module_lock());
-  if (const int code = check(property, camera)) return code;
-  kvr_camera::CaptureCamera& device = *oxc_cameras[camera].device;
-  const uint32_t control = control_of(property, camera);
-  kvr_camera::PropertyRange range;
-  if (store_result(device.query_range(control, range)) != 0) return oxc_property_no_range;
-  if (store_result(device.write_manual(control, value_for_percent(percent, range))) != 0)
-    return oxc_property_refused;
-  return oxc_property_done;
+  return set_property(property, camera,
+                      [percent](kvr_camera::CaptureCamera& device, uint32_t control,
+                                kvr_camera::PropertyRange range) {
+                        return device.write_manual(control, value_for_percent(percent, range));
+                      });
 }
 
 int oxc_SetAuto(int property, int camera) {
-  std::lock_guard lock(oxc_module_lock());
-  if (const int code = check(property, camera)) return code;
-  kvr_camera::CaptureCamera& device = *oxc_cameras[camera].device;
-  const uint32_t control = control_of(property, camera);
-  kvr_camera::PropertyRange range;
-  if (store_result(device.query_range(control, range)) != 0) return oxc_property_no_range;
-  if (store_result(device.write_auto(control, true)) != 0) return oxc_property_refused;
-  return oxc_property_done;
+  return set_property(property, camera,
+                      [](kvr_camera::CaptureCamera& device, uint32_t control,
+                         kvr_camera::PropertyRange) { return device.write_auto(control, true); });
 }

@@ -221,7 +221,8 @@ void add_row(WindowId window, const Layout& layout, int index, Row& row) {
         control.automatic);
 }
 
-// The page's window, hidden, with all its controls; nullptr when it cannot be made.
+// The page's window with all its controls, shown in front with the first row (or Close)
+// focused; nullptr when it cannot be made.
 WindowId make_page(Page& page, const std::string& caption) {
   const Layout layout = lay_out(page);
   const int rows_shown = std::max<int>(1, static_cast<int>(page.rows.size()));

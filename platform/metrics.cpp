@@ -79,26 +79,11 @@ Metrics measure() {
   return m;
 }
 
-std::mutex metrics_mutex;
-Metrics current;
-bool measured = false;
-
 }  // namespace
 
 const Metrics& metrics() {
-  std::lock_guard lock(metrics_mutex);
-  if (!measured) {
-    current = measure();
-    measured = true;
-  }
-  return current;
-}
-
-void refresh_metrics() {
-  forget_window_manager_state();
-  std::lock_guard lock(metrics_mutex);
-  current = measure();
-  measured = true;
+  static const Metrics measured = measure();
+  return measured;
 }
 
 }  // namespace platform

@@ -18,8 +18,7 @@ struct Metrics {
   int screen_bits_per_pixel = 0;      // ZPixmap bits per pixel of the default visual
 };
 
-// Read once per process on first use (and again after refresh_metrics).
+// Read once per process on first use.
 const Metrics& metrics();
-void refresh_metrics();
 
 }  // namespace platform

@@ -233,12 +233,6 @@ bool window_manager_running() {
   return state == 1;
 }
 
-void forget_window_manager_state() {
-  wm_state.store(-1);
-  std::lock_guard lock(extents_mutex);
-  extents_by_style.clear();
-}
-
 Extents expected_extents(const WindowStyle& style) {
   if (style.popup || style.child || !window_manager_running()) return {};
   auto key = std::make_tuple(style.caption, style.resizable, style.close_box);

@@ -152,8 +152,7 @@ bool run_event_filters(XEvent& event);
 void begin_closing(Display* display);
 
 // window_manager.cpp
-bool window_manager_running();  // checked once per process (again after refresh_metrics)
-void forget_window_manager_state();
+bool window_manager_running();  // checked once per process
 Extents expected_extents(const WindowStyle& style);
 // `whole` is the size of the X window: the client area and the menu bar band.
 void set_wm_properties(Display* display, ::Window xid, const WindowStyle& style, Size whole,

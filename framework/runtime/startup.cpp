@@ -86,7 +86,6 @@ int RunFramework(int, char**) {
     platform::message_box(nullptr, "Over instance limit!", "KOVRAL");
     return 1;
   }
-  // The image codecs start here, before any other thread of the process.
   InitClock();
   clear_tables();
   take_directories();

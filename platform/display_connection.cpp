@@ -175,6 +175,16 @@ unsigned long pixel_for(_XDisplay* display, uint32_t rgb) {
          channel_in_mask(rgb & 0xFF, static_cast<uint32_t>(visual->blue_mask));
 }
 
+int bits_per_pixel_of_depth(_XDisplay* display, int depth) {
+  int count = 0, bits = 0;
+  if (XPixmapFormatValues* formats = XListPixmapFormats(display, &count)) {
+    for (int i = 0; i < count; ++i)
+      if (formats[i].depth == depth) bits = formats[i].bits_per_pixel;
+    XFree(formats);
+  }
+  return bits;
+}
+
 bool window_manager_present(_XDisplay* display) {
   Atom check = atom(display, "_NET_SUPPORTING_WM_CHECK");
   auto read_check = [&](::Window w) -> ::Window {

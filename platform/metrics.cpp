@@ -41,13 +41,8 @@ Rect work_area(Display* d) {
 
 int bits_per_pixel(Display* d) {
   int depth = DefaultDepth(d, DefaultScreen(d));
-  int count = 0, bits = depth;
-  if (XPixmapFormatValues* formats = XListPixmapFormats(d, &count)) {
-    for (int i = 0; i < count; ++i)
-      if (formats[i].depth == depth) bits = formats[i].bits_per_pixel;
-    XFree(formats);
-  }
-  return bits;
+  int bits = native::bits_per_pixel_of_depth(d, depth);
+  return bits ? bits : depth;
 }
 
 Metrics measure() {

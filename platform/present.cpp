@@ -288,12 +288,7 @@ PixelFormat format_of(Display* display, const XWindowAttributes& a) {
   f.red = static_cast<uint32_t>(a.visual->red_mask);
   f.green = static_cast<uint32_t>(a.visual->green_mask);
   f.blue = static_cast<uint32_t>(a.visual->blue_mask);
-  int count = 0;
-  if (XPixmapFormatValues* formats = XListPixmapFormats(display, &count)) {
-    for (int i = 0; i < count; ++i)
-      if (formats[i].depth == a.depth) f.bits_per_pixel = formats[i].bits_per_pixel;
-    XFree(formats);
-  }
+  f.bits_per_pixel = native::bits_per_pixel_of_depth(display, a.depth);
   uint32_t depth_bits = a.depth >= 32 ? 0xFFFFFFFFu : (1u << a.depth) - 1;
   f.unused = depth_bits & ~(f.red | f.green | f.blue);
   f.exact = a.depth == 24 && f.bits_per_pixel == 32 && f.red == 0xFF0000 && f.green == 0x00FF00 &&

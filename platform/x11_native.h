@@ -37,6 +37,8 @@ unsigned long pixel_for(_XDisplay* display, uint32_t rgb);
 // An 8-bit colour channel placed in a visual's channel mask, narrowed to its bits or
 // widened by repeating its top bits, so that 255 fills the mask.
 uint32_t channel_in_mask(uint32_t value8, uint32_t mask);
+// Bits per pixel of the server's ZPixmap images of a depth, 0 when it has no such depth.
+int bits_per_pixel_of_depth(_XDisplay* display, int depth);
 // True when a window manager announces itself on the root window.
 bool window_manager_present(_XDisplay* display);
 

@@ -14,6 +14,9 @@ namespace stereo {
 constexpr int kColumnEdge = 8;
 // Columns handled together; frame strides are multiples of it.
 constexpr int kColumnLanes = 16;
+// Row numbers and run lengths are 16-bit lanes, with 0xFFFF for "no row": frames are
+// at most this tall.
+constexpr int kMaxColumnHeight = 65535;
 
 // One frame's per-pixel planes, rows top first, `stride` values from row to row.
 struct ColumnFrame {

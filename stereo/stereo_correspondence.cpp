@@ -87,6 +87,7 @@ extern "C" void cvFindStereoCorrespondence(const CvArr* leftImage, const CvArr* 
   if (left->cols != right->cols || left->rows != right->rows || left->cols != depth->cols ||
       left->rows != depth->rows)
     return report("images differ in size");
+  if (left->rows > kMaxColumnHeight) return report("images taller than 65535 rows");
 
   const int width = left->cols, height = left->rows;
   if (width == 0 || height == 0) return;

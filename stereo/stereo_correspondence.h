@@ -11,8 +11,9 @@ extern "C" {
 #endif
 
 // leftImage, rightImage and depthImage: 8-bit single-channel images (or matrices) of one
-// size; the left image is the reference. mode: CV_DISPARITY_BIRCHFIELD. Disparities 0 to
-// maxDisparity are searched; disparity d is written to depthImage as d * 255 / maxDisparity.
+// size, at most 65535 rows; the left image is the reference. mode: CV_DISPARITY_BIRCHFIELD.
+// Disparities 0 to maxDisparity are searched; disparity d is written to depthImage as
+// d * 255 / maxDisparity.
 // param1: occlusion penalty, param2: match reward (grey levels); param3, param4, param5:
 // sizes (pixels) of a highly, a moderately and a slightly reliable region. An invalid call
 // writes nothing and reports the reason on stderr.

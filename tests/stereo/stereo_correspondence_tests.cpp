@@ -300,6 +300,14 @@ TEST(StereoCorrespondence, InvalidCallsWriteNothingAndSayWhy) {
   cvFindStereoCorrespondence(left, right, 0, wide_depth.get(), 10, 15, 3, 6, 8, 15);
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "cvFindStereoCorrespondence: images must be 8-bit, 1 channel\n");
+  // Row numbers along a column are 16-bit: the tallest image has 65535 rows.
+  const Image tall = make_image(1, 65536);
+  cvSet(tall.get(), cvScalar(0x5A));
+  testing::internal::CaptureStderr();
+  cvFindStereoCorrespondence(tall.get(), tall.get(), 0, tall.get(), 10, 15, 3, 6, 8, 15);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "cvFindStereoCorrespondence: images taller than 65535 rows\n");
+  EXPECT_EQ(pixels(tall.get()), std::vector<uint8_t>(65536, 0x5A));
 }
 
 TEST(StereoCorrespondence, MiddleburyPairsAreUnderTenPercentBadPixels) {

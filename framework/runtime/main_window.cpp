@@ -25,9 +25,10 @@ constexpr int entry_step_ms = 20;
 constexpr int entry_rest_ms = 500;
 constexpr int exit_wait_ms = 2000;
 
-// Waits on the clock without pumping messages.
+// Waits on the clock without pumping messages, sleeping a millisecond at a time so that
+// the second of the entry animation does not keep a processor busy.
 void wait_without_pumping(int since, int ms) {
-  while (MsSince(since, KVR_NowMs()) < static_cast<uint32_t>(ms)) platform::sleep_ms(0);
+  while (MsSince(since, KVR_NowMs()) < static_cast<uint32_t>(ms)) platform::sleep_ms(1);
 }
 
 // A window manager may frame a fixed-size window other than it said beforehand; the

@@ -65,11 +65,6 @@ std::vector<uint8_t> latin1_from_utf8(const std::vector<uint8_t>& utf8) {
   return out;
 }
 
-std::string utf8_from_latin1(const std::vector<uint8_t>& latin1) {
-  std::u16string units(latin1.begin(), latin1.end());
-  return utf16_to_utf8(units);
-}
-
 struct PutRequest {
   std::vector<ClipboardFormat> formats;
   std::promise<bool> done;
@@ -575,7 +570,7 @@ std::optional<std::string> clipboard_take_text() {
   Answer utf8 = read_target("UTF8_STRING");
   if (auto text = bytes_of(utf8)) return std::string(text->begin(), text->end());
   if (utf8.timed_out) return std::nullopt;  // an owner that does not answer is not asked twice
-  if (auto latin1 = bytes_of(read_target("STRING"))) return utf8_from_latin1(*latin1);
+  if (auto latin1 = bytes_of(read_target("STRING"))) return latin1_to_utf8({reinterpret_cast<const char*>(latin1->data()), latin1->size()});
   return std::nullopt;
 }
 

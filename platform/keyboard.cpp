@@ -115,16 +115,7 @@ std::string typed_text(WindowRecord* top, XKeyEvent& event, KeySym& sym) {
   } else {
     // No input method: Latin-1 from the plain lookup.
     length = XLookupString(&event, buffer.data(), static_cast<int>(buffer.size()), &sym, nullptr);
-    std::string latin(buffer.data(), length > 0 ? length : 0), utf8;
-    for (unsigned char c : latin) {
-      if (c < 0x80) {
-        utf8 += static_cast<char>(c);
-      } else {
-        utf8 += static_cast<char>(0xC0 | (c >> 6));
-        utf8 += static_cast<char>(0x80 | (c & 0x3F));
-      }
-    }
-    return utf8;
+    return latin1_to_utf8({buffer.data(), static_cast<size_t>(length > 0 ? length : 0)});
   }
   return std::string(buffer.data(), length > 0 ? length : 0);
 }

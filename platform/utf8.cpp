@@ -88,6 +88,13 @@ std::string utf16_to_utf8(std::u16string_view text) {
   return out;
 }
 
+std::string latin1_to_utf8(std::string_view latin1) {
+  std::string out;
+  out.reserve(latin1.size());
+  for (char c : latin1) append_utf8(out, static_cast<unsigned char>(c));
+  return out;
+}
+
 size_t utf8_fit(std::string_view text, size_t max_bytes) {
   if (text.size() <= max_bytes) return text.size();
   size_t n = max_bytes;

@@ -9,6 +9,8 @@ namespace platform {
 
 std::u16string utf8_to_utf16(std::string_view text);
 std::string utf16_to_utf8(std::u16string_view text);
+// Latin-1 bytes (each one a character of U+0000 .. U+00FF) as UTF-8.
+std::string latin1_to_utf8(std::string_view latin1);
 
 // Length in bytes of the longest prefix of text that fits in max_bytes and ends on a
 // character boundary.

@@ -34,3 +34,10 @@ TEST(Utf8, CutsNeverSplitACharacter) {
   EXPECT_STREQ(buffer, "a");
   EXPECT_EQ(utf16_fit(u"a\U0001F600", 2), 1u);
 }
+
+TEST(Utf8, Latin1BytesBecomeTheirCharacters) {
+  EXPECT_EQ(latin1_to_utf8("A z"), "A z");
+  EXPECT_EQ(latin1_to_utf8("caf\xE9"), "caf\xC3\xA9");
+  EXPECT_EQ(latin1_to_utf8("\x80\xFF"), "\xC2\x80\xC3\xBF");
+  EXPECT_EQ(latin1_to_utf8(std::string_view("\0x", 2)), std::string("\0x", 2));
+}

@@ -21,7 +21,7 @@ constexpr int kMaxColumnHeight = 65535;
 // One frame's per-pixel planes, rows top first, `stride` values from row to row.
 struct ColumnFrame {
   const uint16_t* edges;  // see find_column_edges
-  int width, height, stride;
+  int height, stride;
 };
 
 // edges[y * stride + x] = 0xFFFF where left pixels (x, y-1) and (x, y) differ by

@@ -117,7 +117,7 @@ extern "C" void cvFindStereoCorrespondence(const CvArr* leftImage, const CvArr* 
   });
 
   find_column_edges(left->data.ptr, left->step, width, height, e.stride, e.edges.data());
-  const ColumnFrame frame{e.edges.data(), width, height, e.stride};
+  const ColumnFrame frame{e.edges.data(), height, e.stride};
   uint16_t* in = e.disparity.data();
   uint16_t* out = e.filtered.data();
   for (double size : {param3, param4, param5}) {

@@ -56,6 +56,10 @@ std::mutex& registry_mutex() {
   return mutex;
 }
 bool is_live_locked(WindowRecord* window) { return window && live_windows().count(window); }
+WindowRecord* live_record(WindowId window) {
+  std::lock_guard lock(registry_mutex());
+  return is_live_locked(window) ? window : nullptr;
+}
 void register_live(WindowRecord* window) {
   std::lock_guard lock(registry_mutex());
   live_windows().insert(window);

@@ -109,11 +109,6 @@ void link(ThreadState& t, WindowRecord* w) {
   if (w->owner) w->owner->owned.push_back(w);
 }
 
-WindowRecord* checked(WindowId window) {
-  std::lock_guard lock(registry_mutex());
-  return is_live_locked(window) ? window : nullptr;
-}
-
 }  // namespace
 
 bool register_class(const WindowClass& window_class) {
@@ -158,7 +153,7 @@ WindowId create_window(const CreateParams& p) {
     make_child(t, w, p);
   } else {
     // Owned by the owner's top-level window, as children cannot own.
-    w->owner = checked(p.owner) ? top_level_of(p.owner) : nullptr;
+    w->owner = live_record(p.owner) ? top_level_of(p.owner) : nullptr;
     w->menu = p.menu_bar;
     if (p.menu_bar) w->menu_band = metrics().menu_bar_height;
     make_top_level(t, w, p);
@@ -190,9 +185,9 @@ WindowId create_window(const CreateParams& p) {
     destroy_window(w);
     return nullptr;
   }
-  if (!checked(w)) return nullptr;
+  if (!live_record(w)) return nullptr;
   if (p.style.visible && !w->visible) show_window(w, true);
-  return checked(w);
+  return live_record(w);
 }
 
 void destroy_window(WindowId window) {
@@ -247,7 +242,7 @@ void destroy_window(WindowId window) {
   if (t.dispatch_depth == 0) t.graveyard.clear();
 }
 
-bool is_window(WindowId window) { return checked(window) != nullptr; }
+bool is_window(WindowId window) { return live_record(window) != nullptr; }
 
 bool owned_by_current_thread(WindowId window) {
   std::lock_guard lock(registry_mutex());
@@ -255,7 +250,7 @@ bool owned_by_current_thread(WindowId window) {
 }
 
 void show_window(WindowId window, bool visible) {
-  WindowRecord* w = checked(window);
+  WindowRecord* w = live_record(window);
   if (!w || w->visible == visible) return;
   w->visible = visible;
   Display* d = w->display;
@@ -284,7 +279,7 @@ void show_window(WindowId window, bool visible) {
 }
 
 bool is_visible(WindowId window) {
-  WindowRecord* w = checked(window);
+  WindowRecord* w = live_record(window);
   return w && w->visible;
 }
 
@@ -312,7 +307,7 @@ std::string title(WindowId window) {
 std::u16string title_utf16(WindowId window) { return utf8_to_utf16(title(window)); }
 
 WindowId parent_of(WindowId window) {
-  WindowRecord* w = checked(window);
+  WindowRecord* w = live_record(window);
   return w ? w->parent : nullptr;
 }
 
@@ -322,7 +317,7 @@ WindowId owner_of(WindowId window) {
 }
 
 int control_id(WindowId window) {
-  WindowRecord* w = checked(window);
+  WindowRecord* w = live_record(window);
   return w ? w->control_id : 0;
 }
 
@@ -341,17 +336,17 @@ std::vector<WindowId> children_of(WindowId parent) {
 }
 
 std::string class_name_of(WindowId window) {
-  WindowRecord* w = checked(window);
+  WindowRecord* w = live_record(window);
   return w ? w->window_class.name : std::string();
 }
 
 void* user_data(WindowId window) {
-  WindowRecord* w = checked(window);
+  WindowRecord* w = live_record(window);
   return w ? w->user_data : nullptr;
 }
 
 void set_user_data(WindowId window, void* data) {
-  if (WindowRecord* w = checked(window)) w->user_data = data;
+  if (WindowRecord* w = live_record(window)) w->user_data = data;
 }
 
 void invalidate(WindowId window) {
@@ -377,17 +372,17 @@ intptr_t default_window_proc(WindowId window, Message& message) {
 namespace native {
 
 _XDisplay* display_of(WindowId window) {
-  WindowRecord* w = checked(window);
+  WindowRecord* w = live_record(window);
   return w ? w->display : nullptr;
 }
 
 unsigned long client_xid(WindowId window) {
-  WindowRecord* w = checked(window);
+  WindowRecord* w = live_record(window);
   return w ? w->client : 0;
 }
 
 unsigned long top_xid(WindowId window) {
-  WindowRecord* w = checked(window);
+  WindowRecord* w = live_record(window);
   return w ? w->top : 0;
 }
 

@@ -186,11 +186,6 @@ void apply_geometry(WindowRecord* w, std::optional<Point> at, std::optional<Size
   report_geometry(w, Report::at_once);
 }
 
-WindowRecord* live(WindowId window) {
-  std::lock_guard lock(registry_mutex());
-  return is_live_locked(window) ? window : nullptr;
-}
-
 // Geometry reads from another thread pull the owner's events into Xlib's queue: wake it.
 Geometry geometry_for_caller(WindowRecord* w) {
   Geometry g = read_geometry(w);
@@ -315,7 +310,7 @@ void report_geometry(WindowRecord* w, Report how) {
     m.y = outer.top;
     deliver(w, how, m);
   }
-  if (resized && live(w)) {
+  if (resized && live_record(w)) {
     Message m;
     m.type = MessageType::size;
     m.x = g.client.width();
@@ -394,7 +389,7 @@ void dispatch_drag_end(WindowRecord* w, Message& message) {
   t.drag_end_modifiers = static_cast<int>(message.modifiers);
   send_message(w, message);
   t.drag_end_modifiers = -1;
-  if (!live(w)) return;
+  if (!live_record(w)) return;
   w->drag_dispatch = false;
   if (proposed != now) {
     Size client = {proposed.width() - w->extents.left - w->extents.right,
@@ -453,7 +448,7 @@ Size client_size(WindowId window) {
 }
 
 void move_window(WindowId window, int x, int y) {
-  WindowRecord* w = live(window);
+  WindowRecord* w = live_record(window);
   if (!w) return;
   Geometry g = read_geometry(w);
   Point now = w->is_top_level() ? Point{g.outer.left, g.outer.top} : g.position;
@@ -462,7 +457,7 @@ void move_window(WindowId window, int x, int y) {
 }
 
 void resize_client(WindowId window, int client_width, int client_height) {
-  WindowRecord* w = live(window);
+  WindowRecord* w = live_record(window);
   if (!w) return;
   Rect now = read_geometry(w).client;
   if (now.width() == client_width && now.height() == client_height) return;
@@ -477,7 +472,7 @@ Size outer_size_for_client(int client_width, int client_height, const WindowStyl
 }
 
 void bring_to_foreground(WindowId window) {
-  WindowRecord* w = live(window);
+  WindowRecord* w = live_record(window);
   if (!w) return;
   WindowRecord* top = top_level_of(w);
   if (!top->visible) show_window(top, true);

@@ -126,6 +126,8 @@ ThreadState* this_thread_if_attached();
 // Registry of live windows, shared by all threads.
 std::mutex& registry_mutex();
 bool is_live_locked(WindowRecord* window);
+// The window's record while the window lives, nullptr otherwise.
+WindowRecord* live_record(WindowId window);
 void register_live(WindowRecord* window);
 void unregister_live(WindowRecord* window);
 

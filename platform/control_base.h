@@ -16,7 +16,7 @@ struct ControlState {
   bool focused = false;
   look::Canvas canvas;
   // Called by the dialog keys when Tab brings the focus to this control.
-  virtual void focus_by_tab() {}
+  virtual void focus_by_tab(WindowId /*self*/) {}
 };
 
 // Registers a class with the button-face background once per process (later calls only

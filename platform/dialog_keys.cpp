@@ -23,7 +23,7 @@ void move_focus(WindowId dialog, WindowId from, bool forward) {
   long at = std::find(stops.begin(), stops.end(), from) - stops.begin();
   long next = at == n ? (forward ? 0 : n - 1) : (at + (forward ? 1 : n - 1)) % n;
   WindowId target = stops[static_cast<size_t>(next)];
-  if (ControlState* state = control_state(target)) state->focus_by_tab();
+  if (ControlState* state = control_state(target)) state->focus_by_tab(target);
   set_focus(target);
   invalidate(target);
 }

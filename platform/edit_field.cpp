@@ -32,10 +32,7 @@ struct EditState : ControlState {
   bool dragging = false;
   char16_t pending_high = 0;  // first half of a surrogate pair being typed
 
-  void focus_by_tab() override {
-    anchor = 0;
-    caret = text.size();
-  }
+  void focus_by_tab(WindowId self) override;
   bool has_selection() const { return caret != anchor; }
   size_t selection_start() const { return std::min(caret, anchor); }
   size_t selection_end() const { return std::max(caret, anchor); }
@@ -97,6 +94,13 @@ void sync_from_title(WindowId window, EditState& state) {
   state.text = std::move(current);
   state.caret = state.anchor = 0;
   state.scroll = 0;
+}
+
+// Tab selects the whole text, the program's latest one.
+void EditState::focus_by_tab(WindowId self) {
+  sync_from_title(self, *this);
+  anchor = 0;
+  caret = text.size();
 }
 
 void keep_caret_visible(WindowId window, EditState& state) {

@@ -226,6 +226,20 @@ TEST_F(ControlsTest, TabAndShiftTabWalkTheTabStopsAndFieldsReportTheirFocus) {
   EXPECT_TRUE(pump([&] { return title(three) == "3"; })) << title(three);
 }
 
+// The program may set a field's text while a Tab to it is already queued: the Tab
+// selects the new text, so typing replaces all of it.
+TEST_F(ControlsTest, TabSelectsTheTextTheProgramSetJustBefore) {
+  WindowId one = create_edit(dialog, 1, {10, 10, 110, 34}, "one");
+  WindowId two = create_edit(dialog, 2, {10, 40, 110, 64}, "old");
+  set_focus(one);
+  kvt::pump_pending();
+  driver.key_stroke(XK_Tab);  // waits until the server has sent the key
+  set_title(two, "new");
+  ASSERT_TRUE(pump([&] { return focused_window() == two; }));
+  driver.type_text("3");
+  EXPECT_TRUE(pump([&] { return title(two) == "3"; })) << title(two);
+}
+
 TEST_F(ControlsTest, AFieldReportsTheFocusLeavingAndComingBackWithItsWindow) {
   WindowId edit = create_edit(dialog, 1, {10, 10, 110, 34}, "one");
   set_focus(edit);

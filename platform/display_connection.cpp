@@ -1,6 +1,6 @@
 // X connections: the process-wide set-up (XInitThreads first, UTF-8 character type, one
 // error handler that routes errors by connection to thread-local traps), one connection
-// per window-owning thread, interned atoms, colour pixels and the event filters.
+// per window-owning thread, interned atoms and colour pixels.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
@@ -65,9 +65,6 @@ void choose_character_type() {
   if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
 }
 
-std::mutex filters_mutex;
-std::vector<native::EventFilter> filters;
-
 }  // namespace
 
 void process_init() {
@@ -93,18 +90,6 @@ struct ProcessSetUpBeforeMain {
 void begin_closing(Display* display) {
   closing_connection = true;
   XSetIOErrorExitHandler(display, keep_running, nullptr);
-}
-
-bool run_event_filters(XEvent& event) {
-  std::vector<native::EventFilter> copy;
-  {
-    std::lock_guard lock(filters_mutex);
-    if (filters.empty()) return false;
-    copy = filters;
-  }
-  for (auto filter : copy)
-    if (filter(event)) return true;
-  return false;
 }
 
 namespace native {
@@ -205,11 +190,6 @@ bool window_manager_present(_XDisplay* display) {
   };
   ::Window wm = read_check(DefaultRootWindow(display));
   return wm != 0 && read_check(wm) == wm;
-}
-
-void add_event_filter(EventFilter filter) {
-  std::lock_guard lock(filters_mutex);
-  filters.push_back(filter);
 }
 
 }  // namespace native

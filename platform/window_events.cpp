@@ -110,7 +110,6 @@ void client_message(ThreadState& t, XClientMessageEvent& e) {
 
 void handle_event(ThreadState& t, XEvent& event) {
   if (XFilterEvent(&event, None)) return;
-  if (run_event_filters(event)) return;
   switch (event.type) {
     case Expose:
       if (WindowRecord* w = record_for_xid(t, event.xexpose.window)) {

@@ -148,7 +148,6 @@ WindowRecord* top_level_of(WindowRecord* window);
 WindowRecord* record_for_xid(ThreadState& t, ::Window xid);
 
 // display_connection.cpp
-bool run_event_filters(XEvent& event);
 // The calling thread is about to close its connection at its end: a server that is
 // already gone must not end the process from here.
 void begin_closing(Display* display);

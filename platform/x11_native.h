@@ -7,7 +7,6 @@
 #include "window.h"
 
 struct _XDisplay;
-union _XEvent;
 
 namespace platform::native {
 
@@ -65,10 +64,5 @@ class ErrorTrap {
   int code_ = 0;
   unsigned long synced_before_ = 0;  // number of the next request at the last sync
 };
-
-// Sees every X event of a thread's connection before the window code translates it
-// (shared-memory completions, drop protocol ...). Returns true when it consumed the event.
-using EventFilter = bool (*)(_XEvent& event);
-void add_event_filter(EventFilter filter);
 
 }  // namespace platform::native

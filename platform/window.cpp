@@ -386,11 +386,6 @@ unsigned long top_xid(WindowId window) {
   return w ? w->top : 0;
 }
 
-WindowId window_from_xid(unsigned long xid) {
-  ThreadState* t = this_thread_if_attached();
-  return t ? record_for_xid(*t, xid) : nullptr;
-}
-
 }  // namespace native
 
 }  // namespace platform

@@ -24,8 +24,6 @@ _XDisplay* display_of(WindowId window);
 unsigned long client_xid(WindowId window);
 // Outermost X window the program created for it (the one the window manager frames).
 unsigned long top_xid(WindowId window);
-// The platform window of an X window of the calling thread, nullptr when none.
-WindowId window_from_xid(unsigned long xid);
 // Wakes the owner thread's get_message after another thread used its connection.
 void wake_owner(WindowId window);
 

@@ -45,6 +45,12 @@ WindowId create_control(const char* class_name, WindowId parent, int id, const R
   return control;
 }
 
+bool belongs_to(WindowId window, WindowId ancestor) {
+  for (WindowId w = window; w; w = parent_of(w))
+    if (w == ancestor) return true;
+  return false;
+}
+
 ControlState* control_state(WindowId window) {
   if (!class_name_of(window).starts_with(control_prefix)) return nullptr;
   return static_cast<ControlState*>(user_data(window));

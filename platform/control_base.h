@@ -33,6 +33,9 @@ State* state_of(WindowId control) {
   return static_cast<State*>(user_data(control));
 }
 
+// True when window is ancestor itself or one of its children, at any depth.
+bool belongs_to(WindowId window, WindowId ancestor);
+
 // The platform's control state of a window, nullptr when it is not a control of ours.
 ControlState* control_state(WindowId window);
 // The parent's visible tab stops in creation order.

@@ -10,12 +10,6 @@
 namespace platform {
 namespace {
 
-bool belongs_to(WindowId window, WindowId dialog) {
-  for (WindowId w = window; w; w = parent_of(w))
-    if (w == dialog) return true;
-  return false;
-}
-
 void move_focus(WindowId dialog, WindowId from, bool forward) {
   std::vector<WindowId> stops = tab_stops_of(dialog);
   if (stops.empty()) return;

@@ -109,12 +109,6 @@ intptr_t box_proc(WindowId box, Message& message) {
   }
 }
 
-bool belongs_to(WindowId window, WindowId ancestor) {
-  for (WindowId w = window; w; w = parent_of(w))
-    if (w == ancestor) return true;
-  return false;
-}
-
 // The owner is disabled while the box is up: its input and close requests go nowhere.
 bool is_owner_input(const Message& message, WindowId owner) {
   switch (message.type) {

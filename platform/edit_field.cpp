@@ -45,9 +45,7 @@ std::vector<int> caret_offsets(const std::u16string& text) {
   int x = 0;
   for (size_t i = 0; i < text.size();) {
     size_t start = i;
-    char32_t c = text[i++];
-    if (is_high_surrogate(static_cast<char16_t>(c)) && i < text.size() && is_low_surrogate(text[i]))
-      c = 0x10000 + ((c - 0xD800) << 10) + (text[i++] - 0xDC00);
+    char32_t c = next_character(text, i);
     for (size_t j = start; j < i; ++j) offsets[j] = x;
     x += char_advance(ui_font(), c);
   }

@@ -72,13 +72,4 @@ inline int cells_of(char32_t character) {
   return character < 0x80 ? 1 : character < 0x10000 ? 2 : 4;
 }
 
-// The next character of UTF-16 text; a lone surrogate gives U+FFFD.
-inline char32_t next_character(std::u16string_view text, size_t& i) {
-  char16_t unit = text[i++];
-  if (unit >= 0xD800 && unit <= 0xDBFF && i < text.size() && text[i] >= 0xDC00 && text[i] <= 0xDFFF)
-    return 0x10000 + ((char32_t(unit) - 0xD800) << 10) + (char32_t(text[i++]) - 0xDC00);
-  if (unit >= 0xD800 && unit <= 0xDFFF) return 0xFFFD;
-  return unit;
-}
-
 }  // namespace platform

@@ -7,6 +7,15 @@
 
 namespace platform {
 
+// The character of UTF-16 text at i, advancing i past it; a lone surrogate gives U+FFFD.
+inline char32_t next_character(std::u16string_view text, size_t& i) {
+  char16_t unit = text[i++];
+  if (unit >= 0xD800 && unit <= 0xDBFF && i < text.size() && text[i] >= 0xDC00 && text[i] <= 0xDFFF)
+    return 0x10000 + ((char32_t(unit) - 0xD800) << 10) + (char32_t(text[i++]) - 0xDC00);
+  if (unit >= 0xD800 && unit <= 0xDFFF) return 0xFFFD;
+  return unit;
+}
+
 std::u16string utf8_to_utf16(std::string_view text);
 std::string utf16_to_utf8(std::u16string_view text);
 // Latin-1 bytes (each one a character of U+0000 .. U+00FF) as UTF-8.

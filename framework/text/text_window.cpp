@@ -143,6 +143,7 @@ int KVR_OpenTextWindow(int n, int x, int y, int width, int height) {
   if (height < 0) height = kvr_text_default_height;
   slot.width = width;
   slot.height = height;
+  const int previous_current = kvr_current_text_window.load(std::memory_order_acquire);
   kvr_current_text_window.store(n, std::memory_order_release);
   set_colours(slot, 0x000000, 0xFFFFFF);
 
@@ -158,7 +159,10 @@ int KVR_OpenTextWindow(int n, int x, int y, int width, int height) {
   params.style = {.resizable = true};
   params.owner = kvr_main_window;
   slot.window = platform::create_window(params);
-  if (slot.window == nullptr) return 2;
+  if (slot.window == nullptr) {
+    kvr_current_text_window.store(previous_current, std::memory_order_release);  // nothing opened
+    return 2;
+  }
 
   slot.window_dc = new platform::Presenter(platform::Presenter::for_window(slot.window));
   slot.backing = platform::create_surface(width, height, 32);  // all black

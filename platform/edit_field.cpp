@@ -372,7 +372,10 @@ intptr_t edit_proc(WindowId window, Message& message) {
       if (message.button == 1) state->dragging = false;
       return 0;
     case MessageType::command:
-      if (message.source == nullptr) run_command(window, *state, message.command);
+      if (message.source == nullptr) {
+        sync_from_title(window, *state);  // the menu's command comes late: act on the latest text
+        run_command(window, *state, message.command);
+      }
       return 0;
     default:
       break;

@@ -174,3 +174,26 @@ TEST(WorkImageLimits, ViewsAndSizesTheLoopAccepts) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FrameWords, BlueGreenRedBytesAndGreyBytesBecomeSlotWords) {
+  std::vector<uint8_t> bgr(kFrameWidth * kFrameHeight * 3), grey(kFrameWidth * kFrameHeight);
+  for (size_t i = 0; i < grey.size(); ++i) {
+    bgr[3 * i] = 255;  // a pure blue frame
+    bgr[3 * i + 1] = static_cast<uint8_t>(i);
+    bgr[3 * i + 2] = static_cast<uint8_t>(i >> 8);
+    grey[i] = static_cast<uint8_t>(i * 7);
+  }
+  grey[5] = 0x80;
+  std::vector<uint32_t> words(grey.size());
+  BgrToWords(bgr.data(), words.data());
+  for (size_t i = 0; i < words.size(); ++i)
+    ASSERT_EQ(words[i], ((i >> 8) & 0xFF) << 16 | (i & 0xFF) << 8 | 0xFF) << i;
+  EXPECT_EQ(words[0], 0x0000FFu);
+  GreyToWords(grey.data(), words.data());
+  EXPECT_EQ(words[5], 0x808080u);
+  for (size_t i = 0; i < words.size(); ++i) ASSERT_EQ(words[i], grey[i] * 0x010101u) << i;
+}
+
+}  // namespace

@@ -77,7 +77,8 @@ TEST(MainWindowGeometry, CreatedCentred55AboveItsRestThenDropsBouncesAndRestsOnT
 TEST(MainWindowGeometry, ASizeChangeFromOutsideTheProgramIsTakenBack) {
   kvt::XDriver x;
   kvt::ScriptProcess program(KVR_SCRIPT_IDLE);
-  ASSERT_TRUE(program.wait_for("instance 0"));
+  // Start-up has settled the window's place and size only once its message loop runs.
+  ASSERT_TRUE(program.wait_for("interface loop"));
   const kvt::XWindowId window = x.find_window(kvr_main_caption);
   ASSERT_NE(window, 0u);
   const kvt::Rect before = x.outer_rect(window);

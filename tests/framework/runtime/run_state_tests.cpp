@@ -103,8 +103,12 @@ TEST_F(PollingMain, ExitWithCtrlHeldIsIgnored) {
 }
 
 TEST_F(PollingMain, TheMenuBarsStopStartAndExit) {
-  const std::vector<int> items = menu_item_centres(keys.x, keys.window);
-  ASSERT_EQ(items.size(), 3u) << "Start(S) Stop(C) Exit(X)";
+  // The worker may report before the interface thread has painted the bar.
+  std::vector<int> items;
+  ASSERT_TRUE(kvt::wait_until([&] {
+    items = menu_item_centres(keys.x, keys.window);
+    return items.size() == 3;
+  })) << "Start(S) Stop(C) Exit(X), found " << items.size();
   const kvt::Rect r = keys.x.client_rect(keys.window);
   const int band_y = r.y + platform::metrics().menu_bar_height / 2;
   keys.x.click(r.x + items[1], band_y);

@@ -1,7 +1,7 @@
 // Check box: a sunken square with a check mark and its label beside it; a completed push
 // toggles it and sends notify_changed (control_base.h, control_look.h).
 #include "blit.h"
-#include "control_base.h"
+#include "platform/x11/control_base.h"
 #include "controls.h"
 
 namespace platform {

@@ -21,7 +21,7 @@
 #include <variant>
 
 #include "utf8.h"
-#include "x11_native.h"
+#include "platform/x11/x11_native.h"
 
 namespace platform {
 namespace {

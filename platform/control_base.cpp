@@ -1,7 +1,7 @@
 // What every control shares: class registration, creation with its state as user data,
 // the tab order, notifications to the parent, and the push, focus, paint and destroy
 // handling common to all of them (window.h, control_look.h).
-#include "control_base.h"
+#include "platform/x11/control_base.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 // The shared look of controls, menus and message boxes: edges, marks and labels drawn in
 // software into surfaces (blit.h fills, font.h text), and the per-window canvas that is
 // presented after drawing (present.h).
-#include "control_look.h"
+#include "platform/x11/control_look.h"
 
 #include "blit.h"
 #include "font.h"

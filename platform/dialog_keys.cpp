@@ -3,7 +3,7 @@
 // (control_base.h for the tab order).
 #include <algorithm>
 
-#include "control_base.h"
+#include "platform/x11/control_base.h"
 #include "controls.h"
 #include "keys.h"
 

@@ -15,8 +15,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "window_record.h"
-#include "x11_native.h"
+#include "platform/x11/window_record.h"
+#include "platform/x11/x11_native.h"
 
 namespace platform {
 namespace {

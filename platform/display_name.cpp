@@ -7,7 +7,7 @@
 #include <string>
 
 #include "window.h"
-#include "x11_native.h"
+#include "platform/x11/x11_native.h"
 
 namespace platform {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "blit.h"
 #include "clipboard.h"
-#include "control_base.h"
+#include "platform/x11/control_base.h"
 #include "controls.h"
 #include "font.h"
 #include "keys.h"

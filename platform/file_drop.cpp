@@ -2,8 +2,8 @@
 // property that tells drag sources we take drops (XDND version 5).
 #include <X11/Xatom.h>
 
-#include "window_record.h"
-#include "x11_native.h"
+#include "platform/x11/window_record.h"
+#include "platform/x11/x11_native.h"
 
 namespace platform {
 

@@ -2,7 +2,7 @@
 // the window manager puts it); inside it the platform keeps one focused window per
 // top-level, sends kill_focus / set_focus when it changes and restores it when the
 // top-level becomes active again.
-#include "window_record.h"
+#include "platform/x11/window_record.h"
 
 namespace platform {
 namespace {

@@ -1,7 +1,7 @@
 // Fonts on FreeType: one face per font, sized from the description the way the framework
 // expects (positive heights are cell heights, widths are average character widths),
 // bold and italic made up when the face has none, glyphs rendered once and cached.
-#include "font_face.h"
+#include "platform/x11/font_face.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -13,7 +13,7 @@
 #include <cmath>
 #include <memory>
 
-#include "font_lookup.h"
+#include "platform/x11/font_lookup.h"
 #include "utf8.h"
 
 namespace platform {

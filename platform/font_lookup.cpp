@@ -1,7 +1,7 @@
 // Face names to font files: the substitution list for the Windows faces the framework
 // asks for, then fontconfig. A face that is missing falls back to monospace with one
 // warning on stderr, so a wrong name never leaves the program without text.
-#include "font_lookup.h"
+#include "platform/x11/font_lookup.h"
 
 #include <fontconfig/fontconfig.h>
 

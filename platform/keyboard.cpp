@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "utf8.h"
-#include "window_record.h"
-#include "x11_native.h"
+#include "platform/x11/window_record.h"
+#include "platform/x11/x11_native.h"
 
 namespace platform {
 namespace {

@@ -7,8 +7,8 @@
 #include <unordered_map>
 
 #include "blit.h"
-#include "control_base.h"
-#include "menu_look.h"
+#include "platform/x11/control_base.h"
+#include "platform/x11/menu_look.h"
 
 namespace platform {
 namespace {

@@ -1,6 +1,6 @@
 // What the menu bar and the pop-up menus share about items: states and labels split at
 // the tab into text and accelerator (menu.h, control_look.h).
-#include "menu_look.h"
+#include "platform/x11/menu_look.h"
 
 namespace platform {
 

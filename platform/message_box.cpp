@@ -8,7 +8,7 @@
 #include <cmath>
 
 #include "blit.h"
-#include "control_base.h"
+#include "platform/x11/control_base.h"
 #include "controls.h"
 #include "metrics.h"
 

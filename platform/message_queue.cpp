@@ -9,8 +9,8 @@
 #include <chrono>
 #include <unordered_set>
 
-#include "window_record.h"
-#include "x11_native.h"
+#include "platform/x11/window_record.h"
+#include "platform/x11/x11_native.h"
 
 namespace platform {
 

@@ -9,11 +9,11 @@
 
 #include "blit.h"
 #include "clock.h"
-#include "control_base.h"
+#include "platform/x11/control_base.h"
 #include "keys.h"
-#include "menu_look.h"
+#include "platform/x11/menu_look.h"
 #include "metrics.h"
-#include "x11_native.h"
+#include "platform/x11/x11_native.h"
 
 namespace platform {
 namespace {

@@ -21,8 +21,8 @@
 #include <mutex>
 #include <vector>
 
-#include "surface_native.h"
-#include "x11_native.h"
+#include "platform/x11/surface_native.h"
+#include "platform/x11/x11_native.h"
 
 namespace platform {
 

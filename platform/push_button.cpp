@@ -2,7 +2,7 @@
 // wrapping at spaces), pushed look while held, focus frame; a completed push sends
 // notify_clicked with the button's identifier (control_base.h, control_look.h).
 #include "blit.h"
-#include "control_base.h"
+#include "platform/x11/control_base.h"
 #include "controls.h"
 
 namespace platform {

@@ -5,10 +5,10 @@
 
 #include <algorithm>
 
-#include "control_base.h"
+#include "platform/x11/control_base.h"
 #include "controls.h"
 #include "font.h"
-#include "x11_native.h"
+#include "platform/x11/x11_native.h"
 
 namespace platform {
 namespace {

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <new>
 
-#include "surface_native.h"
+#include "platform/x11/surface_native.h"
 
 namespace platform {
 namespace {

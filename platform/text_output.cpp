@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "blit.h"
-#include "font_face.h"
+#include "platform/x11/font_face.h"
 #include "utf8.h"
 
 namespace platform {

@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "blit.h"
-#include "control_base.h"
+#include "platform/x11/control_base.h"
 #include "controls.h"
 #include "keys.h"
 

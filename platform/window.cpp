@@ -5,11 +5,11 @@
 
 #include <map>
 
-#include "menu_look.h"
+#include "platform/x11/menu_look.h"
 #include "metrics.h"
 #include "utf8.h"
-#include "window_record.h"
-#include "x11_native.h"
+#include "platform/x11/window_record.h"
+#include "platform/x11/x11_native.h"
 
 namespace platform {
 namespace {

@@ -5,8 +5,8 @@
 
 #include <cstdlib>
 
-#include "window_record.h"
-#include "x11_native.h"
+#include "platform/x11/window_record.h"
+#include "platform/x11/x11_native.h"
 
 namespace platform {
 

@@ -13,8 +13,8 @@
 #include <tuple>
 
 #include "metrics.h"
-#include "window_record.h"
-#include "x11_native.h"
+#include "platform/x11/window_record.h"
+#include "platform/x11/x11_native.h"
 
 namespace platform {
 namespace {

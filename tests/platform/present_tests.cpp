@@ -21,7 +21,7 @@
 #include "platform/present.h"
 #include "platform/window.h"
 #include "platform/surface.h"
-#include "platform/x11_native.h"
+#include "platform/x11/x11_native.h"
 #include "x_driver.h"
 #include "x_server.h"
 

@@ -13,7 +13,7 @@
 #include "platform/keys.h"
 #include "platform/menu.h"
 #include "platform/metrics.h"
-#include "platform/x11_native.h"
+#include "platform/x11/x11_native.h"
 #include "window_test_support.h"
 #include "x_driver.h"
 

@@ -4,7 +4,7 @@
 #pragma once
 #include <vector>
 
-#include "surface.h"
+#include "platform/surface.h"
 
 namespace platform {
 

@@ -9,7 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "font.h"
+#include "platform/font.h"
 
 struct FT_FaceRec_;
 

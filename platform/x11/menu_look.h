@@ -4,8 +4,8 @@
 #pragma once
 #include <string>
 
-#include "control_look.h"
-#include "menu.h"
+#include "platform/x11/control_look.h"
+#include "platform/menu.h"
 
 namespace platform {
 

@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "control_look.h"
-#include "window.h"
+#include "platform/x11/control_look.h"
+#include "platform/window.h"
 
 namespace platform {
 

@@ -8,10 +8,10 @@
 #include <string_view>
 #include <vector>
 
-#include "geometry.h"
-#include "present.h"
-#include "surface.h"
-#include "window.h"
+#include "platform/geometry.h"
+#include "platform/present.h"
+#include "platform/surface.h"
+#include "platform/window.h"
 
 namespace platform::look {
 

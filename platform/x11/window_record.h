@@ -15,9 +15,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "keys.h"
-#include "message.h"
-#include "window.h"
+#include "platform/keys.h"
+#include "platform/message.h"
+#include "platform/window.h"
 
 namespace platform {
 

@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "window.h"
+#include "platform/window.h"
 
 struct _XDisplay;
 

@@ -6,14 +6,14 @@
 #include <atomic>
 
 #include "app/pixel_stages.h"
-#include "platform/worker_set.h"
+#include "base/worker_set.h"
 
 namespace {
 
 std::atomic<int> stage_threads{2};
 
-platform::WorkerSet& stage_workers() {
-  static platform::WorkerSet workers;
+base::WorkerSet& stage_workers() {
+  static base::WorkerSet workers;
   return workers;
 }
 
@@ -28,7 +28,7 @@ void ForRowRanges(int rows, const std::function<void(int, int)>& body) {
     if (rows > 0) body(0, rows);
     return;
   }
-  platform::WorkerSet& workers = stage_workers();
+  base::WorkerSet& workers = stage_workers();
   if (workers.size() != StageThreads()) workers.resize(StageThreads());
   workers.run(parts, [&](int, int part) {
     const int begin = static_cast<int>(static_cast<long long>(rows) * part / parts);

@@ -13,7 +13,7 @@
 
 #include "stereo/column_filter.h"
 #include "stereo/scanline_match.h"
-#include "platform/worker_set.h"
+#include "base/worker_set.h"
 
 namespace stereo {
 namespace {
@@ -25,7 +25,7 @@ constexpr int kMaxCost = 65535;  // bound on the doubled penalty and reward
 // Scratch shared by all calls; one call at a time uses it.
 struct Engine {
   std::mutex call;
-  platform::WorkerSet workers;
+  base::WorkerSet workers;
   std::vector<std::unique_ptr<ScanlineMatcher>> matchers;  // one per worker
   int width = 0, height = 0, stride = 0;  // of the planes below
   std::vector<uint16_t> disparity, filtered, edges;

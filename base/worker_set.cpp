@@ -1,8 +1,8 @@
 // Helpers claim items through an atomic counter, so the split adapts to however quickly
 // each thread wakes up; a new job waits until every helper has left the previous one.
-#include "platform/worker_set.h"
+#include "base/worker_set.h"
 
-namespace platform {
+namespace base {
 
 WorkerSet::~WorkerSet() { stop_helpers(); }
 
@@ -70,4 +70,4 @@ void WorkerSet::run(int count, const std::function<void(int worker, int item)>& 
   done_.wait(lock, [&] { return finished_ == count_; });
 }
 
-}  // namespace platform
+}  // namespace base

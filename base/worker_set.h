@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-namespace platform {
+namespace base {
 
 class WorkerSet {
  public:
@@ -43,4 +43,4 @@ class WorkerSet {
   std::atomic<int> next_{0}, finished_{0};
 };
 
-}  // namespace platform
+}  // namespace base

@@ -9,10 +9,10 @@
 #include <thread>
 #include <vector>
 
-#include "platform/worker_set.h"
+#include "base/worker_set.h"
 
 TEST(WorkerSet, EveryItemRunsOnceWhateverTheSize) {
-  platform::WorkerSet workers;
+  base::WorkerSet workers;
   for (int size : {1, 2, 3, 5}) {
     workers.resize(size);
     std::vector<std::atomic<int>> hits(97);
@@ -32,7 +32,7 @@ TEST(WorkerSet, ResizingRightAfterAJobNeverStallsTheNext) {
   auto result = std::make_shared<std::promise<int>>();
   std::future<int> done = result->get_future();
   std::thread([result] {
-    static platform::WorkerSet workers;
+    static base::WorkerSet workers;
     std::atomic<int> total{0};
     for (int round = 0; round < 2000; ++round) {
       workers.resize(1 + round % 4);

@@ -8,7 +8,7 @@
 
 #include "camera/capture_backend.h"
 #include "camera/oxc_module.h"
-#include "framework/runtime/camera_close_hook.h"
+#include "base/camera_close_hook.h"
 
 std::atomic<int> oxc_opened{0};
 std::atomic<int> oxc_count{0};

@@ -7,7 +7,7 @@
 
 #include <array>
 
-#include "framework/runtime/camera_close_hook.h"
+#include "base/camera_close_hook.h"
 #include "framework/runtime/kovral.h"
 #include "framework/runtime/startup.h"
 #include "framework/runtime/worker.h"

@@ -5,7 +5,7 @@
 #include <atomic>
 #include <thread>
 
-#include "framework/runtime/camera_close_hook.h"
+#include "base/camera_close_hook.h"
 #include "framework/runtime/kovral.h"
 #include "framework/runtime/mailbox.h"
 #include "framework/runtime/main_window.h"

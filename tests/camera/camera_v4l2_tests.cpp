@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "camera_test_support.h"
-#include "framework/runtime/camera_close_hook.h"
+#include "base/camera_close_hook.h"
 
 namespace {
 

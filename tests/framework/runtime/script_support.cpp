@@ -12,7 +12,7 @@
 #include <fstream>
 #include <string>
 
-#include "framework/runtime/camera_close_hook.h"
+#include "base/camera_close_hook.h"
 
 void ScriptReport(const char* format, ...) {
   char line[512];

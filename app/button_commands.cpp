@@ -8,7 +8,7 @@
 #include "app/lenti_run.h"
 #include "app/lenti_state.h"
 #include "camera/oxc.h"
-#include "framework/runtime/kovral.h"
+#include "framework/kovral.h"
 #include "platform/surface.h"
 
 const char* const kButtonLabels[kLabelledButtons] = {

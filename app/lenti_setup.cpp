@@ -2,7 +2,7 @@
 // start values, the input box, and the request to start the main loop at once.
 #include "app/lenti_state.h"
 #include "camera/oxc.h"
-#include "framework/runtime/kovral.h"
+#include "framework/kovral.h"
 
 void KVR_Ready() {
   KVR_OpenTextWindow(0, 648, 0, 439, 135);

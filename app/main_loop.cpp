@@ -7,7 +7,7 @@
 #include "app/pixel_stages.h"
 #include "app/stereo_stage.h"
 #include "camera/oxc.h"
-#include "framework/runtime/kovral.h"
+#include "framework/kovral.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "app/lenti_state.h"
 #include "app/pixel_stages.h"
 #include "app/slot_picture.h"
-#include "framework/runtime/kovral.h"
+#include "framework/kovral.h"
 #include "stereo/stereo_correspondence.h"
 
 namespace {

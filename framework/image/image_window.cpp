@@ -12,8 +12,9 @@
 #include <string>
 
 #include "framework/image/image_dc.h"
-#include "framework/runtime/kovral.h"
 #include "framework/runtime/main_window.h"
+#include "framework/runtime/snapping.h"
+#include "framework/runtime/user_program.h"
 #include "platform/message.h"
 #include "platform/metrics.h"
 #include "platform/utf8.h"

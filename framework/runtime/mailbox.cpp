@@ -1,14 +1,11 @@
-// Requester and server sides of the request mailbox. Requests of other windows' kinds
-// are served in ServeRequest's switch, one case per request code.
+// Requester and server sides of the request mailbox. The kinds of request belong to the
+// image and text windows, which set their handlers here at start-up.
 #include "framework/runtime/mailbox.h"
 
-#include "framework/image/image_window.h"
+#include <array>
+
 #include "framework/runtime/pumps.h"
 #include "framework/runtime/run_state.h"
-#include "framework/text/button_box.h"
-#include "framework/text/input_box.h"
-#include "framework/text/text_window.h"
-#include "platform/window.h"
 
 RequestMailboxSlot RequestMailbox;
 
@@ -16,7 +13,35 @@ namespace {
 
 bool exiting() { return kvr_exit.load(std::memory_order_acquire) != 0; }
 
+struct HandlerEntry {
+  std::atomic<int> code{0};
+  std::atomic<RequestHandler> handler{nullptr};
+};
+// Room for every request code the framework has, with some to spare.
+std::array<HandlerEntry, 16> handlers;
+
+int test_call(const RequestParams& p) { return p.call(p.call_arg); }
+
+RequestHandler handler_of(int code) {
+  if (code == kvr_request_test_call) return test_call;
+  for (const HandlerEntry& entry : handlers) {
+    if (entry.code.load(std::memory_order_acquire) == code) return entry.handler.load(std::memory_order_acquire);
+  }
+  return nullptr;
+}
+
 }  // namespace
+
+void SetRequestHandler(int code, RequestHandler handler) {
+  for (HandlerEntry& entry : handlers) {
+    const int current = entry.code.load(std::memory_order_acquire);
+    if (current == code || current == 0) {
+      entry.handler.store(handler, std::memory_order_release);
+      entry.code.store(code, std::memory_order_release);
+      return;
+    }
+  }
+}
 
 int MakeRequest(int code, const RequestParams& params) {
   int result = 0;
@@ -38,53 +63,10 @@ int MakeRequest(int code, const RequestParams& params) {
 }
 
 void ServeRequest() {
-  const RequestParams& p = RequestMailbox.params;
-  int result = 0;
-  switch (RequestMailbox.code.load(std::memory_order_acquire)) {
-    case kvr_request_test_call:
-      result = p.call(p.call_arg);
-      break;
-    case kvr_request_create_image:
-      result = CreateImageSlot(static_cast<unsigned>(p.index), p.title, p.x, p.y, p.width, p.height, p.zoom,
-                               p.bits, 1);
-      break;
-    case kvr_request_update_image:
-      KVR_Update(static_cast<unsigned>(p.index));
-      break;
-    case kvr_request_blit_bitmap:
-      BlitToCurrent(p.bitmap);
-      break;
-    case kvr_request_open_text_window:
-      if (p.index >= 0 && p.index < KVR_TEXT_WINDOWS) KVR_OpenTextWindow(p.index, p.x, p.y, p.width, p.height);
-      break;
-    case kvr_request_open_input_box:
-      KVR_DestroyInputBox();
-      KVR_OpenInputBox(p.x, p.y, p.index);
-      break;
-    case kvr_request_open_button_box:
-      KVR_DestroyButtonBox();
-      KVR_OpenButtonBox(p.x, p.y, p.width, p.height);
-      break;
-    default:
-      break;
-  }
-  *RequestMailbox.result = result;
+  const RequestHandler handler = handler_of(RequestMailbox.code.load(std::memory_order_acquire));
+  *RequestMailbox.result = handler ? handler(RequestMailbox.params) : 0;
   RequestMailbox.done.store(1, std::memory_order_release);
   RequestMailbox.code.store(0, std::memory_order_release);
-}
-
-void RequestOpenTextWindow(int n) {
-  if (n >= 0 && n < KVR_TEXT_WINDOWS && kvr_text_windows[n].open.load(std::memory_order_acquire) == 1) {
-    platform::bring_to_foreground(kvr_text_windows[n].window);
-    return;
-  }
-  MakeRequest(kvr_request_open_text_window, {.index = n, .x = -1, .y = -1, .width = -1, .height = -1});
-}
-
-void RequestOpenInputBox(int items) { MakeRequest(kvr_request_open_input_box, {.index = items, .x = 0, .y = 0}); }
-
-void RequestOpenButtonBox(int nx, int ny) {
-  MakeRequest(kvr_request_open_button_box, {.x = 0, .y = 0, .width = nx, .height = ny});
 }
 
 int RequestTestCall(int (*call)(void*), void* arg) {

@@ -10,7 +10,7 @@ namespace platform {
 struct Surface;
 }
 
-// Request codes, served by the worker thread's ServeRequest.
+// Request codes, served on the worker thread by the handler their subsystem set.
 constexpr int kvr_request_create_image = 9001;
 constexpr int kvr_request_update_image = 9002;
 constexpr int kvr_request_blit_bitmap = 9004;
@@ -57,12 +57,12 @@ int MakeRequest(int code, const RequestParams& params);
 // Worker thread, idle loop only: carries out the pending request.
 void ServeRequest();
 
-// Interface thread. Opens text window n at the default place and size, or only brings it
-// to the front (without a request) when it is open.
-void RequestOpenTextWindow(int n);
-// Interface thread. Closes an open box and opens a new one at (0, 0).
-void RequestOpenInputBox(int items);
-void RequestOpenButtonBox(int nx, int ny);
+// Carries out one kind of request on the worker thread and gives its result.
+using RequestHandler = int (*)(const RequestParams& params);
+// Before the worker thread starts: the subsystem that owns a kind of request names its
+// handler, so the mailbox knows none of the subsystems. A request whose code has no
+// handler does nothing and gives 0.
+void SetRequestHandler(int code, RequestHandler handler);
 
 // Interface thread: runs call(arg) on the worker thread and returns its result.
 int RequestTestCall(int (*call)(void*), void* arg);

@@ -8,8 +8,11 @@
 #include <array>
 
 #include "base/camera_close_hook.h"
-#include "framework/runtime/kovral.h"
+#include "framework/runtime/run_state.h"
+#include "framework/runtime/snapping.h"
 #include "framework/runtime/startup.h"
+#include "framework/runtime/timing.h"
+#include "framework/runtime/window_services.h"
 #include "framework/runtime/worker.h"
 #include "platform/clock.h"
 #include "platform/controls.h"

@@ -3,13 +3,11 @@
 // so it is kept behind a mutex.
 #include "framework/runtime/snapping.h"
 
+#include <array>
+#include <atomic>
 #include <mutex>
 
-#include "framework/image/image_store.h"
 #include "framework/runtime/main_window.h"
-#include "framework/text/button_box.h"
-#include "framework/text/input_box.h"
-#include "framework/text/text_window.h"
 #include "platform/keys.h"
 #include "platform/metrics.h"
 #include "platform/window.h"
@@ -19,27 +17,32 @@ namespace {
 std::mutex snap_mutex;
 SnapTable snap_table;
 
-void add_window(SnapTable& table, platform::WindowId window) {
-  if (window != nullptr) table.add(platform::outer_rect(window));
-}
+// The subsystems' window walks, in the order they were added.
+std::array<std::atomic<SnapSource>, 4> snap_sources;
 
 }  // namespace
+
+void AddSnapSource(SnapSource source) {
+  for (std::atomic<SnapSource>& slot : snap_sources) {
+    SnapSource empty = nullptr;
+    if (slot.compare_exchange_strong(empty, source, std::memory_order_acq_rel) || empty == source) return;
+  }
+}
+
+void AddSnapWindow(SnapTable& table, platform::WindowId window) {
+  if (window != nullptr) table.add(platform::outer_rect(window));
+}
 
 void KVR_UpdateSnapTable() {
   const platform::Metrics& m = platform::metrics();
   SnapTable table;
   AddScreenBlocks(table, m.full_screen_client_width, m.full_screen_client_height + m.caption_height);
-  // Then, in this order: image windows by slot, text windows by number, the input box,
-  // the button box, and last the main window.
-  for (const ImageSlot& slot : kvr_images) {
-    if (slot.used.load(std::memory_order_acquire) == 1) add_window(table, slot.hwnd);
+  // Then the subsystems' windows in the order their walks were added, and last the main
+  // window.
+  for (const std::atomic<SnapSource>& slot : snap_sources) {
+    if (const SnapSource source = slot.load(std::memory_order_acquire)) source(table);
   }
-  for (const TextWindowSlot& slot : kvr_text_windows) {
-    if (slot.open.load(std::memory_order_acquire) == 1) add_window(table, slot.window);
-  }
-  add_window(table, kvr_input_box.window);
-  add_window(table, kvr_button_box.window);
-  add_window(table, kvr_main_window);
+  AddSnapWindow(table, kvr_main_window);
   std::lock_guard lock(snap_mutex);
   snap_table = table;
 }

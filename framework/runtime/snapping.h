@@ -14,5 +14,12 @@ void KVR_SnapWindow(platform::Rect* proposed, platform::WindowId window);
 // table, the end of a user's drag snaps. True when the message was one of the two.
 bool HandleSnapMessages(platform::WindowId window, platform::Message& message);
 
+// Adds the windows of one subsystem to a table being rebuilt. Added at start-up, before
+// the worker thread runs; the walks run in the order they were added.
+using SnapSource = void (*)(SnapTable& table);
+void AddSnapSource(SnapSource source);
+// Adds the outer rectangle of a window (nothing for nullptr); for the walks.
+void AddSnapWindow(SnapTable& table, platform::WindowId window);
+
 // A copy of the table as it stands (for the window-information report and tests).
 SnapTable CurrentSnapTable();

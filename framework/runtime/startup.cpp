@@ -7,8 +7,12 @@
 #include <cstdio>
 #include <vector>
 
-#include "framework/runtime/kovral.h"
+#include "framework/runtime/framework_parts.h"
+#include "framework/runtime/mailbox.h"
 #include "framework/runtime/main_window.h"
+#include "framework/runtime/status_text.h"
+#include "framework/runtime/text_defaults.h"
+#include "framework/runtime/timing.h"
 #include "framework/runtime/worker.h"
 #include "platform/clipboard.h"
 #include "platform/message_box.h"
@@ -31,12 +35,10 @@ void copy_directory(char (&to)[kvr_dir_size], const std::string& directory) {
   platform::copy_utf8_cut(directory, to, kvr_dir_size);
 }
 
-// The framework tables, cleared before any window exists; each part of the framework
-// with a table adds its clearing here.
+// The framework tables, cleared before any window exists.
 void clear_tables() {
   RequestMailbox.code.store(0, std::memory_order_relaxed);
-  ClearImageStore();
-  ClearTextWindows();
+  ClearFrameworkPartTables();
 }
 
 void take_directories() {
@@ -47,8 +49,7 @@ void take_directories() {
 }
 
 bool register_window_classes(const std::string& main_class) {
-  return RegisterMainWindowClass(main_class.c_str()) && RegisterImageWindowClass() && RegisterTextWindowClass() &&
-         RegisterInputBoxClass() && RegisterButtonBoxClass();
+  return RegisterMainWindowClass(main_class.c_str()) && RegisterFrameworkPartClasses();
 }
 
 void run_message_loop() {

@@ -6,9 +6,12 @@
 #include <thread>
 
 #include "base/camera_close_hook.h"
-#include "framework/runtime/kovral.h"
 #include "framework/runtime/mailbox.h"
 #include "framework/runtime/main_window.h"
+#include "framework/runtime/pumps.h"
+#include "framework/runtime/run_state.h"
+#include "framework/runtime/snapping.h"
+#include "framework/runtime/user_program.h"
 #include "platform/clock.h"
 
 namespace {

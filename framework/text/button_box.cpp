@@ -9,8 +9,10 @@
 #include <cstdio>
 #include <string>
 
-#include "framework/runtime/kovral.h"
 #include "framework/runtime/main_window.h"
+#include "framework/runtime/pumps.h"
+#include "framework/runtime/snapping.h"
+#include "framework/runtime/window_services.h"
 #include "framework/text/box_window.h"
 #include "platform/controls.h"
 #include "platform/keys.h"

@@ -9,7 +9,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "framework/runtime/kovral.h"
+#include "framework/runtime/pumps.h"
+#include "framework/runtime/snapping.h"
+#include "framework/runtime/window_services.h"
 #include "framework/text/box_window.h"
 #include "platform/controls.h"
 #include "platform/keys.h"

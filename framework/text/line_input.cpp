@@ -9,7 +9,10 @@
 #include <mutex>
 #include <string_view>
 
-#include "framework/runtime/kovral.h"
+#include "framework/runtime/pumps.h"
+#include "framework/runtime/run_state.h"
+#include "framework/runtime/status_text.h"
+#include "framework/runtime/timing.h"
 #include "framework/text/text_drawing.h"
 #include "platform/clipboard.h"
 #include "platform/message.h"

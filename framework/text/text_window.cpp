@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "framework/runtime/kovral.h"
 #include "framework/runtime/main_window.h"
+#include "framework/runtime/run_state.h"
+#include "framework/runtime/snapping.h"
+#include "framework/runtime/text_defaults.h"
 #include "framework/text/line_input.h"
 #include "framework/text/text_drawing.h"
 #include "platform/font.h"

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "framework/runtime/kovral.h"
+#include "framework/kovral.h"
 #include "image_slot_test.h"
 #include "x_driver.h"
 

@@ -2,7 +2,7 @@
 // interface thread creates images through 9001 (with every result code), fills one and
 // shows it through 9002, and pastes a surface through 9001, 9004 and 9002, as the main
 // window's commands do. Each step is reported; the harness reads the windows back.
-#include "framework/runtime/kovral.h"
+#include "framework/kovral.h"
 #include "framework/runtime/main_window.h"
 #include "platform/clock.h"
 #include "platform/surface.h"

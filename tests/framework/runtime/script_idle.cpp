@@ -1,6 +1,6 @@
 // Scripted user program that reports what start-up left for it (instance number,
 // directories, the image-text defaults) and stays idle.
-#include "framework/runtime/kovral.h"
+#include "framework/kovral.h"
 #include "framework/runtime/main_window.h"
 #include "platform/font.h"
 #include "script_support.h"

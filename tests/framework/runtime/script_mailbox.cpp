@@ -3,7 +3,7 @@
 // from the worker, and runs until Stop. The requests report when the worker serves them.
 #include <atomic>
 
-#include "framework/runtime/kovral.h"
+#include "framework/kovral.h"
 #include "framework/runtime/main_window.h"
 #include "script_support.h"
 

@@ -1,6 +1,6 @@
 // Scripted user program: asks for a start in KVR_Ready; KVR_Main polls kvr_stop through
 // KVR_Wait and reports the run state as it begins and returns.
-#include "framework/runtime/kovral.h"
+#include "framework/kovral.h"
 #include "script_support.h"
 
 void KVR_Ready() {

@@ -1,6 +1,6 @@
 // Scripted user program whose KVR_Main never looks at kvr_stop: Exit must end the
 // process on its own after its wait.
-#include "framework/runtime/kovral.h"
+#include "framework/kovral.h"
 #include "platform/clock.h"
 #include "script_support.h"
 

@@ -1,7 +1,7 @@
 // Scripted user program for Exit during a line input: KVR_Main, started by KVR_Ready,
 // prompts in text window 0 and waits for a line, then runs until Stop; it reports what
 // the input returned, and the camera close hook reports which thread cleaned up.
-#include "framework/runtime/kovral.h"
+#include "framework/kovral.h"
 #include "script_support.h"
 
 void KVR_Ready() {

@@ -2,7 +2,8 @@
 // interface thread opens text window 2 through 9005 and reads a line in it (typed by the
 // harness into that worker-thread window), then opens the input box and the button box
 // through 9006 and 9007, each twice, as the main window's commands do. Steps are reported.
-#include "framework/runtime/kovral.h"
+#include "framework/kovral.h"
+#include "framework/text/text_requests.h"
 #include "framework/runtime/main_window.h"
 #include "script_support.h"
 

@@ -11,7 +11,8 @@
 #include <string>
 #include <thread>
 
-#include "framework/runtime/kovral.h"
+#include "framework/kovral.h"
+#include "framework/text/text_requests.h"
 #include "platform/message.h"
 #include "platform/window.h"
 #include "x_driver.h"
@@ -21,6 +22,7 @@ namespace kvt {
 class TextTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    RegisterTextWindows();  // the snap table's walk of these windows
     ASSERT_TRUE(RegisterTextWindowClass() || platform::is_class_registered("kvr_twi"));
     ASSERT_TRUE(RegisterInputBoxClass() || platform::is_class_registered("kvr_ib"));
     ASSERT_TRUE(RegisterButtonBoxClass() || platform::is_class_registered("kvr_bb"));

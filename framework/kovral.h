@@ -13,16 +13,8 @@
 #include "framework/runtime/status_text.h"
 #include "framework/runtime/text_defaults.h"
 #include "framework/runtime/timing.h"
+#include "framework/runtime/user_program.h"
 #include "framework/runtime/window_services.h"
 #include "framework/text/button_box.h"
 #include "framework/text/input_box.h"
 #include "framework/text/text_window.h"
-
-// Supplied by the user program; both run on the worker thread. KVR_Ready runs once
-// first and may set kvr_start to 1; KVR_Main runs on each start and must return soon
-// after kvr_stop becomes 1.
-void KVR_Ready();
-void KVR_Main();
-
-// Stands for the main window where a call takes an image slot number.
-constexpr int KVRMAINWINDOW = 1000;

@@ -1,0 +1,42 @@
+// The image windows' mailbox requests (create, update, paste a bitmap into the current
+// slot) and their walk of the snap table, set in the runtime at start-up.
+#include "framework/image/image_requests.h"
+
+#include "framework/image/image_store.h"
+#include "framework/image/image_window.h"
+#include "framework/runtime/framework_parts.h"
+#include "framework/runtime/mailbox.h"
+#include "framework/runtime/snapping.h"
+
+namespace {
+
+int create_image(const RequestParams& p) {
+  return CreateImageSlot(static_cast<unsigned>(p.index), p.title, p.x, p.y, p.width, p.height, p.zoom, p.bits, 1);
+}
+
+int update_image(const RequestParams& p) {
+  KVR_Update(static_cast<unsigned>(p.index));
+  return 0;
+}
+
+int blit_bitmap(const RequestParams& p) {
+  BlitToCurrent(p.bitmap);
+  return 0;
+}
+
+// Image windows by slot number.
+void add_image_windows(SnapTable& table) {
+  for (const ImageSlot& slot : kvr_images) {
+    if (slot.used.load(std::memory_order_acquire) == 1) AddSnapWindow(table, slot.hwnd);
+  }
+}
+
+}  // namespace
+
+void RegisterImageWindows() {
+  SetRequestHandler(kvr_request_create_image, create_image);
+  SetRequestHandler(kvr_request_update_image, update_image);
+  SetRequestHandler(kvr_request_blit_bitmap, blit_bitmap);
+  AddSnapSource(add_image_windows);
+  AddFrameworkPart({.clear_tables = ClearImageStore, .register_classes = RegisterImageWindowClass});
+}

@@ -1,0 +1,29 @@
+// The table of the framework's parts above the runtime, filled before start-up runs.
+#include "framework/runtime/framework_parts.h"
+
+#include <array>
+
+namespace {
+
+std::array<FrameworkPart, 4> parts;
+int part_count = 0;
+
+}  // namespace
+
+void AddFrameworkPart(const FrameworkPart& part) {
+  for (int i = 0; i < part_count; ++i) {
+    if (parts[i].clear_tables == part.clear_tables) return;
+  }
+  if (part_count < static_cast<int>(parts.size())) parts[part_count++] = part;
+}
+
+void ClearFrameworkPartTables() {
+  for (int i = 0; i < part_count; ++i) parts[i].clear_tables();
+}
+
+bool RegisterFrameworkPartClasses() {
+  for (int i = 0; i < part_count; ++i) {
+    if (!parts[i].register_classes()) return false;
+  }
+  return true;
+}

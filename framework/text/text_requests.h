@@ -1,0 +1,13 @@
+// How the text windows and boxes join the runtime: their kinds of mailbox request, the
+// interface thread's calls that make them, and their place in the snap table.
+#pragma once
+
+// Start-up, before the worker thread runs; after the image windows' registration.
+void RegisterTextWindows();
+
+// Interface thread. Opens text window n at the default place and size, or only brings it
+// to the front (without a request) when it is open.
+void RequestOpenTextWindow(int n);
+// Interface thread. Closes an open box and opens a new one at (0, 0).
+void RequestOpenInputBox(int items);
+void RequestOpenButtonBox(int nx, int ny);

@@ -33,7 +33,6 @@ bool WorkImageFits(long long width, long long height, long long views) {
 
 namespace {
 
-constexpr int kWhiteBalance = 7, kGain = 9, kExposure = 14, kFocus = 16;
 constexpr int kSleepMs[] = {10, 33, 66, 100, 333, 666, 1000};
 
 void SetBoth(int property, double percent) {
@@ -62,7 +61,7 @@ void StepUp(double& x, int property) {
 }
 
 void CopySettingsToCamera1() {
-  for (int p = 0; p < 17; ++p) {
+  for (int p = 0; p < oxc_property_count; ++p) {
     int automatic = 0;
     const double v = oxc_GetValue(p, 0, &automatic);
     if (v == -1.0) continue;
@@ -91,7 +90,7 @@ void ChangeViewCount(int views) {
 void RunButtonCommand(int k, LentiRun& run) {
   if (k >= 0 && k <= 10) {
     const int focus = (10 - k) * 10;
-    SetBoth(kFocus, focus);
+    SetBoth(oxc_Focus, focus);
     KVR_Printf("Focus: %d%%\n", focus);
     return;
   }
@@ -116,13 +115,13 @@ void RunButtonCommand(int k, LentiRun& run) {
       oxc_PropertyPage(1);
       break;
     case 22:
-      oxc_SetAuto(kFocus, 0);
-      oxc_SetAuto(kFocus, 1);
+      oxc_SetAuto(oxc_Focus, 0);
+      oxc_SetAuto(oxc_Focus, 1);
       KVR_Printf("Focus: auto\n");
       break;
     case 23: {
-      const double focus = oxc_GetValue(kFocus, 0, nullptr);
-      SetBoth(kFocus, focus);
+      const double focus = oxc_GetValue(oxc_Focus, 0, nullptr);
+      SetBoth(oxc_Focus, focus);
       KVR_Printf("Focus: %4.1f%%\n", focus);
       break;
     }
@@ -143,40 +142,40 @@ void RunButtonCommand(int k, LentiRun& run) {
       }
       break;
     case 36:
-      StepDown(run.exposure, kExposure);
+      StepDown(run.exposure, oxc_Exposure);
       PrintExposureAndGain(run);
       break;
     case 37:
-      StepUp(run.exposure, kExposure);
+      StepUp(run.exposure, oxc_Exposure);
       PrintExposureAndGain(run);
       break;
     case 38:
-      StepDown(run.gain, kGain);
+      StepDown(run.gain, oxc_Gain);
       PrintExposureAndGain(run);
       break;
     case 39:
-      StepUp(run.gain, kGain);
+      StepUp(run.gain, oxc_Gain);
       PrintExposureAndGain(run);
       break;
     case 40: {
       KVR_Printf("Set Whitebalance [parallel]\n");
-      oxc_SetAuto(kWhiteBalance, 0);
-      oxc_SetAuto(kWhiteBalance, 1);
+      oxc_SetAuto(oxc_WhiteBalance, 0);
+      oxc_SetAuto(oxc_WhiteBalance, 1);
       WaitForCameras();
-      const double w0 = oxc_GetValue(kWhiteBalance, 0, nullptr);
-      oxc_SetValue(kWhiteBalance, 0, w0);
+      const double w0 = oxc_GetValue(oxc_WhiteBalance, 0, nullptr);
+      oxc_SetValue(oxc_WhiteBalance, 0, w0);
       KVR_Printf("Whitebalance0: %4.1f%%\n", w0);
-      const double w1 = oxc_GetValue(kWhiteBalance, 1, nullptr);
-      oxc_SetValue(kWhiteBalance, 1, w1);
+      const double w1 = oxc_GetValue(oxc_WhiteBalance, 1, nullptr);
+      oxc_SetValue(oxc_WhiteBalance, 1, w1);
       KVR_Printf("Whitebalance1: %4.1f%%\n", w1);
       break;
     }
     case 41: {
       KVR_Printf("Set Whitebalance [sync]\n");
-      oxc_SetAuto(kWhiteBalance, 0);
+      oxc_SetAuto(oxc_WhiteBalance, 0);
       WaitForCameras();
-      const double w = oxc_GetValue(kWhiteBalance, 0, nullptr);
-      SetBoth(kWhiteBalance, w);
+      const double w = oxc_GetValue(oxc_WhiteBalance, 0, nullptr);
+      SetBoth(oxc_WhiteBalance, w);
       KVR_Printf("Whitebalance: %4.1f%%\n", w);
       break;
     }

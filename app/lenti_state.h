@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+#include "camera/oxc.h"
+
 // Slots of one run.
 constexpr int kSlotBasePicture = 2;  // "basepic"
 constexpr int kSlotDepth = 3;        // "depth"
@@ -10,10 +12,10 @@ constexpr int kSlotStrip = 5;        // "display": the views side by side
 constexpr int kSlotWork = 6;         // "lenti-work": every view stretched to sub-pixel columns
 constexpr int kSlotDisplay = 7;      // "lenti-display": the interlaced picture
 
-// Camera pictures and the views built from them.
-constexpr int kFrameWidth = 320;
-constexpr int kFrameHeight = 240;
-constexpr int kFrameBufferBytes = 307200;
+// Camera pictures and the views built from them: the camera module's frame size.
+constexpr int kFrameWidth = oxc_frame_width;
+constexpr int kFrameHeight = oxc_frame_height;
+constexpr int kFrameBufferBytes = oxc_buffer_bytes;
 
 extern int disp_width;
 extern int disp_height;

@@ -63,10 +63,10 @@ void StartRun(LentiRun& run) {
   run.right_buf = swap_lr == 1 ? frame_buf0 : frame_buf1;
   KVR_OpenButtonBox(0, 270, 11, 5);
   for (int k = 0; k < kLabelledButtons; ++k) KVR_SetButtonBoxTitle(k, kButtonLabels[k]);
-  run.exposure = RoundedPercent(oxc_GetValue(14, 0, nullptr));
-  oxc_SetValue(14, 1, run.exposure);
-  run.gain = RoundedPercent(oxc_GetValue(9, 0, nullptr));
-  oxc_SetValue(9, 1, run.gain);
+  run.exposure = RoundedPercent(oxc_GetValue(oxc_Exposure, 0, nullptr));
+  oxc_SetValue(oxc_Exposure, 1, run.exposure);
+  run.gain = RoundedPercent(oxc_GetValue(oxc_Gain, 0, nullptr));
+  oxc_SetValue(oxc_Gain, 1, run.gain);
   KVR_Printf("Exposure: %4.1f%%, Gain: %4.1f%%\n", run.exposure, run.gain);
   CreateStereoImages();
   KVR_CreateImage(kSlotBasePicture, "basepic", 0, 0, kFrameWidth, kFrameHeight, 100);

@@ -19,8 +19,6 @@ IplImage* grey_left = nullptr;
 IplImage* grey_right = nullptr;
 IplImage* disparity = nullptr;
 
-constexpr int kBgrToGrey = 6;
-
 // The stage writes 76,800 words straight into the slot; anything else is skipped.
 uint32_t* FrameSizedSlot(int slot) {
   SlotPicture picture;
@@ -51,8 +49,8 @@ void RunStereoStage(const uint8_t* left_buf, const uint8_t* right_buf) {
   if (!img_left) return;
   img_left->imageData = reinterpret_cast<char*>(const_cast<uint8_t*>(left_buf));
   img_right->imageData = reinterpret_cast<char*>(const_cast<uint8_t*>(right_buf));
-  cvCvtColor(img_left, grey_left, kBgrToGrey);
-  cvCvtColor(img_right, grey_right, kBgrToGrey);
+  cvCvtColor(img_left, grey_left, CV_BGR2GRAY);
+  cvCvtColor(img_right, grey_right, CV_BGR2GRAY);
   cvFindStereoCorrespondence(grey_left, grey_right, CV_DISPARITY_BIRCHFIELD, disparity, 100, 15.0,
                              3.0, 6.0, 8.0, 15.0);
   if (uint32_t* base = FrameSizedSlot(kSlotBasePicture)) BgrToWords(left_buf, base);

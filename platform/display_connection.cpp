@@ -24,12 +24,17 @@ namespace {
 thread_local std::vector<native::ErrorTrap*> error_traps;
 thread_local bool closing_connection = false;
 std::mutex helpers_mutex;
-std::vector<Display*> helper_connections;
+// Never destroyed: a helper thread still running at process exit may lose the server and
+// look its connection up after static destructors ran.
+std::vector<Display*>& helper_connections() {
+  static auto* list = new std::vector<Display*>;
+  return *list;
+}
 
 bool is_helper(Display* display) {
   std::lock_guard lock(helpers_mutex);
-  return std::find(helper_connections.begin(), helper_connections.end(), display) !=
-         helper_connections.end();
+  return std::find(helper_connections().begin(), helper_connections().end(), display) !=
+         helper_connections().end();
 }
 
 int route_error(Display* display, XErrorEvent* error) {
@@ -117,7 +122,7 @@ _XDisplay* open_connection() {
   if (display) {
     XSetIOErrorExitHandler(display, keep_running, nullptr);
     std::lock_guard lock(helpers_mutex);
-    helper_connections.push_back(display);
+    helper_connections().push_back(display);
   }
   return display;
 }
@@ -125,7 +130,7 @@ _XDisplay* open_connection() {
 void close_connection(_XDisplay* display) {
   {
     std::lock_guard lock(helpers_mutex);
-    std::erase(helper_connections, display);
+    std::erase(helper_connections(), display);
   }
   XCloseDisplay(display);
 }

@@ -209,6 +209,21 @@ TEST_F(WindowTest, AThreadsWindowsEndWithItAndPostsToThemFail) {
   EXPECT_TRUE(kvt::wait_until([&] { return driver.find_window("ends-with-thread") == 0; }));
 }
 
+// What their procedures hold is freed on the destroy message, as for destroyed windows.
+TEST_F(WindowTest, WindowsLeftAtAThreadsEndGetTheirDestroyMessagesChildrenFirst) {
+  WindowId top = nullptr, owned = nullptr, child = nullptr;
+  std::thread worker([&] {
+    top = make_window("left-at-end", 10, 10, 100, 80);
+    owned = make_window("left-at-end-owned", 150, 10, 60, 60, {}, top);
+    child = make_child(top, 3, {0, 0, 40, 20});
+  });
+  worker.join();
+  std::vector<WindowId> order;
+  for (const kvt::Seen& s : message_log().all())
+    if (s.type == MessageType::destroy) order.push_back(s.window);
+  EXPECT_EQ(order, (std::vector<WindowId>{owned, child, top}));
+}
+
 TEST_F(WindowTest, OtherThreadsReadGeometryAndRaiseWithoutDisturbingTheOwner) {
   WindowId w = make_window("shared", 200, 210, 120, 90);
   sync_and_pump();

@@ -172,7 +172,7 @@ void XDriver::key_up(unsigned long keysym) {
   pause_briefly();
 }
 
-void XDriver::key_stroke(unsigned long keysym, std::initializer_list<unsigned long> modifiers) {
+void XDriver::key_stroke(unsigned long keysym, const std::vector<unsigned long>& modifiers) {
   bool shift;
   unsigned int code = keycode_for(keysym, shift);
   for (auto m : modifiers) XTestFakeKeyEvent(d_, XKeysymToKeycode(d_, m), True, CurrentTime);
@@ -181,7 +181,7 @@ void XDriver::key_stroke(unsigned long keysym, std::initializer_list<unsigned lo
   XTestFakeKeyEvent(d_, code, True, CurrentTime);
   XTestFakeKeyEvent(d_, code, False, CurrentTime);
   if (shift) XTestFakeKeyEvent(d_, shift_code, False, CurrentTime);
-  for (auto it = std::rbegin(modifiers); it != std::rend(modifiers); ++it)
+  for (auto it = modifiers.rbegin(); it != modifiers.rend(); ++it)
     XTestFakeKeyEvent(d_, XKeysymToKeycode(d_, *it), False, CurrentTime);
   sync();
   pause_briefly();

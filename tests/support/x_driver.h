@@ -48,7 +48,7 @@ class XDriver {
   void key_down(unsigned long keysym);
   void key_up(unsigned long keysym);
   // One stroke of a key with the given modifier keysyms held (XK_Control_L, XK_Shift_L...).
-  void key_stroke(unsigned long keysym, std::initializer_list<unsigned long> modifiers = {});
+  void key_stroke(unsigned long keysym, const std::vector<unsigned long>& modifiers = {});
   // Types UTF-8 text key by key; characters without a key get a spare keycode mapped.
   void type_text(const std::string& utf8);
   void sync();

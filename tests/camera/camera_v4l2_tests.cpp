@@ -134,6 +134,32 @@ TEST_F(V4l2Cameras, PathsFromTheEnvironmentGiveTheCameraOrder) {
   EXPECT_EQ(kernel.opens(5), 0);
 }
 
+// On the kernel's own calls: entries that name no camera on any machine.
+TEST(CameraSelection, TheFirstBadEntryIsNamedOnStderrWithItsReason) {
+  struct Case {
+    const char* setting;
+    int code;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"/no/such/video9", oxc_open_device_unopenable, "KOVRAL_CAMERAS entry \"/no/such/video9\": no such file\n"},
+      {"/tmp", oxc_open_device_unopenable, "KOVRAL_CAMERAS entry \"/tmp\": not a device\n"},
+      {"/dev/null", oxc_open_device_unreadable, "KOVRAL_CAMERAS entry \"/dev/null\": not a capture device\n"},
+      {"synthtic", oxc_open_device_unopenable, "KOVRAL_CAMERAS entry \"synthtic\": unknown backend name\n"},
+      {"/dev/null, /tmp", oxc_open_device_unreadable, "KOVRAL_CAMERAS entry \"/dev/null\": not a capture device\n"},
+  };
+  for (const Case& c : cases) {
+    setenv("KOVRAL_CAMERAS", c.setting, 1);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(oxc_Open(15.0), c.code) << c.setting;
+    // libv4l2 may say its own words too; ours is one line.
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find(c.line), std::string::npos) << said;
+    EXPECT_EQ(said.find("KOVRAL_CAMERAS"), said.rfind("KOVRAL_CAMERAS")) << said;
+  }
+  unsetenv("KOVRAL_CAMERAS");
+}
+
 struct RateCase {
   double fps;
   Fraction time_per_frame;

@@ -275,6 +275,33 @@ TEST_F(LentiProgram, InputBoxButtonsStopAndExitAsTheOperatorUsesThem) {
   EXPECT_EQ(program.wait_exit(kStepTimeout), 0);
 }
 
+// What the program's windows ask of the window manager's frame (_MOTIF_WM_HINTS): the
+// main window is left only by Exit; no window is minimised or maximised.
+TEST_F(LentiProgram, WindowsAskForNoMinimiseOrMaximiseAndTheMainWindowForNoMenu) {
+  constexpr long minimise = 8, maximise = 16, close = 32;                 // functions
+  constexpr long menu = 16, minimise_button = 32, maximise_button = 64;  // decorations
+  struct Case {
+    const char* caption_prefix;
+    long functions_refused, decorations_refused;
+  };
+  const Case cases[] = {
+      {kvr_main_caption, minimise | maximise | close, menu | minimise_button | maximise_button},
+      {"basepic(", minimise | maximise, minimise_button | maximise_button},
+      {"lenti-display(", minimise | maximise, minimise_button | maximise_button},
+      {"TextWindow 0", minimise | maximise, minimise_button | maximise_button},
+      {"InputBox", minimise | maximise, minimise_button | maximise_button},
+      {"ButtonBox", minimise | maximise, minimise_button | maximise_button},
+  };
+  for (const Case& c : cases) {
+    const std::vector<long> hints = x.property_items(x.find_window_with_prefix(c.caption_prefix), "_MOTIF_WM_HINTS");
+    ASSERT_EQ(hints.size(), 5u) << c.caption_prefix;
+    EXPECT_EQ(hints[0], 1 | 2) << c.caption_prefix;  // functions and decorations given
+    EXPECT_EQ(hints[1] & c.functions_refused, 0) << c.caption_prefix;
+    EXPECT_EQ(hints[2] & c.decorations_refused, 0) << c.caption_prefix;
+    EXPECT_NE(hints[2], 0) << c.caption_prefix;  // a frame all the same
+  }
+}
+
 // How often the console shows the text: each place found is painted over and looked for
 // again.
 int times_console_shows(const kvt::Picture& shown, const std::string& text) {

@@ -221,6 +221,22 @@ std::string XDriver::window_title(::Window w) const {
   return title;
 }
 
+std::vector<long> XDriver::property_items(XWindowId w, const char* name) const {
+  Atom type;
+  int format;
+  unsigned long count, after;
+  unsigned char* data = nullptr;
+  std::vector<long> items;
+  if (XGetWindowProperty(d_, w, XInternAtom(d_, name, False), 0, 64, False, AnyPropertyType, &type,
+                         &format, &count, &after, &data) == Success &&
+      data && format == 32) {
+    const auto* values = reinterpret_cast<const long*>(data);
+    items.assign(values, values + count);
+  }
+  if (data) XFree(data);
+  return items;
+}
+
 namespace {
 
 // Depth-first over the whole tree, so windows inside WM frames are found too.

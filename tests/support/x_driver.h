@@ -62,6 +62,8 @@ class XDriver {
   XWindowId wait_for_window(const std::string& title,
                            std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
   std::string window_title(XWindowId w) const;
+  // The window's property of 32-bit items (of any type), empty when it has none.
+  std::vector<long> property_items(XWindowId w, const char* name) const;
   Rect client_rect(XWindowId w) const;  // client area in screen coordinates
   Rect outer_rect(XWindowId w) const;   // including the WM frame, when there is one
   Picture grab(XWindowId w) const;      // client area

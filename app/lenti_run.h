@@ -11,6 +11,7 @@ struct LentiRun {
   double gain = 0.0;
   uint8_t* left_buf = nullptr;
   uint8_t* right_buf = nullptr;
+  unsigned lost_told = 0;  // bit i: the loss of camera i has been printed
 };
 
 // Carries out the command of button k (0 to 54) once.

@@ -1,6 +1,7 @@
 // The main loop: start of a run, the passes (wait, frame wait, stereo, views, stretch,
 // interlace, buttons, input box) and the end of a run after Stop.
 #include <cmath>
+#include <cstring>
 
 #include "app/lenti_run.h"
 #include "app/lenti_state.h"
@@ -42,6 +43,18 @@ bool WaitForNewFrame(int camera) {
     if (kvr_stop.load()) return true;
     if (MsSince(t0, KVR_NowMs()) > kFrameWaitMs) return false;
     KVR_Wait(1);
+  }
+}
+
+// A camera that stopped mid-run is told once; its picture stays the last frame.
+void TellLostCameras(LentiRun& run) {
+  if (!oxc_opened.load()) return;
+  for (int camera = 0; camera < oxc_count.load(); ++camera) {
+    const int error = oxc_cameras[camera].lost_error.load(std::memory_order_acquire);
+    const unsigned bit = 1u << camera;
+    if (error == 0 || (run.lost_told & bit)) continue;
+    run.lost_told |= bit;
+    KVR_Printf("camera %d lost: %s\n", camera, std::strerror(error));
   }
 }
 
@@ -118,6 +131,7 @@ void TakeDisplaySize() {
 
 void RunPass(LentiRun& run) {
   KVR_Wait(run.wait_ms);
+  TellLostCameras(run);
   if (run.wait_sync == 1) WaitForFrames(run);
   RunStereoStage(run.left_buf, run.right_buf);
   SynthesiseViews();

@@ -1,9 +1,16 @@
 // Chooses the capture backend by the environment variable KOVRAL_CAMERAS, read at each
-// open so a changed setting takes effect on the next oxc_Open.
+// open so a changed setting takes effect on the next oxc_Open. When the cameras it names
+// cannot be opened, one line on stderr says which entry is wrong and why.
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
 
 #include "camera/capture_backend.h"
+#include "camera/oxc.h"
 
 namespace kvr_camera {
 
@@ -23,6 +30,27 @@ std::vector<std::string> split_paths(std::string_view list) {
   return paths;
 }
 
+// Why an entry gives no camera; empty when it gives one.
+std::string entry_fault(const std::string& entry) {
+  if (entry.front() != '/') return "unknown backend name";
+  struct stat node {};
+  if (stat(entry.c_str(), &node) != 0) return errno == ENOENT ? "no such file" : std::strerror(errno);
+  if (!S_ISCHR(node.st_mode)) return "not a device";
+  const CameraList alone = find_v4l2_cameras({entry});
+  if (alone.result.code == oxc_open_device_unopenable) return std::strerror(alone.result.error);
+  if (alone.result.code != 0) return "not a capture device";
+  return {};
+}
+
+void tell_faulty_entry(const std::vector<std::string>& entries) {
+  for (const std::string& entry : entries) {
+    const std::string fault = entry_fault(entry);
+    if (fault.empty()) continue;
+    std::fprintf(stderr, "KOVRAL_CAMERAS entry \"%s\": %s\n", entry.c_str(), fault.c_str());
+    return;
+  }
+}
+
 }  // namespace
 
 CameraList find_cameras() {
@@ -30,7 +58,10 @@ CameraList find_cameras() {
   const std::string_view choice = setting ? setting : "";
   if (choice == "synthetic") return find_synthetic_cameras(false);
   if (choice == "synthetic:still") return find_synthetic_cameras(true);
-  return find_v4l2_cameras(split_paths(choice));
+  const std::vector<std::string> entries = split_paths(choice);
+  CameraList found = find_v4l2_cameras(entries);
+  if (found.result.code != 0) tell_faulty_entry(entries);
+  return found;
 }
 
 }  // namespace kvr_camera

@@ -9,6 +9,9 @@ class FrameCallback {
   // sample_time: the frame's time in seconds, always above 0.0 and growing from frame to
   // frame; bytes/length: the frame's pixels. Returns 0.
   virtual int BufferCB(double sample_time, const unsigned char* bytes, int length) = 0;
+  // The camera's stream ended mid-run (unplugged, or the device failed): no frame follows.
+  // error: the errno that ended it. Called once, on the capture thread, as it ends.
+  virtual void StreamLost(int error) = 0;
 
  protected:
   ~FrameCallback() = default;

@@ -88,6 +88,7 @@ class oxc_SampleGrabberCB final : public kvr_camera::FrameCallback {
   std::atomic<double> consumed_time{0.0};
 
   int BufferCB(double sample_time, const unsigned char* bytes, int length) override;
+  void StreamLost(int error) override;
 };
 
 struct oxc_Camera {
@@ -103,6 +104,9 @@ struct oxc_Camera {
   std::atomic<unsigned char*> destination{nullptr};
   std::atomic<int> frame_length{0};      // bytes of the newest frame; 0 before the first
   std::atomic<double> sample_time{0.0};  // seconds; 0.0 before the first frame
+  // The errno that ended the camera's stream mid-run; 0 while it delivers. A lost camera
+  // stays lost until the cameras are opened again; its properties are not there.
+  std::atomic<int> lost_error{0};
   oxc_SampleGrabberCB callback;
 };
 

@@ -2,6 +2,7 @@
 // buffers. Relies on the capture backends (capture_backend.h) for devices and threads, and
 // hands oxc_Close to the runtime through its camera-close hook.
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -38,6 +39,11 @@ int oxc_SampleGrabberCB::BufferCB(double sample_time, const unsigned char* bytes
   return 0;
 }
 
+void oxc_SampleGrabberCB::StreamLost(int error) {
+  oxc_last_result = error;
+  oxc_cameras[camera].lost_error.store(error != 0 ? error : EIO, std::memory_order_release);
+}
+
 namespace {
 
 void close_cameras_for_runtime() { oxc_Close(); }
@@ -58,6 +64,7 @@ void prepare_delivery(int index) {
   camera.destination.store(camera.own_buffer.get());
   camera.frame_length.store(0);
   camera.sample_time.store(0.0);
+  camera.lost_error.store(0);
 }
 
 // Waits for the sample time, stored after the rows, so camera 0's first frame is whole

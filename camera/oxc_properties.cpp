@@ -9,7 +9,8 @@ namespace {
 
 // The checks every property call makes first, in this order; 0 when they pass.
 int check(int property, int camera) {
-  if (!oxc_opened || camera < 0 || camera >= oxc_count) return oxc_property_no_camera;
+  if (!oxc_opened || camera < 0 || camera >= oxc_count || oxc_cameras[camera].lost_error)
+    return oxc_property_no_camera;
   if (static_cast<unsigned>(property) >= oxc_property_count) return oxc_property_bad_index;
   if (!oxc_cameras[camera].available[property]) return oxc_property_not_available;
   return oxc_property_done;

@@ -271,7 +271,8 @@ int oxc_PropertyPage(int camera) {
     // Taken only to read the camera; the page's loop runs without it, so that oxc_Close
     // (Exit) is never kept waiting by an open page.
     std::lock_guard lock(oxc_module_lock());
-    if (!oxc_opened || camera < 0 || camera >= oxc_count) return oxc_page_no_camera;
+    if (!oxc_opened || camera < 0 || camera >= oxc_count || oxc_cameras[camera].lost_error)
+      return oxc_page_no_camera;
     CaptureCamera& device = *oxc_cameras[camera].device;
     page.camera = camera;
     page.open_serial = oxc_open_serial;

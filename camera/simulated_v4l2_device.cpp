@@ -128,6 +128,7 @@ struct Device {
     return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(
         static_cast<double>(time_per_frame.numerator) / time_per_frame.denominator));
   }
+  bool failed() const { return setup.frames_before_failure >= 0 && produced >= setup.frames_before_failure; }
   bool can_deliver() const {
     return streaming && setup.delivers && !queued.empty() &&
            (setup.frame_limit < 0 || produced < setup.frame_limit);
@@ -341,6 +342,7 @@ int device_ioctl(Device& device, unsigned long request, void* arg) {
     }
     case VIDIOC_DQBUF: {
       auto& taken = *static_cast<v4l2_buffer*>(arg);
+      if (device.failed()) return fail(EIO);
       if (!device.can_deliver() || Clock::now() < device.next_frame) return fail(EAGAIN);
       const uint32_t index = device.queued.front();
       device.queued.pop_front();
@@ -485,6 +487,10 @@ struct Calls {
       }
       if (device->unplugged) {
         fds[0].revents = POLLERR | POLLHUP;
+        return 1;
+      }
+      if (device->failed() && device->streaming) {
+        fds[0].revents = POLLERR;
         return 1;
       }
       const auto now = Clock::now();

@@ -59,6 +59,7 @@ struct DeviceSetup {
   bool delivers = true;  // false: no frame ever comes
   int frame_limit = -1;  // frames delivered in all; -1 without end
   int frames_before_unplug = -1;
+  int frames_before_failure = -1;  // then the device stops working: poll errs, dequeuing fails with EIO
   int pattern = 0;  // tells the frames of one device from another's
   std::vector<ControlSetup> controls = {};
 };

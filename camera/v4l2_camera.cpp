@@ -165,26 +165,29 @@ void V4l2Camera::stop() {
   }
 }
 
-// Ends, and with it the camera's frames, when the device is gone or stops working.
+// Ends, and with it the camera's frames, when the device is gone or stops working; the
+// callback then hears why.
 void V4l2Camera::capture_loop(FrameCallback& callback) {
   while (!stopping_) {
     pollfd ready{fd_, POLLIN, 0};
     const int events = v4l2_calls().poll(&ready, 1, poll_watchdog_ms);
     if (events < 0 && errno == EINTR) continue;
-    if (events < 0 || (ready.revents & (POLLERR | POLLHUP | POLLNVAL))) return;
+    if (events < 0) return callback.StreamLost(errno);
+    if (ready.revents & POLLNVAL) return callback.StreamLost(EBADF);
     if (events == 0) continue;
 
+    // On POLLERR or POLLHUP the dequeue tells what went wrong.
     v4l2_buffer buffer{};
     buffer.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
     buffer.memory = V4L2_MEMORY_MMAP;
     if (const int error = ioctl(VIDIOC_DQBUF, &buffer)) {
-      if (error == EAGAIN || error == EINTR) continue;
-      return;
+      if (error == EINTR || (error == EAGAIN && !(ready.revents & (POLLERR | POLLHUP)))) continue;
+      return callback.StreamLost(error == EAGAIN ? EIO : error);
     }
     if (!(buffer.flags & V4L2_BUF_FLAG_ERROR) && buffer.bytesused > 0 &&
         buffer.index < buffers_.size())
       deliver(buffer, callback);
-    if (ioctl(VIDIOC_QBUF, &buffer) != 0) return;
+    if (const int error = ioctl(VIDIOC_QBUF, &buffer)) return callback.StreamLost(error);
   }
 }
 

@@ -113,8 +113,8 @@ class ClipboardThread {
     return true;
   }
 
-  // Waits until the thread has handed its data over and closed its connection. The next
-  // request starts a new thread (which first joins this one).
+  // Waits until the thread has handed its data over and ended. A later request starts a
+  // new thread.
   void stop() {
     ShutdownRequest request;
     std::future<void> done = request.done.get_future();
@@ -125,6 +125,8 @@ class ClipboardThread {
       wake();
     }
     done.wait();
+    std::lock_guard lock(mutex_);
+    if (!running_ && thread_.joinable()) thread_.join();  // unless a new run began meanwhile
   }
 
  private:

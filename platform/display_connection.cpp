@@ -21,21 +21,28 @@
 namespace platform {
 namespace {
 
-thread_local std::vector<native::ErrorTrap*> error_traps;
+// Traps nest on the stack; a plain pointer, not a container, so that traps set while the
+// thread's windows are destroyed at its end find it still there.
+thread_local native::ErrorTrap* innermost_trap = nullptr;
 thread_local bool closing_connection = false;
 std::mutex helpers_mutex;
-std::vector<Display*> helper_connections;
+// Never destroyed: a helper thread still running at process exit may lose the server and
+// look its connection up after static destructors ran.
+std::vector<Display*>& helper_connections() {
+  static auto* list = new std::vector<Display*>;
+  return *list;
+}
 
 bool is_helper(Display* display) {
   std::lock_guard lock(helpers_mutex);
-  return std::find(helper_connections.begin(), helper_connections.end(), display) !=
-         helper_connections.end();
+  return std::find(helper_connections().begin(), helper_connections().end(), display) !=
+         helper_connections().end();
 }
 
 int route_error(Display* display, XErrorEvent* error) {
-  for (auto it = error_traps.rbegin(); it != error_traps.rend(); ++it) {
-    if ((*it)->display() == display) {
-      (*it)->record(error->error_code);
+  for (native::ErrorTrap* trap = innermost_trap; trap; trap = trap->outer()) {
+    if (trap->display() == display) {
+      trap->record(error->error_code);
       return 0;
     }
   }
@@ -94,11 +101,13 @@ void begin_closing(Display* display) {
 
 namespace native {
 
-ErrorTrap::ErrorTrap(_XDisplay* display) : display_(display) { error_traps.push_back(this); }
+ErrorTrap::ErrorTrap(_XDisplay* display) : display_(display), outer_(innermost_trap) {
+  innermost_trap = this;
+}
 
 ErrorTrap::~ErrorTrap() {
   if (display_ && XNextRequest(display_) != synced_before_) sync();
-  std::erase(error_traps, this);
+  innermost_trap = outer_;
 }
 
 int ErrorTrap::error_code() {
@@ -117,7 +126,7 @@ _XDisplay* open_connection() {
   if (display) {
     XSetIOErrorExitHandler(display, keep_running, nullptr);
     std::lock_guard lock(helpers_mutex);
-    helper_connections.push_back(display);
+    helper_connections().push_back(display);
   }
   return display;
 }
@@ -125,7 +134,7 @@ _XDisplay* open_connection() {
 void close_connection(_XDisplay* display) {
   {
     std::lock_guard lock(helpers_mutex);
-    std::erase(helper_connections, display);
+    std::erase(helper_connections(), display);
   }
   XCloseDisplay(display);
 }

@@ -72,26 +72,43 @@ void unregister_live(WindowRecord* window) {
 // ---- thread state -----------------------------------------------------------------
 
 namespace {
-thread_local std::unique_ptr<ThreadState> current_thread;
-}
+
+// At a thread's end the windows it still has get the destruction destroyed windows get
+// (destroy messages, so their procedures free what they hold) while the thread's state
+// and connection still work; then the state goes.
+struct CurrentThread {
+  std::unique_ptr<ThreadState> state;
+  ~CurrentThread() {
+    if (!state) return;
+    if (state->display) begin_closing(state->display);
+    std::vector<WindowRecord*> top_levels;
+    for (WindowRecord* w : state->windows)
+      if (w->is_top_level()) top_levels.push_back(w);
+    for (auto it = top_levels.rbegin(); it != top_levels.rend(); ++it) destroy_window(*it);
+    state.reset();
+  }
+};
+thread_local CurrentThread current_thread;
+
+}  // namespace
 
 ThreadState& this_thread() {
-  if (!current_thread) {
+  if (!current_thread.state) {
     process_init();
     auto t = std::make_unique<ThreadState>();
     t->posted = std::make_shared<PostedQueue>();
     t->display = XOpenDisplay(nullptr);
     if (t->display) open_input_method(*t);
-    current_thread = std::move(t);
+    current_thread.state = std::move(t);
   }
-  return *current_thread;
+  return *current_thread.state;
 }
 
-ThreadState* this_thread_if_attached() { return current_thread.get(); }
+ThreadState* this_thread_if_attached() { return current_thread.state.get(); }
 
 void attach_thread() { this_thread(); }
 
-// The thread's windows end with it, without messages: nobody is left to handle them.
+// Windows made while the last ones were destroyed end without messages.
 ThreadState::~ThreadState() {
   {
     std::lock_guard lock(posted->mutex);

@@ -98,7 +98,14 @@ int forget_connection(Display* display, XExtCodes*) {
     std::erase(a->owner->attachments, a);
     delete a;
   }
-  for (Presenter::State* p : c->presenters) p->connection = nullptr;
+  // The server frees a presenter's pictures and pixmaps with the connection; a GC also
+  // has client memory, which only XFreeGC releases and which is still possible here.
+  for (Presenter::State* p : c->presenters) {
+    if (p->pixmap_gc) XFreeGC(display, p->pixmap_gc);
+    if (p->gc) XFreeGC(display, p->gc);
+    p->pixmap_gc = p->gc = nullptr;
+    p->connection = nullptr;
+  }
   delete c;
   return 0;
 }

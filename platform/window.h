@@ -44,6 +44,9 @@ struct WindowStyle {
   bool caption = true;        // title bar
   bool close_box = true;      // WM_DELETE_WINDOW honoured and a close button offered
   bool resizable = false;     // false: min = max size hints, the user cannot resize
+  bool minimize_box = true;   // the frame offers to minimise (iconify) the window
+  bool maximize_box = true;   // the frame offers to maximise it, if it is resizable
+  bool window_menu = true;    // the frame's menu of window commands
   bool child = false;         // child of `parent`, positioned in its client coordinates
   bool popup = false;         // top-level without frame, bypassing the window manager (menus)
 };

@@ -260,12 +260,21 @@ void set_wm_properties(Display* d, ::Window xid, const WindowStyle& style, Size 
   // close request; windows without a close box ignore it.
   Atom protocols[1] = {native::atom(d, "WM_DELETE_WINDOW")};
   XSetWMProtocols(d, xid, protocols, 1);
-  unsigned long functions = func_move | func_minimize;
-  unsigned long decorations = decor_border | decor_menu | decor_minimize;
+  unsigned long functions = func_move;
+  unsigned long decorations = decor_border;
   if (style.close_box) functions |= func_close;
+  if (style.window_menu) decorations |= decor_menu;
+  if (style.minimize_box) {
+    functions |= func_minimize;
+    decorations |= decor_minimize;
+  }
   if (style.resizable) {
-    functions |= func_resize | func_maximize;
-    decorations |= decor_resize | decor_maximize;
+    functions |= func_resize;
+    decorations |= decor_resize;
+    if (style.maximize_box) {
+      functions |= func_maximize;
+      decorations |= decor_maximize;
+    }
   }
   if (style.caption) decorations |= decor_title;
   else decorations = decor_border;

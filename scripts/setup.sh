@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages of scripts/packages.txt that are missing, then configures
-# and builds in build/. Sourced by ./test and ./run.
+# and builds (in build/ unless the sourcing script chose another folder). Sourced by
+# ./test and ./run.
 set -euo pipefail
 root_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
@@ -29,11 +30,13 @@ install_missing_packages() {
   DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -q "${missing[@]}"
 }
 
+# The sourcing script may set build_dir (default build) and the array cmake_options.
 build_project() {
-  local jobs
+  local jobs dir=${build_dir:-build}
   jobs=$(nproc 2>/dev/null || echo 2)
-  cmake -S "$root_dir" -B "$root_dir/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-  cmake --build "$root_dir/build" -j "$jobs"
+  cmake -S "$root_dir" -B "$root_dir/$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    ${cmake_options[@]+"${cmake_options[@]}"} >/dev/null
+  cmake --build "$root_dir/$dir" -j "$jobs"
 }
 
 install_missing_packages

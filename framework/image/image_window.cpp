@@ -32,6 +32,8 @@ platform::WindowStyle image_window_style() {
   style.caption = true;
   style.close_box = true;
   style.resizable = false;  // sizes change only by zoom and re-creation
+  style.minimize_box = false;
+  style.maximize_box = false;
   return style;
 }
 

@@ -153,6 +153,11 @@ platform::Point MainWindowStartPlace(platform::Size outer) {
           m.full_screen_client_height + m.caption_height - outer.height - kvr_entry_drop};
 }
 
+// No close box, no window menu and nothing to minimise or maximise: the main window is
+// left only by Exit, and stays where it dropped into place.
+constexpr platform::WindowStyle kvr_main_window_style = {
+    .close_box = false, .minimize_box = false, .maximize_box = false, .window_menu = false};
+
 platform::WindowId CreateMainWindow(const char* class_name, const char* caption) {
   kvr_menu_bar = platform::create_menu();
   InsertMenuText(kvr_menu_bar, 0, kvr_menu_enabled, kvr_command_start, "Start(&S)");
@@ -161,7 +166,7 @@ platform::WindowId CreateMainWindow(const char* class_name, const char* caption)
   // The client area below the menu bar is 240 x 32; the outer size is taken as for a
   // window without one, over the whole client height.
   const platform::Size outer = platform::outer_size_for_client(
-      kvr_main_client_width, platform::metrics().menu_bar_height + kvr_main_client_height, {.close_box = false});
+      kvr_main_client_width, platform::metrics().menu_bar_height + kvr_main_client_height, kvr_main_window_style);
   const platform::Point place = MainWindowStartPlace(outer);
   return platform::create_window({.class_name = class_name,
                                   .title = caption,
@@ -169,7 +174,7 @@ platform::WindowId CreateMainWindow(const char* class_name, const char* caption)
                                   .y = place.y,
                                   .client_width = kvr_main_client_width,
                                   .client_height = kvr_main_client_height,
-                                  .style = {.close_box = false},
+                                  .style = kvr_main_window_style,
                                   .menu_bar = kvr_menu_bar});
 }
 

@@ -22,7 +22,7 @@ platform::WindowId CreateBox(const char* class_name, const char* title, int x, i
   params.y = y;
   params.client_width = client.width;
   params.client_height = client.height;
-  params.style = {.resizable = true};
+  params.style = {.resizable = true, .minimize_box = false, .maximize_box = false};
   params.owner = kvr_main_window;
   return platform::create_window(params);
 }

@@ -158,7 +158,7 @@ int KVR_OpenTextWindow(int n, int x, int y, int width, int height) {
   params.y = y < 0 ? platform::default_position : y;
   params.client_width = width;
   params.client_height = height;
-  params.style = {.resizable = true};
+  params.style = {.resizable = true, .minimize_box = false, .maximize_box = false};
   params.owner = kvr_main_window;
   slot.window = platform::create_window(params);
   if (slot.window == nullptr) {

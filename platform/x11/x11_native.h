@@ -51,6 +51,7 @@ class ErrorTrap {
   ErrorTrap& operator=(const ErrorTrap&) = delete;
   int error_code();
   _XDisplay* display() const { return display_; }
+  ErrorTrap* outer() const { return outer_; }
   void record(int code) {
     if (!code_) code_ = code;
   }
@@ -61,6 +62,7 @@ class ErrorTrap {
   _XDisplay* display_;
   int code_ = 0;
   unsigned long synced_before_ = 0;  // number of the next request at the last sync
+  ErrorTrap* outer_;                 // the trap of this thread this one was set inside
 };
 
 }  // namespace platform::native

@@ -56,8 +56,10 @@ struct ShownPictures {
 
 class LentiProgram : public ::testing::Test {
  protected:
-  void SetUp() override {
-    program.start(KVR_LENTI_PROGRAM, {"KOVRAL_CAMERAS=synthetic:still"});
+  void SetUp() override { launch(KVR_LENTI_PROGRAM, {"KOVRAL_CAMERAS=synthetic:still"}); }
+
+  void launch(const char* binary, const std::vector<std::string>& environment) {
+    program.start(binary, environment);
     // The first pass has drawn the display when it is no longer all black.
     ASSERT_TRUE(kvt::wait_until(
         [&] {
@@ -269,6 +271,65 @@ TEST_F(LentiProgram, InputBoxButtonsStopAndExitAsTheOperatorUsesThem) {
   EXPECT_TRUE(eventually([&] { return !image_window_left(); }));
 
   // Exit ends the process, cameras closed, with success.
+  main_window_key(XK_x);
+  EXPECT_EQ(program.wait_exit(kStepTimeout), 0);
+}
+
+// What the program's windows ask of the window manager's frame (_MOTIF_WM_HINTS): the
+// main window is left only by Exit; no window is minimised or maximised.
+TEST_F(LentiProgram, WindowsAskForNoMinimiseOrMaximiseAndTheMainWindowForNoMenu) {
+  constexpr long minimise = 8, maximise = 16, close = 32;                 // functions
+  constexpr long menu = 16, minimise_button = 32, maximise_button = 64;  // decorations
+  struct Case {
+    const char* caption_prefix;
+    long functions_refused, decorations_refused;
+  };
+  const Case cases[] = {
+      {kvr_main_caption, minimise | maximise | close, menu | minimise_button | maximise_button},
+      {"basepic(", minimise | maximise, minimise_button | maximise_button},
+      {"lenti-display(", minimise | maximise, minimise_button | maximise_button},
+      {"TextWindow 0", minimise | maximise, minimise_button | maximise_button},
+      {"InputBox", minimise | maximise, minimise_button | maximise_button},
+      {"ButtonBox", minimise | maximise, minimise_button | maximise_button},
+  };
+  for (const Case& c : cases) {
+    const std::vector<long> hints = x.property_items(x.find_window_with_prefix(c.caption_prefix), "_MOTIF_WM_HINTS");
+    ASSERT_EQ(hints.size(), 5u) << c.caption_prefix;
+    EXPECT_EQ(hints[0], 1 | 2) << c.caption_prefix;  // functions and decorations given
+    EXPECT_EQ(hints[1] & c.functions_refused, 0) << c.caption_prefix;
+    EXPECT_EQ(hints[2] & c.decorations_refused, 0) << c.caption_prefix;
+    EXPECT_NE(hints[2], 0) << c.caption_prefix;  // a frame all the same
+  }
+}
+
+// How often the console shows the text: each place found is painted over and looked for
+// again.
+int times_console_shows(const kvt::Picture& shown, const std::string& text) {
+  kvt::Picture console = shown;
+  const platform::Font& font = platform::console_font();
+  int times = 0;
+  while (const std::optional<kvt::TextSpot> spot = kvt::find_text(console, text, font, kConsoleInk, kConsolePaper)) {
+    ++times;
+    for (int y = spot->y; y < std::min(console.height, spot->y + 16); ++y)
+      for (int x = 0; x < console.width; ++x) console.pixels[y * console.width + x] = kConsolePaper;
+  }
+  return times;
+}
+
+class LentiOnFailingCamera : public LentiProgram {
+ protected:
+  // Empty: the V4L2 devices, here the simulated ones.
+  void SetUp() override { launch(KVR_LENTI_ON_FAILING_CAMERA, {"KOVRAL_CAMERAS="}); }
+};
+
+TEST_F(LentiOnFailingCamera, ALostCameraIsToldOnceAndTheLoopGoesOnToExit) {
+  const std::string lost = "camera 0 lost: Input/output error";
+  ASSERT_TRUE(eventually([&] { return console_shows(lost); }));
+  // Passes after the loss still run: they carry out buttons.
+  click_button(kViewCountUpButton);
+  ASSERT_TRUE(eventually([&] { return console_shows("view_num: 11"); }));
+  EXPECT_EQ(times_console_shows(grab_shown("TextWindow 0"), lost), 1);
+  EXPECT_FALSE(console_shows("camera 1 lost"));
   main_window_key(XK_x);
   EXPECT_EQ(program.wait_exit(kStepTimeout), 0);
 }

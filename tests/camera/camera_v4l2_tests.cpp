@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "camera_test_support.h"
@@ -132,6 +134,32 @@ TEST_F(V4l2Cameras, PathsFromTheEnvironmentGiveTheCameraOrder) {
   EXPECT_EQ(kernel.opens(5), 0);
 }
 
+// On the kernel's own calls: entries that name no camera on any machine.
+TEST(CameraSelection, TheFirstBadEntryIsNamedOnStderrWithItsReason) {
+  struct Case {
+    const char* setting;
+    int code;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"/no/such/video9", oxc_open_device_unopenable, "KOVRAL_CAMERAS entry \"/no/such/video9\": no such file\n"},
+      {"/tmp", oxc_open_device_unopenable, "KOVRAL_CAMERAS entry \"/tmp\": not a device\n"},
+      {"/dev/null", oxc_open_device_unreadable, "KOVRAL_CAMERAS entry \"/dev/null\": not a capture device\n"},
+      {"synthtic", oxc_open_device_unopenable, "KOVRAL_CAMERAS entry \"synthtic\": unknown backend name\n"},
+      {"/dev/null, /tmp", oxc_open_device_unreadable, "KOVRAL_CAMERAS entry \"/dev/null\": not a capture device\n"},
+  };
+  for (const Case& c : cases) {
+    setenv("KOVRAL_CAMERAS", c.setting, 1);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(oxc_Open(15.0), c.code) << c.setting;
+    // libv4l2 may say its own words too; ours is one line.
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find(c.line), std::string::npos) << said;
+    EXPECT_EQ(said.find("KOVRAL_CAMERAS"), said.rfind("KOVRAL_CAMERAS")) << said;
+  }
+  unsetenv("KOVRAL_CAMERAS");
+}
+
 struct RateCase {
   double fps;
   Fraction time_per_frame;
@@ -218,21 +246,66 @@ TEST_F(V4l2Cameras, SampleTimesGrowAndAreNeverZero) {
   }
 }
 
-TEST_F(V4l2Cameras, UnpluggedCameraStopsWhileTheOtherGoesOn) {
+// An unplugged camera and one whose device stops working mid-run: the camera is lost
+// with the errno that ended it, its properties are not there, the other goes on.
+struct LossCase {
+  const char* what;
+  void (*end_after_3_frames)(DeviceSetup&);
+  int error;
+};
+
+class CameraLoss : public camera_test::SimulatedCameraTest,
+                   public testing::WithParamInterface<LossCase> {};
+
+TEST_P(CameraLoss, LostCameraStopsWithItsErrnoWhileTheOtherGoesOn) {
   DeviceSetup leaving = camera_node(0);
-  leaving.frames_before_unplug = 3;
-  SimulatedV4l2& kernel = devices({leaving, camera_node(1)});
+  GetParam().end_after_3_frames(leaving);
+  leaving.controls = {{.id = Control::brightness, .min = 0, .max = 100, .value = 50}};
+  DeviceSetup staying = camera_node(1);
+  staying.controls = leaving.controls;
+  SimulatedV4l2& kernel = devices({leaving, staying});
   ASSERT_EQ(oxc_Open(30.0), oxc_open_done);
-  ASSERT_TRUE(wait_for([&] { return kernel.frames_dequeued(0) == 3; }));
-  ASSERT_TRUE(wait_for([&] { return oxc_cameras[0].sample_time.load() == kernel.last_timestamp(0); }));
-  const double last_of_unplugged = oxc_cameras[0].sample_time;
-  const double before = oxc_cameras[1].sample_time;
-  ASSERT_TRUE(wait_for_frame_after(1, before));
+  EXPECT_EQ(oxc_cameras[0].lost_error, 0);
+  EXPECT_EQ(oxc_GetValue(oxc_Brightness, 0, nullptr), 50.0);
+  ASSERT_TRUE(wait_for([] { return oxc_cameras[0].lost_error.load() != 0; }));
+  EXPECT_EQ(oxc_cameras[0].lost_error, GetParam().error);
+  EXPECT_EQ(oxc_last_result, GetParam().error);
+  EXPECT_EQ(kernel.frames_dequeued(0), 3);
+  const double last_of_lost = oxc_cameras[0].sample_time;
   ASSERT_TRUE(wait_for_frame_after(1, oxc_cameras[1].sample_time));
-  EXPECT_EQ(oxc_cameras[0].sample_time, last_of_unplugged);
+  ASSERT_TRUE(wait_for_frame_after(1, oxc_cameras[1].sample_time));
+  EXPECT_EQ(oxc_cameras[0].sample_time, last_of_lost);
+  EXPECT_EQ(oxc_cameras[1].lost_error, 0);
+
+  EXPECT_EQ(oxc_GetValue(oxc_Brightness, 0, nullptr), -1.0);
+  EXPECT_EQ(oxc_SetValue(oxc_Brightness, 0, 20.0), oxc_property_no_camera);
+  EXPECT_EQ(oxc_SetAuto(oxc_Brightness, 0), oxc_property_no_camera);
+  EXPECT_EQ(oxc_PropertyPage(0), oxc_page_no_camera);
+  EXPECT_EQ(oxc_SetValue(oxc_Brightness, 1, 20.0), oxc_property_done);
+  EXPECT_EQ(oxc_GetValue(oxc_Brightness, 1, nullptr), 20.0);
+
   EXPECT_EQ(oxc_Close(), 0);
   EXPECT_EQ(kernel.open_descriptors(0), 0);
   EXPECT_EQ(kernel.open_descriptors(1), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, CameraLoss,
+    testing::Values(LossCase{"unplugged", [](DeviceSetup& d) { d.frames_before_unplug = 3; }, ENODEV},
+                    LossCase{"failing", [](DeviceSetup& d) { d.frames_before_failure = 3; }, EIO}),
+    [](const testing::TestParamInfo<LossCase>& info) { return std::string(info.param.what); });
+
+TEST_F(V4l2Cameras, ReopenedCamerasAreNoLongerLost) {
+  DeviceSetup failing = camera_node(0);
+  failing.frames_before_failure = 2;
+  devices({failing});
+  ASSERT_EQ(oxc_Open(30.0), oxc_open_done);
+  ASSERT_TRUE(wait_for([] { return oxc_cameras[0].lost_error.load() != 0; }));
+  EXPECT_EQ(oxc_Close(), 0);
+  devices({camera_node(0)});  // the camera plugged in again
+  ASSERT_EQ(oxc_Open(30.0), oxc_open_done);
+  EXPECT_EQ(oxc_cameras[0].lost_error, 0);
+  EXPECT_EQ(oxc_Close(), 0);
 }
 
 TEST_F(V4l2Cameras, OpenAndCloseCanBeRepeated) {

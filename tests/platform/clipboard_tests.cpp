@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -286,6 +287,24 @@ class ClipboardManager {
   ::Window w_;
   std::thread thread_;
 };
+
+int threads_of_this_process() {
+  int count = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) ++count;
+  return count;
+}
+
+// At exit nothing of the clipboard may still run while the program's statics go.
+TEST(Clipboard, ShutdownReturnsOnceTheClipboardThreadHasEnded) {
+  platform::clipboard_shutdown();
+  const int before = threads_of_this_process();
+  for (int round = 0; round < 3; ++round) {
+    ASSERT_TRUE(platform::clipboard_put_text("for a moment"));
+    EXPECT_EQ(threads_of_this_process(), before + 1);
+    platform::clipboard_shutdown();
+    EXPECT_EQ(threads_of_this_process(), before) << "round " << round;
+  }
+}
 
 TEST(Clipboard, ShutdownHandsTheDataToAClipboardManager) {
   ASSERT_TRUE(platform::clipboard_put_text("keep me, 保存"));

@@ -74,7 +74,7 @@ TEST_F(ControlsTest, TypedAsciiAndNonAsciiTextArrivesInTheEditField) {
 
 struct Stroke {
   unsigned long key;
-  std::initializer_list<unsigned long> held = {};
+  std::vector<unsigned long> held = {};  // owns its keys: the cases outlive their braces
 };
 
 TEST_F(ControlsTest, KeysTypedRightAfterAClickGoToTheClickedField) {
@@ -210,7 +210,7 @@ TEST_F(ControlsTest, TabAndShiftTabWalkTheTabStopsAndFieldsReportTheirFocus) {
   WindowId three = create_edit(dialog, 4, {10, 80, 110, 104}, "three");
   set_focus(one);
   struct Step {
-    std::initializer_list<unsigned long> held;
+    std::vector<unsigned long> held;
     WindowId focus;
   };
   for (const Step& step : {Step{{}, button}, Step{{}, three}, Step{{}, one}, Step{{XK_Shift_L}, three}}) {

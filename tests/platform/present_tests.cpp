@@ -8,6 +8,7 @@
 #include <X11/Xutil.h>
 
 #include <atomic>
+#include <new>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -36,6 +37,16 @@ void* operator new(size_t size) {
 }
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, size_t) noexcept { std::free(p); }
+// The array and nothrow forms too: a sanitizer's own would pair its allocations with our
+// free.
+void* operator new[](size_t size) { return operator new(size); }
+void* operator new(size_t size, const std::nothrow_t&) noexcept {
+  ++allocations;
+  return std::malloc(size ? size : 1);
+}
+void* operator new[](size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete[](void* p, size_t) noexcept { std::free(p); }
 
 namespace {
 

@@ -209,6 +209,21 @@ TEST_F(WindowTest, AThreadsWindowsEndWithItAndPostsToThemFail) {
   EXPECT_TRUE(kvt::wait_until([&] { return driver.find_window("ends-with-thread") == 0; }));
 }
 
+// What their procedures hold is freed on the destroy message, as for destroyed windows.
+TEST_F(WindowTest, WindowsLeftAtAThreadsEndGetTheirDestroyMessagesChildrenFirst) {
+  WindowId top = nullptr, owned = nullptr, child = nullptr;
+  std::thread worker([&] {
+    top = make_window("left-at-end", 10, 10, 100, 80);
+    owned = make_window("left-at-end-owned", 150, 10, 60, 60, {}, top);
+    child = make_child(top, 3, {0, 0, 40, 20});
+  });
+  worker.join();
+  std::vector<WindowId> order;
+  for (const kvt::Seen& s : message_log().all())
+    if (s.type == MessageType::destroy) order.push_back(s.window);
+  EXPECT_EQ(order, (std::vector<WindowId>{owned, child, top}));
+}
+
 TEST_F(WindowTest, OtherThreadsReadGeometryAndRaiseWithoutDisturbingTheOwner) {
   WindowId w = make_window("shared", 200, 210, 120, 90);
   sync_and_pump();
@@ -430,6 +445,38 @@ TEST_F(WindowTest, TitlesAreUtf8AndReadBackFromTheServer) {
   EXPECT_EQ(title(w), "depth(100%)");
   EXPECT_EQ(title_utf16(w), u"depth(100%)");
   destroy_window(w);
+}
+
+// _MOTIF_WM_HINTS: flags (functions and decorations given), functions, decorations.
+TEST_F(WindowTest, FrameHintsOfferOnlyWhatTheStyleAsksFor) {
+  constexpr long move = 4, resize = 2, minimize = 8, maximize = 16, close = 32;
+  constexpr long border = 2, resize_handle = 4, title = 8, menu = 16, minimize_button = 32,
+                 maximize_button = 64;
+  struct Case {
+    const char* what;
+    WindowStyle style;
+    long functions, decorations;
+  };
+  const Case cases[] = {
+      {"default", {}, move | minimize | close, border | title | menu | minimize_button},
+      {"resizable", {.resizable = true},
+       move | resize | minimize | maximize | close,
+       border | resize_handle | title | menu | minimize_button | maximize_button},
+      {"resizable, nothing to minimise or maximise",
+       {.resizable = true, .minimize_box = false, .maximize_box = false},
+       move | resize | close, border | resize_handle | title | menu},
+      {"no close box, no window menu, nothing to minimise",
+       {.close_box = false, .minimize_box = false, .maximize_box = false, .window_menu = false}, move,
+       border | title},
+      {"no caption", {.caption = false}, move | minimize | close, border},
+  };
+  for (const Case& c : cases) {
+    WindowId w = make_window(c.what, 10, 10, 80, 40, c.style);
+    EXPECT_EQ(driver.property_items(native::top_xid(w), "_MOTIF_WM_HINTS"),
+              (std::vector<long>{1 | 2, c.functions, c.decorations, 0, 0}))
+        << c.what;
+    destroy_window(w);
+  }
 }
 
 TEST_F(WindowTest, CloseRequestsReachOnlyWindowsWithACloseBox) {

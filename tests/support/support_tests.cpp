@@ -5,8 +5,15 @@
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 
-#include <cstdlib>
+#include <signal.h>
 
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "child_process.h"
 #include "x_driver.h"
 
 namespace {
@@ -69,6 +76,41 @@ TEST(Harness, ClicksKeysAndPixelsReachTheServer) {
     EXPECT_EQ(p.at(63, 47), 0x336699u);
   }
   XCloseDisplay(d);
+}
+
+// Ended and reaped, or ended and waiting for whoever adopted it.
+bool process_gone(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return true;
+  const auto after_name = line.rfind(')');
+  return after_name != std::string::npos && line.compare(after_name, 3, ") Z") == 0;
+}
+
+TEST(Harness, AKilledTestProcessLeavesNoServerBehind) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> environment;
+  };
+  const Case cases[] = {{"server alone", {}}, {"with a window manager", {"KVT_HOLD_WITH_WM=1"}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    kvt::ChildProcess test_process("kvt_hold");
+    test_process.start(KVT_HOLD_X_SERVER, c.environment);
+    const std::string pids_file = test_process.directory() + "/pids";
+    ASSERT_TRUE(kvt::wait_until([&] { return std::ifstream(pids_file).good(); }, std::chrono::seconds(30)));
+    int server = 0, window_manager = 0;
+    std::ifstream(pids_file) >> server >> window_manager;
+    ASSERT_GT(server, 0);
+    ASSERT_FALSE(process_gone(server));
+    test_process.kill_now();
+    EXPECT_TRUE(kvt::wait_until([&] { return process_gone(server); }, std::chrono::seconds(10)));
+    if (window_manager > 0)
+      EXPECT_TRUE(kvt::wait_until([&] { return process_gone(window_manager); }, std::chrono::seconds(10)));
+    // What a failed check leaves would otherwise outlive the suite.
+    if (!process_gone(server)) kill(server, SIGKILL);
+    if (window_manager > 0 && !process_gone(window_manager)) kill(window_manager, SIGKILL);
+  }
 }
 
 }  // namespace

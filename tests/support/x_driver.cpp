@@ -172,7 +172,7 @@ void XDriver::key_up(unsigned long keysym) {
   pause_briefly();
 }
 
-void XDriver::key_stroke(unsigned long keysym, std::initializer_list<unsigned long> modifiers) {
+void XDriver::key_stroke(unsigned long keysym, const std::vector<unsigned long>& modifiers) {
   bool shift;
   unsigned int code = keycode_for(keysym, shift);
   for (auto m : modifiers) XTestFakeKeyEvent(d_, XKeysymToKeycode(d_, m), True, CurrentTime);
@@ -181,7 +181,7 @@ void XDriver::key_stroke(unsigned long keysym, std::initializer_list<unsigned lo
   XTestFakeKeyEvent(d_, code, True, CurrentTime);
   XTestFakeKeyEvent(d_, code, False, CurrentTime);
   if (shift) XTestFakeKeyEvent(d_, shift_code, False, CurrentTime);
-  for (auto it = std::rbegin(modifiers); it != std::rend(modifiers); ++it)
+  for (auto it = modifiers.rbegin(); it != modifiers.rend(); ++it)
     XTestFakeKeyEvent(d_, XKeysymToKeycode(d_, *it), False, CurrentTime);
   sync();
   pause_briefly();
@@ -219,6 +219,22 @@ std::string XDriver::window_title(::Window w) const {
     XFree(plain);
   }
   return title;
+}
+
+std::vector<long> XDriver::property_items(XWindowId w, const char* name) const {
+  Atom type;
+  int format;
+  unsigned long count, after;
+  unsigned char* data = nullptr;
+  std::vector<long> items;
+  if (XGetWindowProperty(d_, w, XInternAtom(d_, name, False), 0, 64, False, AnyPropertyType, &type,
+                         &format, &count, &after, &data) == Success &&
+      data && format == 32) {
+    const auto* values = reinterpret_cast<const long*>(data);
+    items.assign(values, values + count);
+  }
+  if (data) XFree(data);
+  return items;
 }
 
 namespace {

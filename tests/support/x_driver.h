@@ -48,7 +48,7 @@ class XDriver {
   void key_down(unsigned long keysym);
   void key_up(unsigned long keysym);
   // One stroke of a key with the given modifier keysyms held (XK_Control_L, XK_Shift_L...).
-  void key_stroke(unsigned long keysym, std::initializer_list<unsigned long> modifiers = {});
+  void key_stroke(unsigned long keysym, const std::vector<unsigned long>& modifiers = {});
   // Types UTF-8 text key by key; characters without a key get a spare keycode mapped.
   void type_text(const std::string& utf8);
   void sync();
@@ -62,6 +62,8 @@ class XDriver {
   XWindowId wait_for_window(const std::string& title,
                            std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
   std::string window_title(XWindowId w) const;
+  // The window's property of 32-bit items (of any type), empty when it has none.
+  std::vector<long> property_items(XWindowId w, const char* name) const;
   Rect client_rect(XWindowId w) const;  // client area in screen coordinates
   Rect outer_rect(XWindowId w) const;   // including the WM frame, when there is one
   Picture grab(XWindowId w) const;      // client area

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,25 +20,6 @@
 
 namespace kvt {
 namespace {
-
-pid_t spawn(const char* const argv[], int keep_fd) {
-  pid_t pid = fork();
-  if (pid < 0) throw std::runtime_error("fork failed");
-  if (pid == 0) {
-    int devnull = open("/dev/null", O_RDWR);
-    if (devnull >= 0) {
-      dup2(devnull, 0);
-      dup2(devnull, 1);
-      if (!getenv("KOVRAL_TEST_XLOG")) dup2(devnull, 2);
-    }
-    for (int fd = 3; fd < 1024; ++fd)
-      if (fd != keep_fd) close(fd);
-    setpgid(0, 0);
-    execvp(argv[0], const_cast<char* const*>(argv));
-    _exit(127);
-  }
-  return pid;
-}
 
 void stop(pid_t& pid) {
   if (pid <= 0) return;
@@ -68,6 +50,63 @@ bool window_manager_ready(Display* d) {
 }
 
 }  // namespace
+
+PrivateXServer::Keeper::Keeper() {
+  thread_ = std::thread([this] {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      changed_.wait(lock, [this] { return quit_ || job_; });
+      if (quit_) return;
+      (*job_)();
+      job_ = nullptr;
+      changed_.notify_all();
+    }
+  });
+}
+
+PrivateXServer::Keeper::~Keeper() {
+  {
+    std::lock_guard lock(mutex_);
+    quit_ = true;
+  }
+  changed_.notify_all();
+  thread_.join();
+}
+
+void PrivateXServer::Keeper::run(const std::function<void()>& job) {
+  std::unique_lock lock(mutex_);
+  job_ = &job;
+  changed_.notify_all();
+  changed_.wait(lock, [this] { return job_ == nullptr; });
+}
+
+pid_t PrivateXServer::spawn(const char* const argv[], int keep_fd) {
+  const pid_t test_process = getpid();
+  const bool keep_log = getenv("KOVRAL_TEST_XLOG") != nullptr;
+  pid_t pid = -1;
+  // The child runs on from inside the job: it has only the keeper thread.
+  keeper_.run([&] {
+    pid = fork();
+    if (pid != 0) return;
+    // SIGTERM lets Xvfb remove its lock file. A test process gone before prctl would
+    // never send it.
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (getppid() != test_process) _exit(1);
+    int devnull = open("/dev/null", O_RDWR);
+    if (devnull >= 0) {
+      dup2(devnull, 0);
+      dup2(devnull, 1);
+      if (!keep_log) dup2(devnull, 2);
+    }
+    for (int fd = 3; fd < 1024; ++fd)
+      if (fd != keep_fd) close(fd);
+    setpgid(0, 0);
+    execvp(argv[0], const_cast<char* const*>(argv));
+    _exit(127);
+  });
+  if (pid < 0) throw std::runtime_error("fork failed");
+  return pid;
+}
 
 PrivateXServer::PrivateXServer(XServerOptions options) {
   if (const char* prev = getenv("DISPLAY")) {

@@ -191,8 +191,12 @@ TEST_F(ImageStore, GetImageClipsElementByElement) {
     for (const Block b : {Block{0, 0, 5, 4}, Block{3, 2, 4, 3}, Block{-2, -1, 4, 3}, Block{1, 1, 2, 2},
                           Block{5, 0, 2, 2}, Block{INT_MAX, INT_MAX, 2, 2}}) {
       std::vector<int> expected, got;
+      // Points past INT_MAX are outside like (INT_MAX, INT_MAX); their sums would overflow.
+      auto point_at = [](long long x, long long y) {
+        return x > INT_MAX || y > INT_MAX ? KVR_Point(INT_MAX, INT_MAX) : KVR_Point(int(x), int(y));
+      };
       for (int j = 0; j < b.h; ++j)
-        for (int i = 0; i < b.w; ++i) expected.push_back(KVR_Point(b.x + i, b.y + j));
+        for (int i = 0; i < b.w; ++i) expected.push_back(point_at(0LL + b.x + i, 0LL + b.y + j));
       if (bits == 32) {
         std::vector<uint32_t> out(b.w * b.h, 0xDEADBEEF);
         KVR_GetImage(out.data(), b.x, b.y, b.w, b.h);

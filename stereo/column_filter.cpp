@@ -1,5 +1,6 @@
-// Reliable-run propagation, sixteen columns at a time in GCC vector types: each column's
-// result depends on that column alone, so its lanes never interact.
+// Reliable-run propagation, sixteen columns at a time in GCC vector types (AVX2: one
+// vector, SSE2: two of eight): each column's result depends on that column alone, so its
+// lanes never interact.
 // Relies on GCC vector extensions and the target attribute for the AVX2 variant.
 #include "stereo/column_filter.h"
 
@@ -10,17 +11,27 @@
 namespace stereo {
 namespace {
 
-// Aligned like its elements, so that scratch rows can live in any uint16_t storage.
-typedef uint16_t Lanes16 __attribute__((vector_size(kVectorBytes), aligned(2)));
-static_assert(sizeof(Lanes16) / sizeof(uint16_t) == kColumnLanes);
+template <int Bytes>
+struct ColumnVector {
+  typedef uint16_t Vec __attribute__((vector_size(Bytes)));
+};
 
 constexpr uint16_t kNoRow = 0xFFFF;
 
-// Columns x0..x0+15 of one stage. The scratch rows hold one vector per image row.
+// One vector per image row in uint16_t storage, read and written without alignment demands.
+template <typename Vec>
+struct ScratchRows {
+  uint16_t* base;
+  STEREO_INLINE Vec operator[](int y) const { return load<Vec>(base + y * (sizeof(Vec) / 2)); }
+  STEREO_INLINE void set(int y, Vec v) const { store(base + y * (sizeof(Vec) / 2), v); }
+};
+
+// Columns x0.. of one vector of one stage.
+template <typename Lanes16>
 STEREO_INLINE void propagate_lanes(const ColumnFrame& frame, const uint16_t* in, uint16_t* out,
-                                   uint16_t reliable_length, int x0, Lanes16* run,
-                                   Lanes16* above_row, Lanes16* above_disparity,
-                                   Lanes16* above_run) {
+                                   uint16_t reliable_length, int x0, ColumnScratch& scratch) {
+  const ScratchRows<Lanes16> run{scratch.run.data()}, above_row{scratch.above_row.data()},
+      above_disparity{scratch.above_disparity.data()}, above_run{scratch.above_run.data()};
   const int height = frame.height;
   const ptrdiff_t stride = frame.stride;
   const uint16_t* edges = frame.edges + x0;
@@ -32,11 +43,11 @@ STEREO_INLINE void propagate_lanes(const ColumnFrame& frame, const uint16_t* in,
   // Length of each pixel's vertical run of equal disparity: the part above it, then the
   // part below added on the way back up.
   Lanes16 length = one, before = load<Lanes16>(in);
-  run[0] = one;
+  run.set(0, one);
   for (int y = 1; y < height; ++y) {
     const Lanes16 d = load<Lanes16>(in + y * stride);
     length = d == before ? length + 1 : one;
-    run[y] = length;
+    run.set(y, length);
     before = d;
   }
   Lanes16 below = Lanes16{};
@@ -44,7 +55,7 @@ STEREO_INLINE void propagate_lanes(const ColumnFrame& frame, const uint16_t* in,
   for (int y = height - 2; y >= 0; --y) {
     const Lanes16 d = load<Lanes16>(in + y * stride);
     below = d == before ? below + 1 : Lanes16{};
-    run[y] += below;
+    run.set(y, run[y] + below);
     before = d;
   }
 
@@ -52,13 +63,14 @@ STEREO_INLINE void propagate_lanes(const ColumnFrame& frame, const uint16_t* in,
   Lanes16 row = none, value = Lanes16{}, length_there = Lanes16{};
   for (int y = 0; y < height; ++y) {
     row = load<Lanes16>(edges + y * stride) != 0 ? none : row;
-    const auto seed = run[y] >= reliable;
+    const Lanes16 run_here = run[y];
+    const auto seed = run_here >= reliable;
     row = seed ? splat<Lanes16>(static_cast<uint16_t>(y)) : row;
     value = seed ? load<Lanes16>(in + y * stride) : value;
-    length_there = seed ? run[y] : length_there;
-    above_row[y] = row;
-    above_disparity[y] = value;
-    above_run[y] = length_there;
+    length_there = seed ? run_here : length_there;
+    above_row.set(y, row);
+    above_disparity.set(y, value);
+    above_run.set(y, length_there);
   }
 
   // Upwards: the nearest reliable pixel below; each unreliable pixel takes the nearer of
@@ -66,48 +78,49 @@ STEREO_INLINE void propagate_lanes(const ColumnFrame& frame, const uint16_t* in,
   row = none;
   for (int y = height - 1; y >= 0; --y) {
     const Lanes16 d = load<Lanes16>(in + y * stride), here = splat<Lanes16>(static_cast<uint16_t>(y));
-    const auto seed = run[y] >= reliable;
+    const Lanes16 run_here = run[y], row_up = above_row[y], run_up = above_run[y];
+    const Lanes16 disparity_up = above_disparity[y];
+    const auto seed = run_here >= reliable;
     row = seed ? here : row;
     value = seed ? d : value;
-    length_there = seed ? run[y] : length_there;
-    const auto has_up = above_row[y] != none, has_down = row != none;
-    const Lanes16 up = here - above_row[y], down = row - here;
+    length_there = seed ? run_here : length_there;
+    const auto has_up = row_up != none, has_down = row != none;
+    const Lanes16 up = here - row_up, down = row - here;
     const auto nearer = up < down, as_near = up == down;
-    const auto longer = above_run[y] > length_there, as_long = above_run[y] == length_there;
-    const auto smaller = above_disparity[y] <= value;
+    const auto longer = run_up > length_there, as_long = run_up == length_there;
+    const auto smaller = disparity_up <= value;
     const auto prefer_up = nearer | (as_near & (longer | (as_long & smaller)));
     const auto take_up = has_up & (~has_down | prefer_up);
-    const Lanes16 moved = take_up ? above_disparity[y] : has_down ? value : d;
+    const Lanes16 moved = take_up ? disparity_up : has_down ? value : d;
     store(out + y * stride, seed ? d : moved);
     row = load<Lanes16>(edges + y * stride) != 0 ? none : row;
   }
 }
 
+template <int Bytes>
 STEREO_INLINE void propagate_body(const ColumnFrame& frame, const uint16_t* in, uint16_t* out,
                                   uint16_t reliable_length, int first, int last,
                                   ColumnScratch& scratch) {
-  const size_t rows = static_cast<size_t>(frame.height) * kColumnLanes;
+  using Lanes16 = typename ColumnVector<Bytes>::Vec;
+  constexpr int lanes = Bytes / sizeof(uint16_t);
+  const size_t rows = static_cast<size_t>(frame.height) * lanes;
   scratch.run.resize(rows);
   scratch.above_row.resize(rows);
   scratch.above_disparity.resize(rows);
   scratch.above_run.resize(rows);
-  for (int chunk = first; chunk < last; ++chunk)
-    propagate_lanes(frame, in, out, reliable_length, chunk * kColumnLanes,
-                    reinterpret_cast<Lanes16*>(scratch.run.data()),
-                    reinterpret_cast<Lanes16*>(scratch.above_row.data()),
-                    reinterpret_cast<Lanes16*>(scratch.above_disparity.data()),
-                    reinterpret_cast<Lanes16*>(scratch.above_run.data()));
+  for (int x0 = first * kColumnLanes; x0 < last * kColumnLanes; x0 += lanes)
+    propagate_lanes<Lanes16>(frame, in, out, reliable_length, x0, scratch);
 }
 
-void propagate_portable(const ColumnFrame& frame, const uint16_t* in, uint16_t* out,
-                        uint16_t reliable_length, int first, int last, ColumnScratch& scratch) {
-  propagate_body(frame, in, out, reliable_length, first, last, scratch);
+void propagate_sse2(const ColumnFrame& frame, const uint16_t* in, uint16_t* out,
+                    uint16_t reliable_length, int first, int last, ColumnScratch& scratch) {
+  propagate_body<kSse2Bytes>(frame, in, out, reliable_length, first, last, scratch);
 }
 
 __attribute__((target("avx2"))) void propagate_avx2(const ColumnFrame& frame, const uint16_t* in,
                                                     uint16_t* out, uint16_t reliable_length,
                                                     int first, int last, ColumnScratch& scratch) {
-  propagate_body(frame, in, out, reliable_length, first, last, scratch);
+  propagate_body<kAvx2Bytes>(frame, in, out, reliable_length, first, last, scratch);
 }
 
 }  // namespace
@@ -135,7 +148,7 @@ void propagate_reliable_runs(const ColumnFrame& frame, const uint16_t* in, uint1
   if (isa == VectorIsa::avx2)
     propagate_avx2(frame, in, out, reliable_length, first, last, scratch);
   else
-    propagate_portable(frame, in, out, reliable_length, first, last, scratch);
+    propagate_sse2(frame, in, out, reliable_length, first, last, scratch);
 }
 
 }  // namespace stereo

@@ -41,6 +41,6 @@ struct ColumnScratch {
 // the longer run, then the smaller disparity); a pixel with none keeps its own.
 void propagate_reliable_runs(const ColumnFrame& frame, const uint16_t* in, uint16_t* out,
                              int region_size, int first, int last, ColumnScratch& scratch,
-                             VectorIsa isa = fastest_vector_isa());
+                             VectorIsa isa = chosen_vector_isa());
 
 }  // namespace stereo

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "stereo/vector_lanes.h"
@@ -14,12 +15,12 @@
 namespace stereo {
 namespace {
 
-template <typename Cost>
+template <typename Cost, int Bytes>
 struct Lanes;
 
 template <>
-struct Lanes<int32_t> {
-  typedef int32_t Vec __attribute__((vector_size(kVectorBytes)));
+struct Lanes<int32_t, kAvx2Bytes> {
+  typedef int32_t Vec __attribute__((vector_size(kAvx2Bytes)));
   static constexpr int count = 8;
   static constexpr int32_t inf = 1 << 30;  // above every cost; adding a penalty cannot overflow
 
@@ -39,8 +40,8 @@ struct Lanes<int32_t> {
 };
 
 template <>
-struct Lanes<int16_t> {
-  typedef int16_t Vec __attribute__((vector_size(kVectorBytes)));
+struct Lanes<int16_t, kAvx2Bytes> {
+  typedef int16_t Vec __attribute__((vector_size(kAvx2Bytes)));
   static constexpr int count = 16;
   static constexpr int16_t inf = 0x4000;  // above every cost of a row that fits_narrow_costs
 
@@ -60,7 +61,58 @@ struct Lanes<int16_t> {
   }
 };
 
-// Barrier value that lets an occlusion through (the other one is Lanes<Cost>::inf).
+// The 16-byte vectors: whole-register byte shifts (zeros in) with the emptied top lanes
+// set to inf, which SSE2 does in two instructions where a general shuffle takes many.
+template <typename Vec, int lanes, int... i>
+STEREO_INLINE Vec shifted_down(Vec v, std::integer_sequence<int, i...>) {
+  return __builtin_shuffle(v, Vec{}, Vec{(i + lanes)...});
+}
+
+template <typename Cost>
+struct NarrowLanes {
+  typedef Cost Vec __attribute__((vector_size(kSse2Bytes)));
+  static constexpr int count = kSse2Bytes / sizeof(Cost);
+  using Index = std::make_integer_sequence<int, count>;
+
+  // v with lane i taking lane i + lanes, the top `lanes` lanes inf.
+  template <int lanes>
+  static STEREO_INLINE Vec down(Vec v, Cost inf) {
+    Vec top{};
+    for (int i = count - lanes; i < count; ++i) top[i] = inf;
+    return shifted_down<Vec, lanes>(v, Index{}) | top;
+  }
+  static STEREO_INLINE Vec suffix_min(Vec v, Cost inf) {
+    v = lanes_min(v, down<1>(v, inf));
+    v = lanes_min(v, down<2>(v, inf));
+    if constexpr (count > 4) v = lanes_min(v, down<4>(v, inf));
+    return v;
+  }
+  static STEREO_INLINE Vec broadcast_first(Vec v) { return __builtin_shuffle(v, Vec{}); }
+  static STEREO_INLINE Cost horizontal_min(Vec v, Cost inf) {
+    v = suffix_min(v, inf);
+    return v[0];
+  }
+};
+
+template <>
+struct Lanes<int32_t, kSse2Bytes> : NarrowLanes<int32_t> {
+  static constexpr int32_t inf = Lanes<int32_t, kAvx2Bytes>::inf;
+  static STEREO_INLINE Vec suffix_min(Vec v) { return NarrowLanes::suffix_min(v, inf); }
+  static STEREO_INLINE int32_t horizontal_min(Vec v) { return NarrowLanes::horizontal_min(v, inf); }
+};
+
+template <>
+struct Lanes<int16_t, kSse2Bytes> : NarrowLanes<int16_t> {
+  static constexpr int16_t inf = Lanes<int16_t, kAvx2Bytes>::inf;
+  static STEREO_INLINE Vec suffix_min(Vec v) { return NarrowLanes::suffix_min(v, inf); }
+  static STEREO_INLINE int16_t horizontal_min(Vec v) { return NarrowLanes::horizontal_min(v, inf); }
+};
+
+// Row layouts are padded for the widest lanes, which suits the narrower ones too.
+template <typename Cost>
+using WidestLanes = Lanes<Cost, kAvx2Bytes>;
+
+// Barrier value that lets an occlusion through (the other one is inf).
 template <typename Cost>
 constexpr Cost kPass = std::numeric_limits<Cost>::min();
 
@@ -94,7 +146,7 @@ struct FinalNode {
 template <typename Cost, typename Vec>
 STEREO_INLINE Vec forward_lanes(const ForwardRow<Cost>& row, const Cost* __restrict prev, int base,
                                 int d0, const ColumnLanes<Vec>& col, Vec occlusion, Vec& carry) {
-  using L = Lanes<Cost>;
+  using L = Lanes<Cost, sizeof(Vec)>;
   const Vec diag = load<Vec>(prev + d0);
   // Right occlusion: the cheapest node of column x-1 at a disparity >= d whose right pixel
   // has a variation on its right. Including d itself is harmless: DIAG beats it.
@@ -119,9 +171,9 @@ STEREO_INLINE Vec forward_lanes(const ForwardRow<Cost>& row, const Cost* __restr
 
 // Fills the cost columns and returns the final column and the least total, where a
 // trailing left run costs one occlusion.
-template <typename Cost>
+template <int Bytes, typename Cost>
 STEREO_INLINE FinalNode forward_pass(const ForwardRow<Cost>& row_in) {
-  using L = Lanes<Cost>;
+  using L = Lanes<Cost, Bytes>;
   using Vec = typename L::Vec;
   constexpr int n = L::count;
   const ForwardRow<Cost> row = row_in;  // a local copy: the stores below cannot alias it
@@ -171,13 +223,13 @@ STEREO_INLINE FinalNode forward_pass(const ForwardRow<Cost>& row_in) {
   return final_node;
 }
 
-FinalNode forward_portable(const ForwardRow<int16_t>& row) { return forward_pass(row); }
-FinalNode forward_portable(const ForwardRow<int32_t>& row) { return forward_pass(row); }
+FinalNode forward_sse2(const ForwardRow<int16_t>& row) { return forward_pass<kSse2Bytes>(row); }
+FinalNode forward_sse2(const ForwardRow<int32_t>& row) { return forward_pass<kSse2Bytes>(row); }
 __attribute__((target("avx2"))) FinalNode forward_avx2(const ForwardRow<int16_t>& row) {
-  return forward_pass(row);
+  return forward_pass<kAvx2Bytes>(row);
 }
 __attribute__((target("avx2"))) FinalNode forward_avx2(const ForwardRow<int32_t>& row) {
-  return forward_pass(row);
+  return forward_pass<kAvx2Bytes>(row);
 }
 
 // Least and largest of a pixel and its two half-samples, in doubled units, each shifted
@@ -200,7 +252,7 @@ void half_sample_bounds(const uint8_t* row, int width, int reward, Cost* low, Co
 // A row's costs with the layouts the forward pass wants.
 template <typename Cost>
 struct ScanlineMatcher::Row {
-  using L = Lanes<Cost>;
+  using L = WidestLanes<Cost>;
 
   int width = 0, max_d = 0, padded_d = 0;
   Cost occlusion = 0, reward = 0;
@@ -260,7 +312,7 @@ struct ScanlineMatcher::Row {
                                right_high.data(),   right_barrier.data(),  best_by_right.data(),
                                cost.data(),         width,                 max_d,
                                padded_d,            occlusion,             reward};
-    return isa == VectorIsa::avx2 ? forward_avx2(row) : forward_portable(row);
+    return isa == VectorIsa::avx2 ? forward_avx2(row) : forward_sse2(row);
   }
 
   const Cost* column(int x) const { return cost.data() + static_cast<size_t>(x + 1) * padded_d; }
@@ -348,8 +400,8 @@ ScanlineMatcher::~ScanlineMatcher() = default;
 bool ScanlineMatcher::fits_narrow_costs(int width, const ScanlineCosts& costs) {
   // Costs lie between -(width+1)*|reward| and occlusion + 510 + |reward|.
   const int64_t reward = std::abs(costs.match_reward);
-  return width < Lanes<int16_t>::inf &&
-         (width + 1) * reward + costs.occlusion_penalty + 510 < Lanes<int16_t>::inf;
+  return width < WidestLanes<int16_t>::inf &&
+         (width + 1) * reward + costs.occlusion_penalty + 510 < WidestLanes<int16_t>::inf;
 }
 
 int32_t ScanlineMatcher::match(const uint8_t* left, const uint8_t* right, int width,

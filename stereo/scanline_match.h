@@ -1,6 +1,6 @@
 // One scanline pair matched pixel to pixel: the sampling-insensitive dissimilarity, the
 // dynamic programme over matches and occlusions, and disparities for occluded pixels.
-// Plain C++; the forward pass also comes compiled for CPUs with AVX2 (see vector_isa.h).
+// Plain C++; the forward pass comes compiled for SSE2 and for AVX2 (see vector_isa.h).
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -22,7 +22,7 @@ struct ScanlineCosts {
 // Scratch for matching rows; reuse it for every row of a frame.
 class ScanlineMatcher {
  public:
-  explicit ScanlineMatcher(VectorIsa isa = fastest_vector_isa());
+  explicit ScanlineMatcher(VectorIsa isa = chosen_vector_isa());
   ~ScanlineMatcher();
 
   // Matches `left` against `right` (both `width` pixels, left is the reference) and writes

@@ -26,7 +26,8 @@ constexpr int kMaxCost = 65535;  // bound on the doubled penalty and reward
 struct Engine {
   std::mutex call;
   base::WorkerSet workers;
-  std::vector<std::unique_ptr<ScanlineMatcher>> matchers;  // one per worker
+  VectorIsa isa = chosen_vector_isa();
+  std::vector<std::unique_ptr<ScanlineMatcher>> matchers;  // one per worker, for isa
   int width = 0, height = 0, stride = 0;  // of the planes below
   std::vector<uint16_t> disparity, filtered, edges;
   ColumnScratch columns;
@@ -93,8 +94,12 @@ extern "C" void cvFindStereoCorrespondence(const CvArr* leftImage, const CvArr* 
   if (width == 0 || height == 0) return;
   Engine& e = engine();
   std::lock_guard lock(e.call);
+  if (const VectorIsa isa = chosen_vector_isa(); isa != e.isa) {
+    e.isa = isa;
+    e.matchers.clear();
+  }
   while (static_cast<int>(e.matchers.size()) < e.workers.size())
-    e.matchers.push_back(std::make_unique<ScanlineMatcher>());
+    e.matchers.push_back(std::make_unique<ScanlineMatcher>(e.isa));
   if (width != e.width || height != e.height) {
     // Rows padded to whole column vectors; the padding stays 0 in every stage.
     e.width = width;
@@ -122,7 +127,7 @@ extern "C" void cvFindStereoCorrespondence(const CvArr* leftImage, const CvArr* 
   uint16_t* out = e.filtered.data();
   for (double size : {param3, param4, param5}) {
     propagate_reliable_runs(frame, in, out, region_pixels(size, height), 0,
-                            e.stride / kColumnLanes, e.columns);
+                            e.stride / kColumnLanes, e.columns, e.isa);
     std::swap(in, out);
   }
 

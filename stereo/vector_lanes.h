@@ -1,6 +1,7 @@
 // Helpers for loops written on GCC vector types: memory access without alignment
 // demands and lane-wise min and max. Always inlined, so each function that uses them is
-// compiled for its own target (the baseline CPU or AVX2).
+// compiled for its own target: 16-byte vectors for the baseline CPU (SSE2), 32-byte ones
+// for AVX2, so that no vector is wider than the registers that hold it.
 #pragma once
 #include <cstring>
 
@@ -8,7 +9,7 @@
 
 namespace stereo {
 
-constexpr int kVectorBytes = 32;
+constexpr int kSse2Bytes = 16, kAvx2Bytes = 32;
 
 template <typename Vec>
 STEREO_INLINE Vec load(const void* p) {

@@ -18,8 +18,6 @@ using stereo::ScanlineCosts;
 using stereo::ScanlineMatcher;
 using Row = std::vector<uint8_t>;
 
-const char* name_of(VectorIsa isa) { return isa == VectorIsa::avx2 ? "avx2" : "portable"; }
-
 // Row contents that stress different parts of the programme.
 enum class Texture {
   noise,      // every pixel independent: clear matches
@@ -77,8 +75,8 @@ void expect_same_as_literal(const Row& left, const Row& right, const ScanlineCos
     std::vector<uint16_t> disparity(left.size());
     const int32_t cost = matcher.match(left.data(), right.data(), static_cast<int>(left.size()),
                                        costs, disparity.data());
-    ASSERT_EQ(cost, expected.cost) << what << " " << name_of(isa);
-    ASSERT_EQ(disparity, expected.disparity) << what << " " << name_of(isa);
+    ASSERT_EQ(cost, expected.cost) << what << " " << stereo::vector_isa_name(isa);
+    ASSERT_EQ(disparity, expected.disparity) << what << " " << stereo::vector_isa_name(isa);
   }
 }
 

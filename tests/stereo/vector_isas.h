@@ -5,8 +5,8 @@
 #include "stereo/vector_isa.h"
 
 inline std::vector<stereo::VectorIsa> runnable_vector_isas() {
-  std::vector<stereo::VectorIsa> isas{stereo::VectorIsa::portable};
-  if (stereo::fastest_vector_isa() == stereo::VectorIsa::avx2)
-    isas.push_back(stereo::VectorIsa::avx2);
+  std::vector<stereo::VectorIsa> isas;
+  for (stereo::VectorIsa isa : {stereo::VectorIsa::sse2, stereo::VectorIsa::avx2})
+    if (stereo::cpu_runs(isa)) isas.push_back(isa);
   return isas;
 }

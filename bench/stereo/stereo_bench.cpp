@@ -1,9 +1,12 @@
-// Times cvFindStereoCorrespondence on the Middlebury pairs at 320 x 240, maxDisparity 100,
-// against OpenCV's StereoBM and StereoSGBM on the same frames (padded on the left by the
-// disparity range), on 1 and 2 threads: median ms per frame and bad>1 per scene.
+// Times cvFindStereoCorrespondence on every pair of bench/data/stereo at 320 x 240,
+// maxDisparity 100, on each vector path the CPU runs, against OpenCV's StereoBM and
+// StereoSGBM on the same frames (padded on the left by the disparity range), on 1 and 2
+// threads: median ms per frame, bad>1 and bad>2 per scene.
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <limits>
 #include <opencv2/calib3d.hpp>
@@ -13,6 +16,7 @@
 
 #include "scenes.h"
 #include "stereo/stereo_correspondence.h"
+#include "stereo/vector_isa.h"
 
 namespace {
 
@@ -34,7 +38,8 @@ double median_ms(const std::function<void()>& frame) {
 }
 
 struct Result {
-  double ms, bad;
+  double ms;
+  cv::Mat disparity;  // pixels, NaN for none
 };
 
 Result ours(const scenes::Scene& scene, int threads) {
@@ -48,8 +53,7 @@ Result ours(const scenes::Scene& scene, int threads) {
     cvFindStereoCorrespondence(&left_image, &right_image, CV_DISPARITY_BIRCHFIELD, &depth_image,
                                kMaxDisparity, 15.0, 3.0, 6.0, 8.0, 15.0);
   });
-  return {ms, scenes::bad_over_1(scene.truth_x4,
-                                 scenes::disparity_from_scaled(depth, kMaxDisparity))};
+  return {ms, scenes::disparity_from_scaled(depth, kMaxDisparity)};
 }
 
 // OpenCV's matchers leave the left columns without partner undecided; padding both views
@@ -67,7 +71,16 @@ Result opencv(const scenes::Scene& scene, int threads, const cv::Ptr<cv::StereoM
       const int16_t v = cropped.at<int16_t>(y, x);  // 1/16 pixel, negative = none
       disparity.at<float>(y, x) = v < 0 ? std::numeric_limits<float>::quiet_NaN() : v / 16.0f;
     }
-  return {ms, scenes::bad_over_1(scene.truth_x4, disparity)};
+  return {ms, disparity};
+}
+
+bool same(const cv::Mat& a, const cv::Mat& b) {
+  for (int y = 0; y < a.rows; ++y)
+    for (int x = 0; x < a.cols; ++x) {
+      const float p = a.at<float>(y, x), q = b.at<float>(y, x);
+      if (p != q && !(std::isnan(p) && std::isnan(q))) return false;
+    }
+  return true;
 }
 
 }  // namespace
@@ -75,13 +88,14 @@ Result opencv(const scenes::Scene& scene, int threads, const cv::Ptr<cv::StereoM
 int main(int argc, char** argv) {
   const std::string data_dir = argc > 1 ? argv[1] : STEREO_DATA_DIR;
   std::vector<scenes::Scene> all;
-  for (const char* name : {"tsukuba", "venus"}) {
-    all.push_back(scenes::load(data_dir, name));
-    if (all.back().left.empty()) {
-      std::fprintf(stderr, "stereo_bench: no pair %s in %s\n", name, data_dir.c_str());
-      return 1;
+  for (const auto* names : {&scenes::kMiddlebury, &scenes::kGenerated})
+    for (const std::string& name : *names) {
+      all.push_back(scenes::load(data_dir, name));
+      if (all.back().left.empty()) {
+        std::fprintf(stderr, "stereo_bench: no pair %s in %s\n", name.c_str(), data_dir.c_str());
+        return 1;
+      }
     }
-  }
   // The settings of the data README's reference figures: StereoBM without the uniqueness
   // test; StereoSGBM with the usual pre-filter cap 63 and uniqueness 10.
   const cv::Ptr<cv::StereoBM> block = cv::StereoBM::create(kOpenCvDisparities, 11);
@@ -89,34 +103,61 @@ int main(int argc, char** argv) {
   const cv::Ptr<cv::StereoMatcher> semi_global = cv::StereoSGBM::create(
       0, kOpenCvDisparities, 1, 8, 32, 0, 63, 10, 0, 0, cv::StereoSGBM::MODE_SGBM_3WAY);
 
+  std::vector<stereo::VectorIsa> paths;
+  for (stereo::VectorIsa isa : {stereo::VectorIsa::avx2, stereo::VectorIsa::sse2})
+    if (stereo::cpu_runs(isa)) paths.push_back(isa);
   std::printf("320 x 240, maxDisparity 100 (OpenCV: 112, images padded on the left by 112),\n"
-              "median of %d frames; bad>1 over all pixels with ground truth; xBM: speed against\n"
-              "StereoBM on 1 thread\n",
+              "median ms of %d frames on 1 and 2 threads; bad>1 and bad>2 in %% of the pixels\n"
+              "with ground truth; ours per vector path (the same output on every path)\n",
               kFrames);
-  std::printf("%-26s %7s |", "method", "threads");
-  for (const scenes::Scene& scene : all) std::printf(" %8s ms  bad>1 %%  xBM |", scene.name.c_str());
-  std::printf("\n");
-  struct Method {
-    const char* name;
-    std::function<Result(const scenes::Scene&, int)> run;
-  };
-  const Method methods[] = {
-      {"Birchfield (ours)", ours},
-      {"StereoBM block 11",
-       [&](const scenes::Scene& s, int threads) { return opencv(s, threads, block); }},
-      {"StereoSGBM 3-way block 1",
-       [&](const scenes::Scene& s, int threads) { return opencv(s, threads, semi_global); }},
-  };
-  std::vector<double> block_ms;
-  for (const scenes::Scene& scene : all) block_ms.push_back(opencv(scene, 1, block).ms);
-  for (const Method& method : methods)
-    for (int threads : {1, 2}) {
-      std::printf("%-26s %7d |", method.name, threads);
-      for (size_t i = 0; i < all.size(); ++i) {
-        const Result r = method.run(all[i], threads);
-        std::printf(" %11.2f %8.1f %5.2f |", r.ms, r.bad, block_ms[i] / r.ms);
+  std::printf("%-8s |%-5s %5s %5s |", "scene", "ours", "bad>1", "bad>2");
+  for (stereo::VectorIsa isa : paths) std::printf(" %4s 1t    2t |", stereo::vector_isa_name(isa));
+  std::printf(" StereoBM 11  bad>1 bad>2   1t   2t | SGBM 3-way  bad>1 bad>2    1t    2t\n");
+  struct Sums {
+    double bad1 = 0, bad2 = 0;
+  } ours_sum, block_sum, semi_sum;
+  std::vector<double> ours_ms(paths.size() * 2, 0.0);
+  for (const scenes::Scene& scene : all) {
+    auto score = [&](const cv::Mat& d, Sums& sum) {
+      const double bad1 = scenes::bad_over(scene.truth_x4, d, 1), bad2 = scenes::bad_over(scene.truth_x4, d, 2);
+      sum.bad1 += bad1;
+      sum.bad2 += bad2;
+      std::printf(" %5.1f %5.1f", bad1, bad2);
+    };
+    std::printf("%-8s |     ", scene.name.c_str());
+    cv::Mat first;
+    std::vector<double> ms;
+    bool identical = true;
+    for (stereo::VectorIsa isa : paths) {
+      setenv("KOVRAL_STEREO_VECTORS", stereo::vector_isa_name(isa), 1);
+      for (int threads : {1, 2}) {
+        const Result r = ours(scene, threads);
+        if (first.empty()) first = r.disparity;
+        identical = identical && same(first, r.disparity);
+        ms.push_back(r.ms);
       }
-      std::printf("\n");
     }
+    unsetenv("KOVRAL_STEREO_VECTORS");
+    score(first, ours_sum);
+    std::printf(" |");
+    for (size_t i = 0; i < ms.size(); i += 2) {
+      std::printf(" %7.2f %5.2f |", ms[i], ms[i + 1]);
+      ours_ms[i] += ms[i];
+      ours_ms[i + 1] += ms[i + 1];
+    }
+    std::printf("            ");
+    score(opencv(scene, 1, block).disparity, block_sum);
+    std::printf(" %4.1f %4.1f |           ", opencv(scene, 1, block).ms, opencv(scene, 2, block).ms);
+    score(opencv(scene, 1, semi_global).disparity, semi_sum);
+    std::printf(" %5.1f %5.1f%s\n", opencv(scene, 1, semi_global).ms,
+                opencv(scene, 2, semi_global).ms,
+                identical ? "" : "  OUTPUT DIFFERS BETWEEN PATHS OR THREADS");
+  }
+  const double n = static_cast<double>(all.size());
+  std::printf("%-8s |      %5.1f %5.1f |", "mean", ours_sum.bad1 / n, ours_sum.bad2 / n);
+  for (size_t i = 0; i < ours_ms.size(); i += 2)
+    std::printf(" %7.2f %5.2f |", ours_ms[i] / n, ours_ms[i + 1] / n);
+  std::printf("             %5.1f %5.1f           |            %5.1f %5.1f\n", block_sum.bad1 / n,
+              block_sum.bad2 / n, semi_sum.bad1 / n, semi_sum.bad2 / n);
   return 0;
 }

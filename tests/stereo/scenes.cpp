@@ -25,7 +25,7 @@ cv::Mat disparity_from_scaled(const cv::Mat& scaled, int max_disparity) {
   return disparity;
 }
 
-double bad_over_1(const cv::Mat& truth_x4, const cv::Mat& disparity) {
+double bad_over(const cv::Mat& truth_x4, const cv::Mat& disparity, float pixels) {
   int known = 0, bad = 0;
   for (int y = 0; y < truth_x4.rows; ++y)
     for (int x = 0; x < truth_x4.cols; ++x) {
@@ -33,7 +33,7 @@ double bad_over_1(const cv::Mat& truth_x4, const cv::Mat& disparity) {
       if (truth == 0) continue;
       ++known;
       const float d = disparity.at<float>(y, x);
-      if (!(std::abs(d - truth / 4.0f) <= 1.0f)) ++bad;  // NaN counts as bad
+      if (!(std::abs(d - truth / 4.0f) <= pixels)) ++bad;  // NaN counts as bad
     }
   return known ? 100.0 * bad / known : 0.0;
 }

@@ -1,10 +1,15 @@
-// The Middlebury pairs of bench/data/stereo at 320 x 240 with their ground truth, and the
-// bad>1 score their README defines. Relies on OpenCV's image codecs.
+// The pairs of bench/data/stereo at 320 x 240 with their ground truth, and the bad>n
+// score their README defines. Relies on OpenCV's image codecs.
 #pragma once
 #include <opencv2/core.hpp>
 #include <string>
+#include <vector>
 
 namespace scenes {
+
+// The two Middlebury pairs first, then the generated ones (bench/stereo/make_scenes.cpp).
+inline const std::vector<std::string> kMiddlebury{"tsukuba", "venus"};
+inline const std::vector<std::string> kGenerated{"slanted", "curved", "pole", "wall", "wide"};
 
 struct Scene {
   std::string name;
@@ -20,7 +25,7 @@ Scene load(const std::string& data_dir, const std::string& name);
 cv::Mat disparity_from_scaled(const cv::Mat& scaled, int max_disparity);
 
 // Percentage of pixels with known truth whose disparity (pixels, 32-bit float; NaN for
-// none) is more than 1 pixel off.
-double bad_over_1(const cv::Mat& truth_x4, const cv::Mat& disparity);
+// none) is more than `pixels` off.
+double bad_over(const cv::Mat& truth_x4, const cv::Mat& disparity, float pixels);
 
 }  // namespace scenes

@@ -318,7 +318,7 @@ TEST(StereoCorrespondence, MiddleburyPairsAreUnderTenPercentBadPixels) {
     Image depth = make_image(320, 240);
     find(left.get(), right.get(), depth.get());
     const cv::Mat scaled(240, 320, CV_8U, depth->imageData, depth->widthStep);
-    EXPECT_LT(scenes::bad_over_1(scene.truth_x4, scenes::disparity_from_scaled(scaled, 100)), 10.0)
+    EXPECT_LT(scenes::bad_over(scene.truth_x4, scenes::disparity_from_scaled(scaled, 100), 1), 10.0)
         << name;
   }
 }

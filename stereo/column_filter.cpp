@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 
+#include "stereo/scanline_match.h"
 #include "stereo/vector_lanes.h"
 
 namespace stereo {
@@ -38,7 +39,10 @@ STEREO_INLINE void propagate_lanes(const ColumnFrame& frame, const uint16_t* in,
   in += x0;
   out += x0;
   const Lanes16 one = splat<Lanes16>(uint16_t{1}), none = splat<Lanes16>(kNoRow);
-  const Lanes16 reliable = splat<Lanes16>(reliable_length);
+  const Lanes16 reliable = splat<Lanes16>(reliable_length), mark = splat<Lanes16>(kFilledMark);
+  auto is_seed = [&](Lanes16 d, Lanes16 run_length) {
+    return (run_length >= reliable) & ((d & mark) == 0);
+  };
 
   // Length of each pixel's vertical run of equal disparity: the part above it, then the
   // part below added on the way back up.
@@ -63,10 +67,10 @@ STEREO_INLINE void propagate_lanes(const ColumnFrame& frame, const uint16_t* in,
   Lanes16 row = none, value = Lanes16{}, length_there = Lanes16{};
   for (int y = 0; y < height; ++y) {
     row = load<Lanes16>(edges + y * stride) != 0 ? none : row;
-    const Lanes16 run_here = run[y];
-    const auto seed = run_here >= reliable;
+    const Lanes16 d = load<Lanes16>(in + y * stride), run_here = run[y];
+    const auto seed = is_seed(d, run_here);
     row = seed ? splat<Lanes16>(static_cast<uint16_t>(y)) : row;
-    value = seed ? load<Lanes16>(in + y * stride) : value;
+    value = seed ? d : value;
     length_there = seed ? run_here : length_there;
     above_row.set(y, row);
     above_disparity.set(y, value);
@@ -80,7 +84,7 @@ STEREO_INLINE void propagate_lanes(const ColumnFrame& frame, const uint16_t* in,
     const Lanes16 d = load<Lanes16>(in + y * stride), here = splat<Lanes16>(static_cast<uint16_t>(y));
     const Lanes16 run_here = run[y], row_up = above_row[y], run_up = above_run[y];
     const Lanes16 disparity_up = above_disparity[y];
-    const auto seed = run_here >= reliable;
+    const auto seed = is_seed(d, run_here);
     row = seed ? here : row;
     value = seed ? d : value;
     length_there = seed ? run_here : length_there;
@@ -91,7 +95,7 @@ STEREO_INLINE void propagate_lanes(const ColumnFrame& frame, const uint16_t* in,
     const auto smaller = disparity_up <= value;
     const auto prefer_up = nearer | (as_near & (longer | (as_long & smaller)));
     const auto take_up = has_up & (~has_down | prefer_up);
-    const Lanes16 moved = take_up ? disparity_up : has_down ? value : d;
+    const Lanes16 moved = take_up ? disparity_up : has_down ? value : d & ~mark;
     store(out + y * stride, seed ? d : moved);
     row = load<Lanes16>(edges + y * stride) != 0 ? none : row;
   }

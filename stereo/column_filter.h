@@ -36,9 +36,10 @@ struct ColumnScratch {
 
 // One stage over the columns of vectors [first, last), i.e. columns kColumnLanes * first
 // up to kColumnLanes * last. A pixel is reliable when the maximal vertical run of its
-// disparity in `in` is at least `region_size` long. Every other pixel takes the disparity
-// of the nearest reliable pixel above or below it that no edge separates from it (ties:
-// the longer run, then the smaller disparity); a pixel with none keeps its own.
+// disparity in `in` is at least `region_size` long and it is no filled pixel (kFilledMark,
+// which also ends runs). Every other pixel takes the disparity of the nearest reliable
+// pixel above or below it that no edge separates from it (ties: the longer run, then the
+// smaller disparity); a pixel with none keeps its own. `out` carries no marks.
 void propagate_reliable_runs(const ColumnFrame& frame, const uint16_t* in, uint16_t* out,
                              int region_size, int first, int last, ColumnScratch& scratch,
                              VectorIsa isa = chosen_vector_isa());

@@ -356,7 +356,7 @@ struct ScanlineMatcher::Row {
     const int32_t ending = final_node.cost - (x < width - 1 ? occlusion : 0);
     int d = 0;
     while (column(x)[d] != ending) ++d;  // ties go to the smaller disparity
-    std::fill(disparity + x + 1, disparity + width, d);  // trailing left run
+    std::fill(disparity + x + 1, disparity + width, d | kFilledMark);  // trailing left run
     for (;;) {
       disparity[x] = static_cast<uint16_t>(d);
       const int32_t reached = column(x)[d] - dissimilarity(x, d);
@@ -372,12 +372,12 @@ struct ScanlineMatcher::Row {
       if (const int e = predecessor_left(x, d, reached); e >= 0) {
         // Left pixels skipped: they lie on the farther surface, the one on their left.
         const int from = x - 1 - (d - e);
-        std::fill(disparity + from + 1, disparity + x, e);
+        std::fill(disparity + from + 1, disparity + x, e | kFilledMark);
         x = from;
         d = e;
         continue;
       }
-      std::fill(disparity, disparity + x, d);  // first match: the leading left run
+      std::fill(disparity, disparity + x, d | kFilledMark);  // first match: the leading left run
       return;
     }
   }

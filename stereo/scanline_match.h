@@ -11,6 +11,9 @@ namespace stereo {
 
 // A disparity change needs an intensity change of at least this many grey levels beside it.
 constexpr int kIntensityVariation = 5;
+// Set on the disparity of a pixel the programme left unmatched and filled from a neighbour,
+// so that the column stages do not take it for a match.
+constexpr uint16_t kFilledMark = 0x8000;
 
 // Costs in half grey levels: the dissimilarity works on doubled intensities.
 struct ScanlineCosts {
@@ -26,7 +29,8 @@ class ScanlineMatcher {
   ~ScanlineMatcher();
 
   // Matches `left` against `right` (both `width` pixels, left is the reference) and writes
-  // one disparity per left pixel; occluded pixels take the farther neighbouring disparity.
+  // one disparity per left pixel; occluded pixels take the farther neighbouring disparity,
+  // with kFilledMark.
   // Returns the cost of the least-cost match sequence.
   int32_t match(const uint8_t* left, const uint8_t* right, int width, const ScanlineCosts& costs,
                 uint16_t* disparity);

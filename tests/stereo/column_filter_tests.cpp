@@ -43,6 +43,8 @@ struct ColumnCase {
   std::vector<uint16_t> expected;
 };
 
+constexpr uint16_t kFilled = stereo::kFilledMark;
+
 TEST(ColumnFilter, ShortRunsTakeTheNearestReliableRunWithinTheirSegment) {
   const std::vector<uint8_t> even(9, 100);
   const ColumnCase cases[] = {
@@ -66,6 +68,14 @@ TEST(ColumnFilter, ShortRunsTakeTheNearestReliableRunWithinTheirSegment) {
        {100, 100, 100, 108, 108, 108, 108, 108, 108},
        4,
        {1, 2, 3, 4, 4, 4, 4, 4, 4}},
+      {"a long run of filled pixels is not reliable",
+       {3, 3, 3, 3, kFilled | 4, kFilled | 4, kFilled | 4, kFilled | 4, kFilled | 4}, even, 4,
+       {3, 3, 3, 3, 3, 3, 3, 3, 3}},
+      {"a filled pixel ends a run",
+       {3, 3, kFilled | 3, 3, 3, 8, 4, 4, 4, 4}, std::vector<uint8_t>(10, 100), 4,
+       {4, 4, 4, 4, 4, 4, 4, 4, 4, 4}},
+      {"a filled pixel without a reliable run keeps its disparity, unmarked",
+       {1, kFilled | 2, 2, 3}, std::vector<uint8_t>(4, 100), 4, {1, 2, 2, 3}},
       {"edges on both sides keep the pixel",
        {3, 3, 3, 3, 8, 4, 4, 4, 4},
        {100, 100, 100, 100, 20, 100, 100, 100, 100},
@@ -85,7 +95,7 @@ TEST(ColumnFilter, ShortRunsTakeTheNearestReliableRunWithinTheirSegment) {
 TEST(ColumnFilter, RandomFramesMatchTheColumnByColumnForm) {
   std::mt19937 random(17);
   const int width = 45, height = 60;
-  std::uniform_int_distribution<int> run(1, 14), value(0, 5), grey(0, 255), step(0, 9);
+  std::uniform_int_distribution<int> run(1, 14), value(0, 5), grey(0, 255), step(0, 9), filled(0, 5);
   for (int trial = 0; trial < 20; ++trial) {
     // Vertical runs of a few disparities; a left image of blocks whose steps are
     // sometimes edges and sometimes not.
@@ -93,7 +103,8 @@ TEST(ColumnFilter, RandomFramesMatchTheColumnByColumnForm) {
     std::vector<uint8_t> left(width * height);
     for (int x = 0; x < width; ++x) {
       for (int y = 0; y < height;) {
-        const uint16_t d = static_cast<uint16_t>(value(random));
+        // Now and then a run of pixels that the scanline programme filled.
+        const uint16_t d = static_cast<uint16_t>(value(random) | (filled(random) == 0 ? kFilled : 0));
         for (int n = run(random); n > 0 && y < height; --n, ++y) disparity[y * width + x] = d;
       }
       int level = grey(random);

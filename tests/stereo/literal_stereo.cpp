@@ -119,16 +119,18 @@ RowMatch match_row(const std::vector<uint8_t>& left, const std::vector<uint8_t>&
     }
   RowMatch result{total, std::vector<uint16_t>(width)};
   std::vector<uint16_t>& disparity = result.disparity;
-  for (int x = fx; x < width; ++x) disparity[x] = fd;
+  const uint16_t mark = stereo::kFilledMark;
+  for (int x = fx + 1; x < width; ++x) disparity[x] = fd | mark;
   int x = fx, d = fd;
+  disparity[x] = d;
   for (;;) {
     const Node& n = node[x][d];
     if (n.step == kStart) {
-      for (int i = 0; i <= x; ++i) disparity[i] = d;
+      for (int i = 0; i < x; ++i) disparity[i] = d | mark;
       break;
     }
     // A left occlusion takes the disparity of the match on its left, the farther one.
-    for (int i = n.from_x + 1; i < x; ++i) disparity[i] = n.from_d;
+    for (int i = n.from_x + 1; i < x; ++i) disparity[i] = n.from_d | mark;
     x = n.from_x;
     d = n.from_d;
     disparity[x] = d;
@@ -153,16 +155,18 @@ std::vector<uint16_t> propagate_column_by_column(const std::vector<uint16_t>& di
     auto edge = [&](int y) {
       return std::abs(left[y * width + x] - left[(y - 1) * width + x]) >= stereo::kColumnEdge;
     };
+    auto reliable = [&](int y) { return run[y] >= region_size && !(at(y) & stereo::kFilledMark); };
     for (int y = 0; y < height; ++y) {
-      if (run[y] >= region_size) continue;
+      out[y * width + x] = at(y) & ~stereo::kFilledMark;
+      if (reliable(y)) continue;
       int above = -1, below = -1;
       for (int k = y - 1; k >= 0 && !edge(k + 1); --k)
-        if (run[k] >= region_size) {
+        if (reliable(k)) {
           above = k;
           break;
         }
       for (int k = y + 1; k < height && !edge(k); ++k)
-        if (run[k] >= region_size) {
+        if (reliable(k)) {
           below = k;
           break;
         }

@@ -1,6 +1,6 @@
 // cvFindStereoCorrespondence through its C interface: rendered scenes with known
 // disparities, the output scaling, image layouts, thread counts, invalid calls, and the
-// quality on the Middlebury pairs.
+// quality on the pairs of bench/data/stereo.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -310,17 +310,26 @@ TEST(StereoCorrespondence, InvalidCallsWriteNothingAndSayWhy) {
   EXPECT_EQ(pixels(tall.get()), std::vector<uint8_t>(65536, 0x5A));
 }
 
-TEST(StereoCorrespondence, MiddleburyPairsAreUnderTenPercentBadPixels) {
-  for (const char* name : {"tsukuba", "venus"}) {
-    const scenes::Scene scene = scenes::load(STEREO_DATA_DIR, name);
-    ASSERT_FALSE(scene.left.empty()) << name;
-    const Image left = from_mat(scene.left), right = from_mat(scene.right);
-    Image depth = make_image(320, 240);
-    find(left.get(), right.get(), depth.get());
-    const cv::Mat scaled(240, 320, CV_8U, depth->imageData, depth->widthStep);
-    EXPECT_LT(scenes::bad_over(scene.truth_x4, scenes::disparity_from_scaled(scaled, 100), 1), 10.0)
-        << name;
-  }
+// Guards, not goals: the goals are 10 % on the Middlebury pairs and 15 % on the generated
+// ones; the generated ones get 5 points of room so that a small change of the method shows
+// in the benchmark first.
+TEST(StereoCorrespondence, EveryPairOfTheSceneSetStaysUnderItsBadPixelGuard) {
+  struct Guard {
+    const std::vector<std::string>* names;
+    double bad_over_1;
+  };
+  for (const Guard& guard : {Guard{&scenes::kMiddlebury, 10.0}, Guard{&scenes::kGenerated, 20.0}})
+    for (const std::string& name : *guard.names) {
+      const scenes::Scene scene = scenes::load(STEREO_DATA_DIR, name);
+      ASSERT_FALSE(scene.left.empty()) << name;
+      const Image left = from_mat(scene.left), right = from_mat(scene.right);
+      Image depth = make_image(320, 240);
+      find(left.get(), right.get(), depth.get());
+      const cv::Mat scaled(240, 320, CV_8U, depth->imageData, depth->widthStep);
+      EXPECT_LT(scenes::bad_over(scene.truth_x4, scenes::disparity_from_scaled(scaled, 100), 1),
+                guard.bad_over_1)
+          << name;
+    }
 }
 
 }  // namespace

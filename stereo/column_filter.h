@@ -11,7 +11,7 @@
 namespace stereo {
 
 // A vertical intensity step of at least this many grey levels stops propagation.
-constexpr int kColumnEdge = 8;
+constexpr int kColumnEdge = 7;
 // Columns handled together; frame strides are multiples of it.
 constexpr int kColumnLanes = 16;
 // Row numbers and run lengths are 16-bit lanes, with 0xFFFF for "no row": frames are

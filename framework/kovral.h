@@ -2,9 +2,12 @@
 // run state, and the framework's calls, one header per area of the framework.
 #pragma once
 
+#include "framework/image/clear_image.h"
 #include "framework/image/colour_models.h"
+#include "framework/image/drawing_state.h"
 #include "framework/image/image_store.h"
 #include "framework/image/image_window.h"
+#include "framework/image/shapes.h"
 #include "framework/runtime/mailbox.h"
 #include "framework/runtime/pumps.h"
 #include "framework/runtime/run_state.h"

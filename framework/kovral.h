@@ -2,6 +2,7 @@
 // run state, and the framework's calls, one header per area of the framework.
 #pragma once
 
+#include "framework/image/bitmap_font.h"
 #include "framework/image/clear_image.h"
 #include "framework/image/colour_models.h"
 #include "framework/image/drawing_state.h"

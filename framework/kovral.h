@@ -9,6 +9,7 @@
 #include "framework/image/image_store.h"
 #include "framework/image/image_window.h"
 #include "framework/image/shapes.h"
+#include "framework/image/truetype_text.h"
 #include "framework/runtime/mailbox.h"
 #include "framework/runtime/pumps.h"
 #include "framework/runtime/run_state.h"

@@ -115,14 +115,6 @@ constexpr uint8_t kGlyphs[96][kGlyphRows] = {
     {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00},  // DEL
 };
 
-// The text position moves with wrapping arithmetic: any int stays a defined step.
-int moved(int position, int step) { return static_cast<int>(static_cast<uint32_t>(position) + static_cast<uint32_t>(step)); }
-
-void new_line() {
-  kvr_text_x = kvr_text_margin;
-  kvr_text_y = moved(kvr_text_y, kLineFeed);
-}
-
 int current_width() {
   const ImageSlot& slot = kvr_images[kvr_current_image];
   return slot.used != 0 ? slot.width : 0;
@@ -133,15 +125,15 @@ int current_width() {
 void KVR_PutChar(int c) {
   const uint8_t code = static_cast<uint8_t>(c);
   if (code == '\n') {
-    new_line();
+    TextNewLine(kLineFeed);
     return;
   }
   if (code < 0x20 || code > 0x7F) return;
   const uint8_t* glyph = kGlyphs[code - 0x20];
   for (int k = 0; k < kGlyphRows; ++k)
     for (int j = 0; j < 8; ++j)
-      if (glyph[k] & (0x80 >> j)) KVR_PSet(moved(kvr_text_x, j), moved(kvr_text_y, k - kGlyphRows), static_cast<int>(kvr_tc));
-  if (int64_t{kvr_text_x} + 8 > int64_t{current_width()} - 8) new_line();
+      if (glyph[k] & (0x80 >> j)) KVR_PSet(TextStep(kvr_text_x, j), TextStep(kvr_text_y, k - kGlyphRows), static_cast<int>(kvr_tc));
+  if (int64_t{kvr_text_x} + 8 > int64_t{current_width()} - 8) TextNewLine(kLineFeed);
   else kvr_text_x += 8;
 }
 

@@ -12,7 +12,7 @@ int kvr_text_y = 0;
 int kvr_text_margin = 0;
 
 void SetTextDefaults() {
-  kvr_ttfont = platform::create_font({.face = "ＭＳ ゴシック", .height = kvr_tt_height, .width = kvr_tt_width});
+  kvr_ttfont = platform::create_font({.face = kvr_ttfont_face, .height = kvr_tt_height, .width = kvr_tt_width});
   kvr_tttc = 0xFFFFFF;
   kvr_text_x = kvr_text_y = kvr_text_margin = 0;
 }

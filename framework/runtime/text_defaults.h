@@ -8,6 +8,9 @@ namespace platform {
 class Font;
 }
 
+// The face the TrueType font is made from at start-up.
+inline constexpr char kvr_ttfont_face[] = "ＭＳ ゴシック";
+
 extern platform::Font* kvr_ttfont;  // the TrueType font, replaced by font changes
 extern uint32_t kvr_tttc;           // its colour, 0x00RRGGBB
 extern int kvr_tt_width;            // its average character width

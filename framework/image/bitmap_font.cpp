@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "framework/image/canvas.h"
 #include "framework/image/drawing_state.h"
-#include "framework/image/image_store.h"
 
 namespace {
 
@@ -115,11 +115,6 @@ constexpr uint8_t kGlyphs[96][kGlyphRows] = {
     {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00},  // DEL
 };
 
-int current_width() {
-  const ImageSlot& slot = kvr_images[kvr_current_image];
-  return slot.used != 0 ? slot.width : 0;
-}
-
 }  // namespace
 
 void KVR_PutChar(int c) {
@@ -133,7 +128,7 @@ void KVR_PutChar(int c) {
   for (int k = 0; k < kGlyphRows; ++k)
     for (int j = 0; j < 8; ++j)
       if (glyph[k] & (0x80 >> j)) KVR_PSet(TextStep(kvr_text_x, j), TextStep(kvr_text_y, k - kGlyphRows), static_cast<int>(kvr_tc));
-  if (int64_t{kvr_text_x} + 8 > int64_t{current_width()} - 8) TextNewLine(kLineFeed);
+  if (int64_t{kvr_text_x} + 8 > Canvas::of_current_image().width() - 8) TextNewLine(kLineFeed);
   else kvr_text_x += 8;
 }
 

@@ -36,7 +36,7 @@ void KVR_Box(int x1, int y1, int x2, int y2) {
 
 void KVR_BoxXor(int x1, int y1, int x2, int y2) {
   const Corners c = corners(x1, y1, x2, y2);
-  const Canvas canvas = Canvas::OfCurrentImage();
+  const Canvas canvas = Canvas::of_current_image();
   const Ink invert{.invert = true};
   canvas.put_run(invert, c.ya, c.xa, c.xb);
   SetLastPoint(c.xb, c.ya);
@@ -62,13 +62,13 @@ void KVR_BoxFill(int x1, int y1, int x2, int y2) {
   KVR_Line(color, xb, yb, xa, yb);
   KVR_Line(color, xa, yb, xa, ya);
   if (c.xb - c.xa >= 2 && c.yb - c.ya >= 2) {
-    rows(Canvas::OfCurrentImage(), {.colour = kvr_color}, c.xa + 1, c.xb - 1, c.ya + 1, c.yb - 1);
+    rows(Canvas::of_current_image(), {.colour = kvr_color}, c.xa + 1, c.xb - 1, c.ya + 1, c.yb - 1);
     SetLastPoint(c.xb - 1, c.yb - 1);
   }
 }
 
 void KVR_BoxFillXor(int x1, int y1, int x2, int y2) {
   const Corners c = corners(x1, y1, x2, y2);
-  rows(Canvas::OfCurrentImage(), {.invert = true}, c.xa, c.xb, c.ya, c.yb);
+  rows(Canvas::of_current_image(), {.invert = true}, c.xa, c.xb, c.ya, c.yb);
   SetLastPoint(c.xb, c.yb);
 }

@@ -1,7 +1,7 @@
-// Direct access to the current image for the shapes: the bounds of the pixel calls (a
-// point is inside when 0 <= x < width and 0 <= y < height; a free slot is 0 by 0) and
-// their depth rules, without a call per pixel. Coordinates are 64-bit, so sums of any
-// two ints stay exact.
+// Direct access to the current image for the drawing calls: the bounds of the pixel calls
+// (a point is inside when 0 <= x < width and 0 <= y < height; a free slot is 0 by 0) and
+// their depth rules, without a call per pixel; and the last point they leave. Coordinates
+// are 64-bit, so sums of any two ints stay exact.
 #pragma once
 #include <algorithm>
 #include <cstdint>
@@ -19,7 +19,7 @@ struct Ink {
 
 class Canvas {
  public:
-  static Canvas OfCurrentImage() {
+  static Canvas of_current_image() {
     const ImageSlot& slot = kvr_images[kvr_current_image];
     Canvas c;
     if (slot.used == 0) return c;

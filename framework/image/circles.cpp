@@ -67,7 +67,7 @@ void plot_step(Plot&& plot, int64_t cx, int64_t cy, int64_t a, int64_t i) {
 
 void outline(Ink ink, int cx, int cy, int r) {
   const Octant octant(r);
-  const Canvas canvas = Canvas::OfCurrentImage();
+  const Canvas canvas = Canvas::of_current_image();
   auto plot = [&](int64_t x, int64_t y) { canvas.put(ink, x, y); };
   // Every point lies at b = i from the centre's column or row, so only the steps where
   // cx +- i or cy +- i falls inside the image can write anything.
@@ -119,7 +119,7 @@ int64_t row_extent(const Octant& octant, int64_t u) {
 // The filled rows, clipped to the image.
 void fill(Ink ink, int cx, int cy, int r) {
   const Octant octant(r);
-  const Canvas canvas = Canvas::OfCurrentImage();
+  const Canvas canvas = Canvas::of_current_image();
   const int64_t reach = r < 0 ? -int64_t{r} : r;
   const int64_t first = std::max<int64_t>(int64_t{cy} - reach, 0);
   const int64_t last = std::min<int64_t>(int64_t{cy} + reach, canvas.height() - 1);

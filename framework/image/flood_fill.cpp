@@ -20,7 +20,7 @@ struct Seed {
 }  // namespace
 
 void KVR_Fill(int x, int y) {
-  const Canvas canvas = Canvas::OfCurrentImage();
+  const Canvas canvas = Canvas::of_current_image();
   if (!canvas.contains(x, y)) return;
   const uint32_t target = canvas.at(x, y);
   // Compared as stored: on 8-bit images only kvr_color's low byte is written, and a fill

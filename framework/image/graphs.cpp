@@ -81,7 +81,7 @@ void joined(const int* words, int n, NextColour next_colour) {
 void KVR_GetRow(void* dst, unsigned y, int n) {
   const ImageSlot& slot = kvr_images[kvr_current_image];
   if (slot.used == 0 || n <= 0) return;
-  const Canvas canvas = Canvas::OfCurrentImage();
+  const Canvas canvas = Canvas::of_current_image();
   const bool words = slot.bits == 32;
   const bool row_inside = y < static_cast<unsigned>(slot.height);
   for (int i = 0; i < n; ++i) {

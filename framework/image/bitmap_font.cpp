@@ -10,6 +10,7 @@
 
 #include "framework/image/canvas.h"
 #include "framework/image/drawing_state.h"
+#include "framework/image/text_position.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include "framework/image/drawing_state.h"
 #include "framework/image/image_dc.h"
 #include "framework/image/image_store.h"
+#include "framework/image/text_position.h"
 #include "platform/font.h"
 #include "platform/utf8.h"
 

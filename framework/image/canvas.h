@@ -27,7 +27,7 @@ class Canvas {
     c.width_ = slot.width;
     c.height_ = slot.height;
     c.base_ = pixels[kvr_current_image].bytes;
-    c.stride_ = slot.bits == 32 ? size_t{4} * slot.width : (static_cast<size_t>(slot.width) + 3) & ~size_t{3};
+    c.stride_ = SlotRowBytes(slot.bits, slot.width);
     return c;
   }
 

@@ -10,6 +10,5 @@ void KVR_ClearImage(int slot) {
   // A free slot's pixel address is stale: its memory was freed with the slot.
   if (!SlotInUse(static_cast<unsigned>(slot))) return;
   const ImageSlot& image = kvr_images[slot];
-  const size_t row = image.bits == 32 ? size_t{4} * image.width : (static_cast<size_t>(image.width) + 3) & ~size_t{3};
-  std::memset(pixels[slot].bytes, 0, row * image.height);
+  std::memset(pixels[slot].bytes, 0, SlotRowBytes(image.bits, image.width) * image.height);
 }

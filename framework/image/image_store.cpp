@@ -36,14 +36,12 @@ CurrentImage current() {
   return {slot, static_cast<unsigned>(slot.width), static_cast<unsigned>(slot.height)};
 }
 
-size_t row_bytes_8bit(int width) { return (static_cast<size_t>(width) + 3) & ~size_t{3}; }
-
 // The element of an inside point; only called after the bounds test.
 uint32_t* word_at(int x, int y) {
   return pixels[kvr_current_image].words + static_cast<size_t>(y) * kvr_images[kvr_current_image].width + x;
 }
 uint8_t* byte_at(int x, int y) {
-  return pixels[kvr_current_image].bytes + static_cast<size_t>(y) * row_bytes_8bit(kvr_images[kvr_current_image].width) + x;
+  return pixels[kvr_current_image].bytes + static_cast<size_t>(y) * SlotRowBytes(8, kvr_images[kvr_current_image].width) + x;
 }
 
 bool inside(const CurrentImage& image, int x, int y) {
@@ -129,7 +127,7 @@ void KVR_GetImage(void* destination, int x, int y, int w, int h) {
   const CurrentImage image = current();
   if (image.slot.used == 0 || w <= 0 || h <= 0) return;
   const size_t element = image.slot.bits == 32 ? 4 : 1;
-  const size_t source_row = image.slot.bits == 32 ? element * image.width : row_bytes_8bit(image.slot.width);
+  const size_t source_row = SlotRowBytes(image.slot.bits, image.slot.width);
   const uint8_t* source = pixels[kvr_current_image].bytes;
   uint8_t* out = static_cast<uint8_t*>(destination);
   const Run columns = inside_run(x, w, image.width);
@@ -152,7 +150,7 @@ void KVR_PutImage(const void* source, int x, int w, int h) {
   const CurrentImage image = current();
   if (image.slot.used == 0 || w <= 0 || h <= 0) return;
   const size_t element = image.slot.bits == 32 ? 4 : 1;
-  const size_t target_row = image.slot.bits == 32 ? element * image.width : row_bytes_8bit(image.slot.width);
+  const size_t target_row = SlotRowBytes(image.slot.bits, image.slot.width);
   uint8_t* target = pixels[kvr_current_image].bytes;
   const uint8_t* in = static_cast<const uint8_t*>(source);
   const Run columns = inside_run(x, w, image.width);

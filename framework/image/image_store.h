@@ -3,6 +3,7 @@
 // Slot records hold the platform's window and surface objects (platform/).
 #pragma once
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 
 namespace platform {
@@ -38,6 +39,11 @@ struct SlotPixels {
   uint32_t* words;
   uint8_t* bytes;
 };
+
+// Bytes per row of pixel memory: width words, or width bytes raised to a multiple of 4.
+inline size_t SlotRowBytes(int bits, int width) {
+  return bits == 32 ? size_t{4} * static_cast<size_t>(width) : (static_cast<size_t>(width) + 3) & ~size_t{3};
+}
 
 extern ImageSlot kvr_images[KVR_IMAGE_SLOTS];
 extern SlotPixels pixels[KVR_IMAGE_SLOTS];

@@ -293,7 +293,7 @@ INSTANTIATE_TEST_SUITE_P(
     Ends, CameraLoss,
     testing::Values(LossCase{"unplugged", [](DeviceSetup& d) { d.frames_before_unplug = 3; }, ENODEV},
                     LossCase{"failing", [](DeviceSetup& d) { d.frames_before_failure = 3; }, EIO}),
-    [](const testing::TestParamInfo<LossCase>& info) { return std::string(info.param.what); });
+    [](const testing::TestParamInfo<LossCase>& loss) { return std::string(loss.param.what); });
 
 TEST_F(V4l2Cameras, ReopenedCamerasAreNoLongerLost) {
   DeviceSetup failing = camera_node(0);

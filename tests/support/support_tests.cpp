@@ -105,8 +105,9 @@ TEST(Harness, AKilledTestProcessLeavesNoServerBehind) {
     ASSERT_FALSE(process_gone(server));
     test_process.kill_now();
     EXPECT_TRUE(kvt::wait_until([&] { return process_gone(server); }, std::chrono::seconds(10)));
-    if (window_manager > 0)
+    if (window_manager > 0) {
       EXPECT_TRUE(kvt::wait_until([&] { return process_gone(window_manager); }, std::chrono::seconds(10)));
+    }
     // What a failed check leaves would otherwise outlive the suite.
     if (!process_gone(server)) kill(server, SIGKILL);
     if (window_manager > 0 && !process_gone(window_manager)) kill(window_manager, SIGKILL);

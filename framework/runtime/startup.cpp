@@ -15,6 +15,7 @@
 #include "framework/runtime/timing.h"
 #include "framework/runtime/worker.h"
 #include "platform/clipboard.h"
+#include "platform/image_codec.h"
 #include "platform/message_box.h"
 #include "platform/utf8.h"
 
@@ -88,6 +89,7 @@ int RunFramework(int, char**) {
     return 1;
   }
   InitClock();
+  platform::start_image_codecs();
   clear_tables();
   take_directories();
   SetTextDefaults();
@@ -105,5 +107,6 @@ int RunFramework(int, char**) {
   platform::destroy_menu(kvr_menu_bar);
   kvr_menu_bar = nullptr;
   platform::clipboard_shutdown();
+  platform::stop_image_codecs();
   return 0;
 }

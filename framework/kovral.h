@@ -7,6 +7,8 @@
 #include "framework/image/colour_models.h"
 #include "framework/image/drawing_state.h"
 #include "framework/image/graphs.h"
+#include "framework/image/image_clipboard.h"
+#include "framework/image/image_files.h"
 #include "framework/image/image_store.h"
 #include "framework/image/image_window.h"
 #include "framework/image/patterns.h"

@@ -458,6 +458,10 @@ class ClipboardThread {
     if (!chunk) return finish_read(std::nullopt);
     Reply& whole = active_->reply;
     if (chunk->bytes.empty() && chunk->atoms.empty()) return finish_read(std::move(whole));
+    // An owner that sends without end must not grow our memory without end.
+    if (whole.bytes.size() + chunk->bytes.size() + sizeof(Atom) * (whole.atoms.size() + chunk->atoms.size()) >
+        clipboard_max_transfer_bytes)
+      return finish_read(std::nullopt);
     whole.type = chunk->type;
     whole.format = chunk->format;
     whole.bytes.insert(whole.bytes.end(), chunk->bytes.begin(), chunk->bytes.end());
@@ -582,9 +586,15 @@ std::optional<std::u16string> clipboard_take_text_utf16() {
   return utf8_to_utf16(*text);
 }
 
-bool clipboard_offers(std::string_view target) {
+std::optional<std::vector<std::string>> clipboard_targets() {
   Answer list = read_target("TARGETS");
-  return list.reply && std::find(list.reply->names.begin(), list.reply->names.end(), target) != list.reply->names.end();
+  if (!list.reply) return std::nullopt;
+  return std::move(list.reply->names);
+}
+
+bool clipboard_offers(std::string_view target) {
+  std::optional<std::vector<std::string>> targets = clipboard_targets();
+  return targets && std::find(targets->begin(), targets->end(), target) != targets->end();
 }
 
 void clipboard_shutdown() { ClipboardThread::instance().stop(); }

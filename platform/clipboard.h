@@ -24,6 +24,12 @@ struct ClipboardFormat {
 bool clipboard_put(std::vector<ClipboardFormat> formats);
 std::optional<std::vector<uint8_t>> clipboard_take(std::string_view target);
 bool clipboard_offers(std::string_view target);
+// The targets the owner offers, read once; nothing when there is no owner or it did not
+// answer.
+std::optional<std::vector<std::string>> clipboard_targets();
+
+// The most one read takes from another program; a larger transfer gives nothing.
+constexpr size_t clipboard_max_transfer_bytes = 256u * 1024 * 1024;
 
 // At program end: hands the data to a clipboard manager when one runs, then stops the
 // clipboard thread.

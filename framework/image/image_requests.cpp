@@ -1,7 +1,9 @@
-// The image windows' mailbox requests (create, update, paste a bitmap into the current
-// slot) and their walk of the snap table, set in the runtime at start-up.
+// The image windows' mailbox requests (create, update, load a file into a slot, paste a
+// bitmap into the current slot) and their walk of the snap table, set in the runtime at
+// start-up.
 #include "framework/image/image_requests.h"
 
+#include "framework/image/image_files.h"
 #include "framework/image/image_store.h"
 #include "framework/image/image_window.h"
 #include "framework/runtime/framework_parts.h"
@@ -17,6 +19,14 @@ int create_image(const RequestParams& p) {
 int update_image(const RequestParams& p) {
   KVR_Update(static_cast<unsigned>(p.index));
   return 0;
+}
+
+// A slot that cannot be selected gets nothing: the load would go to another image.
+int load_image(const RequestParams& p) {
+  if (KVR_Select(static_cast<unsigned>(p.index)) != 0) return 2;
+  const int result = KVR_LoadImage(p.path, p.x, p.y);
+  KVR_SelectBack();
+  return result;
 }
 
 int blit_bitmap(const RequestParams& p) {
@@ -36,6 +46,7 @@ void add_image_windows(SnapTable& table) {
 void RegisterImageWindows() {
   SetRequestHandler(kvr_request_create_image, create_image);
   SetRequestHandler(kvr_request_update_image, update_image);
+  SetRequestHandler(kvr_request_load_image, load_image);
   SetRequestHandler(kvr_request_blit_bitmap, blit_bitmap);
   AddSnapSource(add_image_windows);
   AddFrameworkPart({.clear_tables = ClearImageStore, .register_classes = RegisterImageWindowClass});

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "framework/image/image_dc.h"
+#include "framework/image/image_exchange_commands.h"
 #include "framework/runtime/main_window.h"
 #include "framework/runtime/snapping.h"
 #include "framework/runtime/user_program.h"
@@ -267,6 +268,7 @@ void BlitToCurrent(platform::Surface* bitmap) {
 intptr_t ImageWindowProc(platform::WindowId window, platform::Message& message) {
   using platform::MessageType;
   if (HandleSnapMessages(window, message)) return 0;
+  if (HandleImageExchangeMessages(window, message)) return 0;
   switch (message.type) {
     case MessageType::paint:
       KVR_Update(static_cast<unsigned>(FindSlotByWindow(window)));

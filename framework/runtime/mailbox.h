@@ -13,6 +13,7 @@ struct Surface;
 // Request codes, served on the worker thread by the handler their subsystem set.
 constexpr int kvr_request_create_image = 9001;
 constexpr int kvr_request_update_image = 9002;
+constexpr int kvr_request_load_image = 9003;  // RequestLoadImage
 constexpr int kvr_request_blit_bitmap = 9004;
 constexpr int kvr_request_open_text_window = 9005;
 constexpr int kvr_request_open_input_box = 9006;

@@ -1,6 +1,7 @@
 // The clipboard against other clients of a private server: xclip in both directions
-// (text, a 5 MB blob through INCR, targets), an empty clipboard, an owner that never
-// answers, losing ownership, and the hand-over to a clipboard manager.
+// (text, a 5 MB blob through INCR, targets, pictures), an empty clipboard, an owner that
+// never answers, losing ownership, the hand-over to a clipboard manager, and owners of
+// our own that lie about pictures or never end a transfer.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -9,13 +10,17 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <random>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "clipboard_owner.h"
 #include "platform/clipboard.h"
+#include "platform/clipboard_picture.h"
+#include "platform/image_codec.h"
 #include "platform/utf8.h"
 #include "x_driver.h"
 
@@ -320,6 +325,115 @@ TEST(Clipboard, ShutdownHandsTheDataToAClipboardManager) {
   // The clipboard starts again on the next use.
   ASSERT_TRUE(platform::clipboard_put_text("after shutdown"));
   EXPECT_EQ(xclip_out("UTF8_STRING"), bytes_of("after shutdown"));
+}
+
+}  // namespace
+
+// --- pictures ---------------------------------------------------------------------------
+
+namespace {
+
+struct FreeSurface {
+  void operator()(platform::Surface* s) const { platform::destroy_surface(s); }
+};
+using SurfacePtr = std::unique_ptr<platform::Surface, FreeSurface>;
+
+SurfacePtr gradient(int w, int h, int bits) {
+  SurfacePtr s(platform::create_surface(w, h, bits));
+  for (int i = 0; i < 256; ++i) s->palette[i] = static_cast<uint32_t>(i) << 16 | (255 - i) << 8 | 0x40;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      if (bits == 32) s->row32(y)[x] = static_cast<uint32_t>(x * 7) << 16 | (y * 5 & 0xff) << 8 | ((x + y) & 0xff);
+      else s->row8(y)[x] = static_cast<uint8_t>(x * 3 + y);
+    }
+  return s;
+}
+
+uint32_t colour_at(const platform::Surface& s, int x, int y) {
+  return s.bits == 32 ? s.row32(y)[x] & 0xffffff : s.palette[s.row8(y)[x]];
+}
+
+class ClipboardPictureOut : public testing::TestWithParam<int> {};
+
+// Other programs read our copy as image/bmp (a file header, then exactly the block) and
+// as image/png (the same picture).
+TEST_P(ClipboardPictureOut, XclipReadsTheBlockAndThePng) {
+  SurfacePtr s = gradient(13, 7, GetParam());
+  ASSERT_TRUE(platform::clipboard_put_picture(*s));
+  std::optional<Bytes> bmp = xclip_out("image/bmp");
+  ASSERT_TRUE(bmp);
+  const Bytes block = platform::dib_block(*s);
+  ASSERT_EQ(bmp->size(), 14 + block.size());
+  EXPECT_EQ((*bmp)[0], 'B');
+  EXPECT_EQ((*bmp)[1], 'M');
+  EXPECT_TRUE(std::equal(block.begin(), block.end(), bmp->begin() + 14));
+  std::optional<Bytes> png = xclip_out("image/png");
+  ASSERT_TRUE(png);
+  std::optional<platform::DecodedImage> image = platform::decode_image(*png);
+  ASSERT_TRUE(image);
+  ASSERT_EQ(image->width, 13);
+  ASSERT_EQ(image->height, 7);
+  for (int y = 0; y < 7; ++y)
+    for (int x = 0; x < 13; ++x) EXPECT_EQ(image->argb[y * 13 + x] & 0xffffff, colour_at(*s, x, y)) << x << "," << y;
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, ClipboardPictureOut, testing::Values(32, 8));
+
+TEST(ClipboardPictureIn, PngFromXclipIsTaken) {
+  SurfacePtr s = gradient(9, 4, 32);
+  std::optional<Bytes> png = platform::encode_image(*s, 9, 4, *platform::find_image_encoder("image/png"), 0);
+  ASSERT_TRUE(png);
+  xclip_in(*png, "image/png");
+  std::optional<platform::ClipboardPicture> picture = platform::clipboard_take_picture();
+  ASSERT_TRUE(picture);
+  SurfacePtr got(picture->surface);
+  EXPECT_EQ(picture->palette_count, 0);
+  ASSERT_EQ(got->width, 9);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 9; ++x) EXPECT_EQ(got->row32(y)[x], colour_at(*s, x, y));
+}
+
+TEST(ClipboardPictureIn, OwnCopyComesBackWithItsPalette) {
+  SurfacePtr s = gradient(6, 3, 8);
+  ASSERT_TRUE(platform::clipboard_put_picture(*s));
+  std::optional<platform::ClipboardPicture> picture = platform::clipboard_take_picture();
+  ASSERT_TRUE(picture);
+  SurfacePtr got(picture->surface);
+  EXPECT_EQ(picture->palette_count, 256);
+  EXPECT_TRUE(std::equal(s->palette, s->palette + 256, picture->palette));
+}
+
+// Only what TARGETS lists is asked for: an owner of text only is asked nothing else.
+TEST(ClipboardPictureIn, TextOnlyOwnerIsAskedOnlyForItsTargets) {
+  kvt::ClipboardOwner text_owner({{"UTF8_STRING", {'h', 'i'}}});
+  EXPECT_FALSE(platform::clipboard_take_picture());
+  EXPECT_EQ(text_owner.requests(), std::vector<std::string>{"TARGETS"});
+}
+
+TEST(ClipboardPictureIn, LyingBmpGivesNothingAndPngIsTriedNext) {
+  Bytes lying = {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0};
+  lying.resize(14 + 40 + 8, 0xFF);  // width and height of 0xFFFFFFFF
+  SurfacePtr s = gradient(3, 3, 32);
+  std::optional<Bytes> png = platform::encode_image(*s, 3, 3, *platform::find_image_encoder("image/png"), 0);
+  ASSERT_TRUE(png);
+  {
+    kvt::ClipboardOwner owner_of_lies({{"image/bmp", lying}});
+    EXPECT_FALSE(platform::clipboard_take_picture());
+  }
+  kvt::ClipboardOwner both({{"image/bmp", lying}, {"image/png", *png}});
+  std::optional<platform::ClipboardPicture> picture = platform::clipboard_take_picture();
+  ASSERT_TRUE(picture);
+  SurfacePtr got(picture->surface);
+  EXPECT_EQ(got->width, 3);
+  EXPECT_EQ(both.requests(), (std::vector<std::string>{"TARGETS", "image/bmp", "image/png"}));
+}
+
+// An owner that sends INCR chunks without end is cut off at the transfer limit.
+TEST(ClipboardPictureIn, EndlessIncrTransferIsCapped) {
+  kvt::ClipboardOwner endless({}, "image/png", 4 << 20);
+  EXPECT_FALSE(platform::clipboard_take("image/png"));
+  EXPECT_GE(endless.endless_bytes_sent(), platform::clipboard_max_transfer_bytes - (8 << 20));
+  EXPECT_LE(endless.endless_bytes_sent(), platform::clipboard_max_transfer_bytes + (8 << 20));
 }
 
 }  // namespace

@@ -1,0 +1,88 @@
+// Cut, copy, paste, load, save and drops of the image window, as the window procedure
+// hands them on; the clipboard calls are image_clipboard.h, the files image_files.h.
+#include "framework/image/image_exchange_commands.h"
+
+#include <cstring>
+
+#include "framework/image/image_clipboard.h"
+#include "framework/image/image_dc.h"
+#include "framework/image/image_files.h"
+#include "framework/image/image_window.h"
+#include "platform/keys.h"
+#include "platform/message.h"
+#include "platform/window.h"
+
+namespace {
+
+// Every byte of the slot's pixels to 0: black, or palette index 0.
+void clear_pixels(const ImageSlot& slot) {
+  platform::Surface& surface = *slot.mem_dc->surface;
+  std::memset(surface.pixels, 0, surface.byte_size());
+}
+
+void cut(unsigned slot) {
+  if (!CopyToClipboard(slot)) return;  // the picture stays unless it is on the clipboard
+  clear_pixels(kvr_images[slot]);
+  platform::invalidate(kvr_images[slot].hwnd);
+}
+
+void load_dropped(platform::WindowId window, const std::vector<std::string>& files) {
+  if (files.empty()) return;
+  if (SelectSlotByWindow(window) < 0) return;
+  KVR_LoadImage(files.front().c_str(), 0, 0);
+  platform::invalidate(kvr_images[kvr_current_image].hwnd);
+  KVR_SelectBack();
+  platform::bring_to_foreground(window);
+}
+
+bool command(platform::WindowId window, int id) {
+  const int slot = FindSlotByWindow(window);
+  switch (id) {
+    case kvr_command_cut:
+      if (slot >= 0) cut(static_cast<unsigned>(slot));
+      return true;
+    case kvr_command_copy:
+      if (slot >= 0) CopyToClipboard(static_cast<unsigned>(slot));
+      return true;
+    case kvr_command_paste_by_click:
+      if (slot >= 0) PasteIntoImage(static_cast<unsigned>(slot), -1, -1);
+      return true;
+    case kvr_command_paste_at_origin:
+      if (slot >= 0) PasteIntoImage(static_cast<unsigned>(slot), 0, 0);
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool ctrl_key(platform::WindowId window, const platform::Message& message) {
+  if (!(message.modifiers & platform::mod_ctrl)) return false;
+  int id = 0;
+  switch (message.key) {
+    case 'X': id = kvr_command_cut; break;
+    case 'C': id = kvr_command_copy; break;
+    case 'V': id = kvr_command_paste_at_origin; break;
+    default: return false;
+  }
+  platform::Message posted;
+  posted.type = platform::MessageType::command;
+  posted.command = id;
+  platform::post_message(window, posted);
+  return true;
+}
+
+}  // namespace
+
+bool HandleImageExchangeMessages(platform::WindowId window, platform::Message& message) {
+  switch (message.type) {
+    case platform::MessageType::command:
+      return command(window, message.command);
+    case platform::MessageType::key_down:
+      return ctrl_key(window, message);
+    case platform::MessageType::drop_files:
+      load_dropped(window, message.files);
+      return true;
+    default:
+      return false;
+  }
+}

@@ -1,15 +1,12 @@
-// Clipboard pictures: building the device-independent block, and reading blocks from
-// other programs. A block read is checked field by field against its length, then
+// Clipboard picture blocks: building the device-independent block, and reading blocks
+// from other programs. A block read is checked field by field against its length, then
 // rewritten in the plainest form (40-byte header, masks, palette, rows) for the codecs'
 // BMP reader, so nothing the header claims can make it read outside the data.
 #include "clipboard_picture.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
-#include <string>
 
-#include "clipboard.h"
 #include "image_codec.h"
 
 namespace platform {
@@ -127,8 +124,6 @@ std::optional<ClipboardPicture> picture_of(const DecodedImage& image) {
   return picture;
 }
 
-constexpr std::array other_picture_types{"image/png", "image/jpeg", "image/gif", "image/tiff"};
-
 }  // namespace
 
 std::vector<uint8_t> dib_block(const Surface& s) {
@@ -194,29 +189,6 @@ std::optional<ClipboardPicture> picture_from_image_file(std::span<const uint8_t>
   std::optional<DecodedImage> image = decode_image(file);
   if (!image) return std::nullopt;
   return picture_of(*image);
-}
-
-std::optional<ClipboardPicture> clipboard_take_picture() {
-  std::optional<std::vector<std::string>> targets = clipboard_targets();
-  if (!targets) return std::nullopt;
-  auto offered = [&](std::string_view type) { return std::find(targets->begin(), targets->end(), type) != targets->end(); };
-  if (offered("image/bmp"))
-    if (std::optional<std::vector<uint8_t>> data = clipboard_take("image/bmp"))
-      if (std::optional<ClipboardPicture> picture = picture_from_bmp_file(*data)) return picture;
-  for (const char* type : other_picture_types)
-    if (offered(type))
-      if (std::optional<std::vector<uint8_t>> data = clipboard_take(type))
-        if (std::optional<ClipboardPicture> picture = picture_from_image_file(*data)) return picture;
-  return std::nullopt;
-}
-
-bool clipboard_put_picture(const Surface& surface) {
-  std::vector<ClipboardFormat> formats;
-  formats.push_back({"image/bmp", bmp_file_from_dib(dib_block(surface))});
-  if (std::optional<std::vector<uint8_t>> png =
-          encode_image(surface, surface.width, surface.height, *find_image_encoder("image/png"), 0))
-    formats.push_back({"image/png", std::move(*png)});
-  return clipboard_put(std::move(formats));
 }
 
 }  // namespace platform

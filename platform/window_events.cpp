@@ -1,6 +1,7 @@
 // Translation of a thread's X events into messages: exposure to paint, the close box,
 // geometry and frame changes, focus, keys and the mouse (buttons, double clicks, wheel,
-// motion). Relies on keyboard.cpp, focus.cpp and window_manager.cpp for the details.
+// motion), file drops. Relies on keyboard.cpp, focus.cpp, window_manager.cpp and
+// xdnd_target.cpp for the details.
 #include <X11/Xatom.h>
 
 #include <cstdlib>
@@ -97,6 +98,7 @@ void motion_event(ThreadState& t, XMotionEvent& e) {
 }
 
 void client_message(ThreadState& t, XClientMessageEvent& e) {
+  if (handle_drop_client_message(t, e)) return;
   WindowRecord* w = record_for_xid(t, e.window);
   if (!w || e.message_type != native::atom(t.display, "WM_PROTOCOLS")) return;
   // A window without a close box ignores the request; the window manager must not get
@@ -162,6 +164,9 @@ void handle_event(ThreadState& t, XEvent& event) {
       break;
     case ClientMessage:
       client_message(t, event.xclient);
+      break;
+    case SelectionNotify:
+      handle_drop_selection(t, event.xselection);
       break;
     case MappingNotify:
       XRefreshKeyboardMapping(&event.xmapping);

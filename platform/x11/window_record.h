@@ -143,6 +143,11 @@ bool pump_x_until(ThreadState& t, const std::function<bool()>& done, int timeout
 intptr_t send_message(WindowRecord* window, Message message);  // synchronous dispatch
 void purge_messages(ThreadState& t, WindowRecord* window);
 
+// xdnd_target.cpp: file drops onto top-level windows. The first is true when the event
+// was an XDND message.
+bool handle_drop_client_message(ThreadState& t, XClientMessageEvent& e);
+void handle_drop_selection(ThreadState& t, XSelectionEvent& e);
+
 // window.cpp
 WindowRecord* top_level_of(WindowRecord* window);
 WindowRecord* record_for_xid(ThreadState& t, ::Window xid);

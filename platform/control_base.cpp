@@ -1,10 +1,11 @@
 // What every control shares: class registration, creation with its state as user data,
-// the tab order, notifications to the parent, and the push, focus, paint and destroy
-// handling common to all of them (window.h, control_look.h).
+// the tab order, notifications to the parent, the push, focus, paint and destroy
+// handling common to all of them, and the loop of modal dialogs (window.h, control_look.h).
 #include "platform/x11/control_base.h"
 
 #include <algorithm>
 
+#include "controls.h"
 #include "keys.h"
 
 namespace platform {
@@ -143,6 +144,43 @@ bool handle_common(WindowId control, Message& message, DrawFunction draw) {
     default:
       return false;
   }
+}
+
+namespace {
+
+// The owner is disabled while a modal dialog is up: its input and close requests go
+// nowhere.
+bool is_owner_input(const Message& message, WindowId owner) {
+  switch (message.type) {
+    case MessageType::key_down:
+    case MessageType::key_up:
+    case MessageType::character:
+    case MessageType::button_down:
+    case MessageType::button_up:
+    case MessageType::button_double:
+    case MessageType::wheel:
+    case MessageType::close:
+      return owner && belongs_to(message.window, owner);
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+void run_modal_loop(WindowId dialog, WindowId owner, const std::function<bool()>& done) {
+  run_nested_loop([&] { return done() || !is_window(dialog); },
+                  [&](Message& message) {
+                    if (handle_dialog_message(dialog, message)) return true;
+                    // A click on the owner activates it: the dialog comes back on top.
+                    if (owner && message.type == MessageType::activate && message.param == 1 &&
+                        message.window == owner) {
+                      dispatch_message(message);
+                      if (is_window(dialog)) bring_to_foreground(dialog);
+                      return true;
+                    }
+                    return is_owner_input(message, owner);
+                  });
 }
 
 }  // namespace platform

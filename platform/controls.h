@@ -1,9 +1,11 @@
 // Desktop controls as child windows of a top-level window, drawn by the platform:
-// static text, single-line edit, push button, trackbar, check box. Their text is the
+// static text, single-line edit, push button, trackbar, check box, list box. Their text is the
 // window title (set_title / title). Notifications reach the parent as command messages
 // with the control's id, a Notify code and the control as source.
 #pragma once
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "window.h"
 
@@ -37,6 +39,15 @@ void set_trackbar_value(WindowId trackbar, int value);
 WindowId create_check_box(WindowId parent, int id, Rect where, std::string_view text, bool checked);
 bool is_checked(WindowId check_box);
 void set_checked(WindowId check_box, bool checked);
+
+// List of text rows with one selected row. A click or the arrow keys select (sends
+// notify_changed), a double click activates a row (notify_activated). A tab stop.
+WindowId create_list_box(WindowId parent, int id, Rect where);
+// New rows; nothing is selected.
+void set_list_items(WindowId list, std::vector<std::string> items);
+int list_selection(WindowId list);  // -1 when none
+std::string list_selected_item(WindowId list);
+void set_list_selection(WindowId list, int row);  // -1 selects none; scrolls to the row
 
 // Dialog keyboard handling for a top-level window: Tab / Shift+Tab move the focus between
 // its tab stops, Enter posts command 1 and Esc command 2 to it. True when the message

@@ -53,7 +53,8 @@ enum Notify : int {
   notify_clicked = 1,      // push button clicked
   notify_set_focus = 2,    // edit field gained the focus
   notify_kill_focus = 3,   // edit field lost the focus
-  notify_changed = 4,      // edit text, trackbar value or check box changed
+  notify_changed = 4,      // edit text, trackbar value or check box changed; list row selected
+  notify_activated = 5,    // list row double-clicked
 };
 
 struct Message {

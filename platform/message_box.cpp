@@ -1,6 +1,7 @@
-// Modal message box: icon, wrapped text and an OK button in a fixed-size window, centred
-// on its owner or the screen. Its loop dispatches every message of the thread, keeps
-// input away from the owner, and ends at OK, Enter, Esc, the close box or quit
+// Modal message boxes: icon, wrapped text and an OK button (or Yes and No) in a
+// fixed-size window, centred on its owner or the screen. Its loop dispatches every
+// message of the thread, keeps input away from the owner, and ends at a button, Enter,
+// Esc, the close box or quit
 // (controls.h for the button and dialog keys, control_look.h for the drawing).
 #include "message_box.h"
 
@@ -20,12 +21,22 @@ constexpr int icon_size = 32;
 constexpr int button_width = 75;
 constexpr int button_height = 23;
 constexpr int ok_id = 1;
+constexpr int yes_id = 6;
+constexpr int no_id = 7;
+constexpr int button_gap = 8;
+
+struct BoxButton {
+  int id;
+  const char* text;
+};
 
 struct BoxState {
   MessageBoxIcon icon = MessageBoxIcon::none;
   std::vector<std::string> lines;
   Rect text_area;
   bool done = false;
+  int answer = 2;       // the button chosen; Esc and the close box give 2
+  WindowId focus_button = nullptr;  // Enter chooses it
   look::Canvas canvas;
 };
 
@@ -95,8 +106,14 @@ intptr_t box_proc(WindowId box, Message& message) {
       }
       return 0;
     case MessageType::command:
-      // OK, Enter (command 1) and Esc (command 2) all close it.
-      if (message.command == ok_id || message.command == 2) state->done = true;
+      // A button, Enter (command 1 from no control: the focused button) or Esc (2).
+      if (message.command == 1 && !message.source) {
+        WindowId focus = focused_window();
+        state->answer = control_id(focus && focus != box && belongs_to(focus, box) ? focus : state->focus_button);
+      } else {
+        state->answer = message.command;
+      }
+      state->done = true;
       return 0;
     case MessageType::close:
       state->done = true;
@@ -109,26 +126,10 @@ intptr_t box_proc(WindowId box, Message& message) {
   }
 }
 
-// The owner is disabled while the box is up: its input and close requests go nowhere.
-bool is_owner_input(const Message& message, WindowId owner) {
-  switch (message.type) {
-    case MessageType::key_down:
-    case MessageType::key_up:
-    case MessageType::character:
-    case MessageType::button_down:
-    case MessageType::button_up:
-    case MessageType::button_double:
-    case MessageType::wheel:
-    case MessageType::close:
-      return owner && belongs_to(message.window, owner);
-    default:
-      return false;
-  }
-}
-
-}  // namespace
-
-void message_box(WindowId owner, std::string_view text, std::string_view caption, MessageBoxIcon icon) {
+// Shows the box with its buttons side by side; the focus starts on the last one. The id
+// of the button chosen, or 2 for Esc and the close box.
+int run_box(WindowId owner, std::string_view text, std::string_view caption, MessageBoxIcon icon,
+            const std::vector<BoxButton>& buttons) {
   if (!is_window(owner)) owner = nullptr;
   const Metrics& m = metrics();
   BoxState state;
@@ -141,7 +142,8 @@ void message_box(WindowId owner, std::string_view text, std::string_view caption
   int content_height = std::max(icon_room ? icon_size : 0, text_height);
   int text_top = margin + (content_height - text_height) / 2;
   state.text_area = {margin + icon_room, text_top, margin + icon_room + text_width, text_top + text_height};
-  int width = std::max({2 * margin + icon_room + text_width, 2 * margin + button_width,
+  const int buttons_width = static_cast<int>(buttons.size()) * (button_width + button_gap) - button_gap;
+  int width = std::max({2 * margin + icon_room + text_width, 2 * margin + buttons_width,
                         look::label_width(caption) + 80, 160});
   int height = margin + content_height + margin + button_height + margin;
 
@@ -162,29 +164,31 @@ void message_box(WindowId owner, std::string_view text, std::string_view caption
   params.owner = owner;
   params.user_data = &state;
   WindowId box = create_window(params);
-  if (!box) return;
-  WindowId ok = create_button(box, ok_id,
-                              {(width - button_width) / 2, height - margin - button_height,
-                               (width + button_width) / 2, height - margin},
-                              "OK");
+  if (!box) return 2;
+  int left = (width - buttons_width) / 2;
+  for (const BoxButton& b : buttons) {
+    state.focus_button =
+        create_button(box, b.id, {left, height - margin - button_height, left + button_width, height - margin}, b.text);
+    left += button_width + button_gap;
+  }
   show_window(box, true);
   bring_to_foreground(box);
-  set_focus(ok);
+  set_focus(state.focus_button);
 
-  run_nested_loop([&] { return state.done || !is_window(box); },
-                  [&](Message& message) {
-                    if (handle_dialog_message(box, message)) return true;
-                    // A click on the owner activates it: the box comes back on top.
-                    if (owner && message.type == MessageType::activate && message.param == 1 &&
-                        message.window == owner) {
-                      dispatch_message(message);
-                      if (is_window(box)) bring_to_foreground(box);
-                      return true;
-                    }
-                    return is_owner_input(message, owner);
-                  });
+  run_modal_loop(box, owner, [&] { return state.done; });
   if (is_window(box)) destroy_window(box);
   if (owner && is_window(owner) && owned_by_current_thread(owner)) bring_to_foreground(owner);
+  return state.answer;
+}
+
+}  // namespace
+
+void message_box(WindowId owner, std::string_view text, std::string_view caption, MessageBoxIcon icon) {
+  run_box(owner, text, caption, icon, {{ok_id, "OK"}});
+}
+
+bool ask_yes_no(WindowId owner, std::string_view text, std::string_view caption) {
+  return run_box(owner, text, caption, MessageBoxIcon::none, {{yes_id, "&Yes"}, {no_id, "&No"}}) == yes_id;
 }
 
 }  // namespace platform

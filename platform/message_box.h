@@ -12,5 +12,8 @@ enum class MessageBoxIcon { none, information, error };
 
 void message_box(WindowId owner, std::string_view text, std::string_view caption,
                  MessageBoxIcon icon = MessageBoxIcon::none);
+// The same with Yes and No (the focus on No, so Enter does not say yes by accident);
+// true for Yes. Esc and the close box say no.
+bool ask_yes_no(WindowId owner, std::string_view text, std::string_view caption);
 
 }  // namespace platform

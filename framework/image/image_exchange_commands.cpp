@@ -6,6 +6,7 @@
 
 #include "framework/image/image_clipboard.h"
 #include "framework/image/image_dc.h"
+#include "framework/image/image_file_dialogs.h"
 #include "framework/image/image_files.h"
 #include "framework/image/image_window.h"
 #include "platform/keys.h"
@@ -35,9 +36,34 @@ void load_dropped(platform::WindowId window, const std::vector<std::string>& fil
   platform::bring_to_foreground(window);
 }
 
+void load(platform::WindowId window) {
+  SelectSlotByWindow(window);
+  char name[kvr_file_name_size];
+  if (AskLoadFileName(name) != 0) return;
+  KVR_LoadImage(name, 0, 0);
+  if (SlotInUse(static_cast<unsigned>(kvr_current_image))) platform::invalidate(kvr_images[kvr_current_image].hwnd);
+}
+
+// The result is not reported, as with every save from the window.
+void save(platform::WindowId window) {
+  SelectSlotByWindow(window);
+  char name[kvr_file_name_size];
+  if (AskSaveFileName(name) != 0) return;
+  const int format = SaveFormatOfFilter(kvr_save_filter_index);
+  if (format < 0 || !SlotInUse(static_cast<unsigned>(kvr_current_image))) return;
+  const ImageSlot& slot = kvr_images[kvr_current_image];
+  KVR_SaveImage(format, name, slot.width, slot.height);
+}
+
 bool command(platform::WindowId window, int id) {
   const int slot = FindSlotByWindow(window);
   switch (id) {
+    case kvr_command_load_image:
+      load(window);
+      return true;
+    case kvr_command_save_image:
+      save(window);
+      return true;
     case kvr_command_cut:
       if (slot >= 0) cut(static_cast<unsigned>(slot));
       return true;

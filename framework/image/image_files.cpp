@@ -117,6 +117,10 @@ int KVR_SaveImage(int format, const char* name, int width, int height) {
   return platform::encode_image_file(shot.surface, width, height, *encoder, jpeg_quality, file) ? 0 : 1;
 }
 
+const char* SaveFormatExtension(int format) {
+  return format >= 0 && format < KVR_FORMAT_COUNT ? save_formats[format].extension : nullptr;
+}
+
 const platform::ImageEncoder* FindEncoder(std::string_view mime_type) {
   return platform::find_image_encoder(mime_type);
 }

@@ -29,6 +29,9 @@ int KVR_LoadImage(const char* name, int x, int y);
 // height is 0, 3 the current slot is free.
 int KVR_SaveImage(int format, const char* name, int width, int height);
 
+// The extension a save in the format adds (".bmp", ".jpg", ...), or nullptr.
+const char* SaveFormatExtension(int format);
+
 // The encoder whose MIME type is exactly this, or nullptr.
 const platform::ImageEncoder* FindEncoder(std::string_view mime_type);
 // The name with ext appended unless it already ends in ext, whatever the letter case.

@@ -20,8 +20,6 @@
 #include "platform/utf8.h"
 
 int kvr_instance = 0;
-char kvr_open_dir[kvr_dir_size] = "";
-char kvr_save_dir[kvr_dir_size] = "";
 char kvr_start_dir[kvr_dir_size] = "";
 
 namespace {

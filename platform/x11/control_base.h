@@ -2,6 +2,7 @@
 // a class named "platform.control.<kind>" whose user data is its state; the parent's
 // children in creation order give the dialog keys their tab order.
 #pragma once
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -35,6 +36,11 @@ State* state_of(WindowId control) {
 
 // True when window is ancestor itself or one of its children, at any depth.
 bool belongs_to(WindowId window, WindowId ancestor);
+
+// The loop of a modal dialog: dispatches every message of the thread until done() holds
+// or the dialog is gone, with the dialog keys, keeping input from the owner, and raising
+// the dialog again when the owner is activated.
+void run_modal_loop(WindowId dialog, WindowId owner, const std::function<bool()>& done);
 
 // The platform's control state of a window, nullptr when it is not a control of ours.
 ControlState* control_state(WindowId window);

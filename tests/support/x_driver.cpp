@@ -289,6 +289,22 @@ bool XDriver::is_mapped(::Window w) const {
   return XGetWindowAttributes(d_, w, &a) && a.map_state == IsViewable;
 }
 
+bool XDriver::has_focus_within(::Window w) const {
+  ::Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(d_, &focus, &revert);
+  while (focus != 0 && focus != PointerRoot) {
+    if (focus == w) return true;
+    ::Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(d_, focus, &root, &parent, &children, &count)) return false;
+    if (children) XFree(children);
+    if (parent == root) return false;
+    focus = parent;
+  }
+  return false;
+}
+
 Rect XDriver::client_rect(::Window w) const {
   XWindowAttributes a;
   if (!XGetWindowAttributes(d_, w, &a)) return {};

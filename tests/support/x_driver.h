@@ -69,6 +69,8 @@ class XDriver {
   Picture grab(XWindowId w) const;      // client area
   Picture grab_screen() const;
   bool is_mapped(XWindowId w) const;
+  // The keyboard focus is on the window or one of its descendants.
+  bool has_focus_within(XWindowId w) const;
 
  private:
   unsigned int keycode_for(unsigned long keysym, bool& needs_shift);

@@ -31,8 +31,7 @@ std::optional<ClipboardPicture> clipboard_take_picture() {
 bool clipboard_put_picture(const Surface& surface) {
   std::vector<ClipboardFormat> formats;
   formats.push_back({"image/bmp", bmp_file_from_dib(dib_block(surface))});
-  if (std::optional<std::vector<uint8_t>> png =
-          encode_image(surface, surface.width, surface.height, *find_image_encoder("image/png"), 0))
+  if (std::optional<std::vector<uint8_t>> png = encode_png_quickly(surface))
     formats.push_back({"image/png", std::move(*png)});
   return clipboard_put(std::move(formats));
 }

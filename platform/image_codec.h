@@ -49,6 +49,8 @@ const ImageEncoder* find_image_encoder(std::string_view mime_type);
 // Nothing when the encoder fails.
 std::optional<std::vector<uint8_t>> encode_image(const Surface& surface, int w, int h,
                                                  const ImageEncoder& encoder, int jpeg_quality);
+// The whole surface as a PNG made for speed rather than size (for the clipboard).
+std::optional<std::vector<uint8_t>> encode_png_quickly(const Surface& surface);
 // encode_image written to exactly that path (no name is interpreted); false when the
 // encoder or the write failed.
 bool encode_image_file(const Surface& surface, int w, int h, const ImageEncoder& encoder,

@@ -68,16 +68,12 @@ Magick::Image with_palette(const Surface& surface, int w, int h) {
   return image;
 }
 
-}  // namespace
+// zlib level 1 with the "sub" row filter: six times quicker than the default on a full
+// HD picture, at about twice the size.
+constexpr unsigned quick_png_quality = 11;
 
-const ImageEncoder* find_image_encoder(std::string_view mime_type) {
-  for (const ImageEncoder& e : encoders)
-    if (mime_type == e.mime_type) return &e;
-  return nullptr;
-}
-
-std::optional<std::vector<uint8_t>> encode_image(const Surface& surface, int w, int h,
-                                                 const ImageEncoder& encoder, int jpeg_quality) {
+std::optional<std::vector<uint8_t>> encode(const Surface& surface, int w, int h, const ImageEncoder& encoder,
+                                           int jpeg_quality, bool quick) {
   if (w <= 0 || h <= 0 || w > surface.width || h > surface.height) return std::nullopt;
   start_image_codecs();
   try {
@@ -88,6 +84,7 @@ std::optional<std::vector<uint8_t>> encode_image(const Surface& surface, int w, 
       image.compressType(MagickLib::NoCompression);
     } else if (is(encoder, "PNG")) {
       image.magick(palette ? "PNG8" : "PNG24");
+      if (quick) image.quality(quick_png_quality);
     } else if (is(encoder, "JPEG")) {
       image.magick("JPEG");
       image.quality(static_cast<unsigned>(jpeg_quality));
@@ -113,6 +110,23 @@ std::optional<std::vector<uint8_t>> encode_image(const Surface& surface, int w, 
   } catch (const std::exception&) {
     return std::nullopt;
   }
+}
+
+}  // namespace
+
+const ImageEncoder* find_image_encoder(std::string_view mime_type) {
+  for (const ImageEncoder& e : encoders)
+    if (mime_type == e.mime_type) return &e;
+  return nullptr;
+}
+
+std::optional<std::vector<uint8_t>> encode_image(const Surface& surface, int w, int h,
+                                                 const ImageEncoder& encoder, int jpeg_quality) {
+  return encode(surface, w, h, encoder, jpeg_quality, false);
+}
+
+std::optional<std::vector<uint8_t>> encode_png_quickly(const Surface& surface) {
+  return encode(surface, surface.width, surface.height, *find_image_encoder("image/png"), 0, true);
 }
 
 bool encode_image_file(const Surface& surface, int w, int h, const ImageEncoder& encoder, int jpeg_quality,

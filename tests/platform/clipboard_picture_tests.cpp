@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "little_endian.h"
 #include "platform/clipboard_picture.h"
 #include "platform/surface.h"
 
@@ -15,16 +16,11 @@ using namespace platform;
 namespace {
 
 using Bytes = std::vector<uint8_t>;
+using kvt::get16;
+using kvt::get32;
+using kvt::put16;
+using kvt::put32;
 
-void put16(Bytes& b, uint32_t v) {
-  b.push_back(v & 0xff);
-  b.push_back(v >> 8 & 0xff);
-}
-void put32(Bytes& b, uint32_t v) {
-  put16(b, v & 0xffff);
-  put16(b, v >> 16);
-}
-uint32_t get32(const Bytes& b, size_t at) { return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24; }
 
 struct Header {
   uint32_t size = 40;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "jpeg_tables.h"
+#include "little_endian.h"
 #include "platform/image_codec.h"
 #include "platform/surface.h"
 
@@ -26,17 +27,11 @@ struct SurfaceDeleter {
 using SurfacePtr = std::unique_ptr<Surface, SurfaceDeleter>;
 
 using Bytes = std::vector<uint8_t>;
+using kvt::get16;
+using kvt::get32;
+using kvt::put16;
+using kvt::put32;
 
-void put16(Bytes& b, uint32_t v) {
-  b.push_back(v & 0xff);
-  b.push_back(v >> 8 & 0xff);
-}
-void put32(Bytes& b, uint32_t v) {
-  put16(b, v & 0xffff);
-  put16(b, v >> 16);
-}
-uint32_t get16(const Bytes& b, size_t at) { return b[at] | b[at + 1] << 8; }
-uint32_t get32(const Bytes& b, size_t at) { return get16(b, at) | get16(b, at + 2) << 16; }
 
 // A BMP with a 40-byte header; masks (BI_BITFIELDS) follow it when given.
 Bytes bmp(int w, int h, int bits, uint32_t compression, const std::vector<uint32_t>& masks, const Bytes& rows) {

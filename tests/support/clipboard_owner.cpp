@@ -8,6 +8,8 @@
 
 #include <chrono>
 
+#include "selection_reply.h"
+
 namespace kvt {
 
 ClipboardOwner::ClipboardOwner(std::map<std::string, std::vector<unsigned char>> data, std::string endless_target,
@@ -59,13 +61,7 @@ void ClipboardOwner::run() {
         std::lock_guard lock(mutex_);
         requests_.push_back(target);
       }
-      XEvent reply{};
-      reply.xselection.type = SelectionNotify;
-      reply.xselection.requestor = r.requestor;
-      reply.xselection.selection = r.selection;
-      reply.xselection.target = r.target;
-      reply.xselection.time = r.time;
-      reply.xselection.property = r.property;
+      Atom answer = r.property;
       if (r.target == targets) {
         std::vector<Atom> list{targets};
         for (const auto& [t, bytes] : data_) list.push_back(XInternAtom(d, t.c_str(), False));
@@ -83,10 +79,9 @@ void ClipboardOwner::run() {
         XChangeProperty(d, r.requestor, r.property, r.target, 8, PropModeReplace, it->second.data(),
                         static_cast<int>(it->second.size()));
       } else {
-        reply.xselection.property = None;
+        answer = None;
       }
-      XSendEvent(d, r.requestor, False, NoEventMask, &reply);
-      XFlush(d);
+      answer_selection_request(d, r, answer);
     }
     pollfd fd{ConnectionNumber(d), POLLIN, 0};
     poll(&fd, 1, 10);

@@ -9,6 +9,8 @@
 #include <chrono>
 #include <cstdio>
 
+#include "selection_reply.h"
+
 namespace kvt {
 
 namespace {
@@ -60,20 +62,11 @@ DropOutcome run_drag(const DropRequest& r) {
       } else if (e.type == SelectionRequest) {
         const XSelectionRequestEvent& q = e.xselectionrequest;
         ++out.selection_requests;
-        XEvent reply{};
-        reply.xselection.type = SelectionNotify;
-        reply.xselection.requestor = q.requestor;
-        reply.xselection.selection = q.selection;
-        reply.xselection.target = q.target;
-        reply.xselection.time = q.time;
-        reply.xselection.property = None;
-        if (q.target == a("text/uri-list")) {
+        const bool ours = q.target == a("text/uri-list");
+        if (ours)
           XChangeProperty(d, q.requestor, q.property, q.target, 8, PropModeReplace,
                           reinterpret_cast<const unsigned char*>(r.uri_list.data()), static_cast<int>(r.uri_list.size()));
-          reply.xselection.property = q.property;
-        }
-        XSendEvent(d, q.requestor, False, NoEventMask, &reply);
-        XFlush(d);
+        answer_selection_request(d, q, ours ? q.property : None);
       }
     }
     if (out.status_seen && !dropped) {

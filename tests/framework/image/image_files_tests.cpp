@@ -12,6 +12,7 @@
 #include "framework/image/image_files.h"
 #include "image_slot_test.h"
 #include "jpeg_tables.h"
+#include "little_endian.h"
 #include "platform/image_codec.h"
 #include "platform/surface.h"
 
@@ -26,7 +27,7 @@ Bytes read_file(const fs::path& path) {
   return Bytes((std::istreambuf_iterator<char>(in)), {});
 }
 
-uint32_t get16(const Bytes& b, size_t at) { return b[at] | b[at + 1] << 8; }
+using kvt::get16;
 
 class ImageFiles : public ImageSlotTest {
  protected:
@@ -190,13 +191,8 @@ INSTANTIATE_TEST_SUITE_P(Places, SmallerFile,
 // A 4-bit BMP with 16 colours: entries 0..15 come from the file, the rest stay the ramp.
 TEST_F(ImageFiles, SixteenColourPaletteReplacesTheFirstSixteenEntries) {
   Bytes b{'B', 'M'};
-  auto put32 = [&](uint32_t v) {
-    for (int s = 0; s < 32; s += 8) b.push_back(static_cast<uint8_t>(v >> s));
-  };
-  auto put16 = [&](uint32_t v) {
-    b.push_back(static_cast<uint8_t>(v));
-    b.push_back(static_cast<uint8_t>(v >> 8));
-  };
+  auto put32 = [&](uint32_t v) { kvt::put32(b, v); };
+  auto put16 = [&](uint32_t v) { kvt::put16(b, v); };
   put32(14 + 40 + 64 + 4 * 2), put32(0), put32(14 + 40 + 64);
   put32(40), put32(8), put32(2), put16(1), put16(4), put32(0), put32(0), put32(0), put32(0), put32(16), put32(0);
   auto colour = [](int i) { return static_cast<uint32_t>(i * 16) << 16 | 0x30 << 8 | (255 - i * 16); };

@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "control_base.h"
+#include "platform/x11/control_base.h"
 #include "controls.h"
 #include "message_box.h"
 #include "metrics.h"

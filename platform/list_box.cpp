@@ -4,7 +4,7 @@
 // (control_base.h, control_look.h).
 #include <algorithm>
 
-#include "control_base.h"
+#include "platform/x11/control_base.h"
 #include "controls.h"
 #include "keys.h"
 

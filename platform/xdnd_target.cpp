@@ -12,8 +12,8 @@
 
 #include "uri_list.h"
 #include "window.h"
-#include "window_record.h"
-#include "x11_native.h"
+#include "platform/x11/window_record.h"
+#include "platform/x11/x11_native.h"
 
 namespace platform {
 

@@ -14,6 +14,7 @@
 #include "framework/image/image_clipboard.h"
 #include "framework/image/image_exchange_commands.h"
 #include "framework/image/image_files.h"
+#include "framework/image/image_requests.h"
 #include "framework/runtime/mailbox.h"
 #include "image_slot_test.h"
 #include "platform/clipboard.h"
@@ -215,6 +216,8 @@ TEST_F(ImageClipboard, PasteByClickCentresOnThePickedPoint) {
 
 // Request 9003 loads into the requested slot and leaves the current image as it was.
 TEST_F(ImageClipboard, LoadRequestLoadsIntoTheRequestedSlot) {
+  static const bool registered = (RegisterImageWindows(), true);  // as start-up does, once
+  ASSERT_TRUE(registered);
   ASSERT_EQ(KVR_CreateImage(1, "file", 0, 0, 4, 4, 100), 0);
   draw_pattern();
   const std::string file = testing::TempDir() + "request_" + std::to_string(getpid());

@@ -6,10 +6,17 @@ set -euo pipefail
 root_dir=$(cd "$(dirname "$0")/.." && pwd)
 target=${1:?target name}
 seconds=${2:-600}
+# What the fuzz build needs beyond scripts/packages.txt, installed when missing.
+missing=()
 for pkg in clang libclang-rt-14-dev libgraphicsmagick++1-dev; do
-  dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' ||
-    { echo "missing package $pkg (apt-get install $pkg)" >&2; exit 1; }
+  dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' || missing+=("$pkg")
 done
+if [ ${#missing[@]} -gt 0 ]; then
+  as_root=()
+  [ "$(id -u)" -ne 0 ] && as_root=(sudo)
+  "${as_root[@]}" apt-get update -q
+  DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -q "${missing[@]}"
+fi
 build="$root_dir/build-fuzz"
 CXX=clang++ cmake -S "$root_dir/fuzz" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j 8 --target "$target"

@@ -1,6 +1,6 @@
 // The image codecs without a server: exact palettes and indices in the four palette
 // formats, 24-bit output of 32-bit surfaces, JPEG at full quality, the BMP variants the
-// codec needs mending for, and files that must be
+// codec needs mending for, WMF text through our font table, and files that must be
 // refused (EMF, huge headers, the damaged corpus of tests/data/images).
 #include <gtest/gtest.h>
 
@@ -202,6 +202,57 @@ INSTANTIATE_TEST_SUITE_P(
                     SixteenBitCase{"rgb565_white", 3, {0xf800, 0x07e0, 0x001f}, 0xffff, 0xffffff},
                     SixteenBitCase{"rgb565_mixed", 3, {0xf800, 0x07e0, 0x001f}, 31 << 11 | 32 << 5 | 0, 0xff8200}),
     [](const auto& p) { return std::string(p.param.name); });
+
+// A placeable metafile (1440 units an inch) with a frame and one word in Helvetica.
+Bytes wmf_with_text() {
+  Bytes records;
+  auto record = [&](uint32_t function, std::initializer_list<uint32_t> words, const std::string& text = "") {
+    put32(records, 3 + static_cast<uint32_t>(words.size()) + static_cast<uint32_t>(text.size() / 2));
+    put16(records, function);
+    for (uint32_t w : words) put16(records, w);
+    records.insert(records.end(), text.begin(), text.end());
+  };
+  record(0x020B, {0, 0});                // window origin
+  record(0x020C, {1000, 2000});          // window extent: height, width
+  record(0x041B, {900, 1900, 100, 100});  // frame: bottom, right, top, left
+  std::string face("Helvetica");
+  face.resize(32, '\0');
+  record(0x02FB, {300, 0, 0, 0, 400, 0, 0, 0, 0}, face);  // font, 300 units high
+  record(0x012D, {0});                                    // selected
+  put32(records, 3 + 1 + 2 + 2);
+  put16(records, 0x0521);  // text out: count, text, y, x
+  put16(records, 4);
+  for (char c : std::string("Test")) records.push_back(static_cast<uint8_t>(c));
+  put16(records, 500), put16(records, 300);
+  record(0x0000, {});
+  Bytes b;
+  put32(b, 0x9AC6CDD7);
+  for (uint32_t v : {0u, 0u, 0u, 2000u, 1000u, 1440u}) put16(b, v);
+  put32(b, 0);
+  uint32_t sum = 0;
+  for (size_t i = 0; i < 20; i += 2) sum ^= get16(b, i);
+  put16(b, sum);
+  for (uint32_t v : {1u, 9u, 0x300u}) put16(b, v);
+  put32(b, 9 + static_cast<uint32_t>(records.size() / 2));
+  put16(b, 1);
+  put32(b, 28);  // the largest record, in words
+  put16(b, 0);
+  b.insert(b.end(), records.begin(), records.end());
+  return b;
+}
+
+// The codec's own font table names fonts that are not installed; ours finds them.
+TEST(ImageCodec, WmfTextIsDrawnWithOurFontTable) {
+  std::optional<DecodedImage> image = decode_image(wmf_with_text());
+  ASSERT_TRUE(image);
+  ASSERT_EQ(image->width, 100);
+  ASSERT_EQ(image->height, 50);
+  int ink = 0;
+  for (int y = 10; y < 40; ++y)
+    for (int x = 10; x < 90; ++x)
+      if ((image->argb[y * 100 + x] & 0xff) < 0x80) ++ink;
+  EXPECT_GT(ink, 20) << "the word is drawn inside the frame";
+}
 
 Bytes png_header_claiming(uint32_t w, uint32_t h);
 

@@ -345,6 +345,21 @@ TEST(ImageCodec, DamagedCorpusFailsCleanly) {
   EXPECT_GE(seeds, 5);
 }
 
+// A cut JPEG decodes with a warning and gives its first part; a cut PNG is an error.
+TEST(ImageCodec, WarningsGiveAPictureErrorsDoNot) {
+  auto cut = [](const char* name) {
+    std::ifstream in(std::string(KVT_DATA_DIR "/images/") + name, std::ios::binary);
+    Bytes file((std::istreambuf_iterator<char>(in)), {});
+    file.resize(file.size() * 3 / 4);
+    return file;
+  };
+  std::optional<DecodedImage> jpeg = decode_image(cut("seed.jpg"));
+  ASSERT_TRUE(jpeg);
+  EXPECT_EQ(jpeg->width, 24);
+  EXPECT_EQ(jpeg->height, 16);
+  EXPECT_FALSE(decode_image(cut("seed.png")));
+}
+
 TEST(ImageCodec, MissingOrSpecialFilesAreNoPicture) {
   EXPECT_FALSE(decode_image_file("/nonexistent/picture.png"));
   EXPECT_FALSE(decode_image_file("/dev/zero"));

@@ -2,10 +2,8 @@
 // hands them on; the clipboard calls are image_clipboard.h, the files image_files.h.
 #include "framework/image/image_exchange_commands.h"
 
-#include <cstring>
-
+#include "framework/image/clear_image.h"
 #include "framework/image/image_clipboard.h"
-#include "framework/image/image_dc.h"
 #include "framework/image/image_file_dialogs.h"
 #include "framework/image/image_files.h"
 #include "framework/image/image_window.h"
@@ -15,15 +13,9 @@
 
 namespace {
 
-// Every byte of the slot's pixels to 0: black, or palette index 0.
-void clear_pixels(const ImageSlot& slot) {
-  platform::Surface& surface = *slot.mem_dc->surface;
-  std::memset(surface.pixels, 0, surface.byte_size());
-}
-
 void cut(unsigned slot) {
   if (!CopyToClipboard(slot)) return;  // the picture stays unless it is on the clipboard
-  clear_pixels(kvr_images[slot]);
+  KVR_ClearImage(static_cast<int>(slot));
   platform::invalidate(kvr_images[slot].hwnd);
 }
 

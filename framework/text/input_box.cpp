@@ -11,6 +11,7 @@
 
 #include "framework/runtime/pumps.h"
 #include "framework/runtime/snapping.h"
+#include "framework/runtime/typed_number.h"
 #include "framework/runtime/window_services.h"
 #include "framework/text/box_window.h"
 #include "platform/controls.h"
@@ -218,7 +219,7 @@ void KVR_SetInputBoxDouble(int i, double value) {
   set_value(i, text);
 }
 
-int KVR_GetInputBoxInt(int i) { return valid_row(i) ? std::atoi(kvr_input_box.item[i].value) : 0; }
+int KVR_GetInputBoxInt(int i) { return valid_row(i) ? AtoiClamped(kvr_input_box.item[i].value) : 0; }
 
 double KVR_GetInputBoxDouble(int i) { return valid_row(i) ? std::atof(kvr_input_box.item[i].value) : 0.0; }
 

@@ -41,7 +41,7 @@ void KVR_DestroyInputBox();
 void KVR_SetInputBoxTitle(int i, const char* label);
 void KVR_SetInputBoxInt(int i, int value);
 void KVR_SetInputBoxDouble(int i, double value);  // ten significant digits, as %.10g
-int KVR_GetInputBoxInt(int i);                     // atoi of the value text
+int KVR_GetInputBoxInt(int i);                     // atoi rules, held within int
 double KVR_GetInputBoxDouble(int i);               // atof of the value text
 // Sets the label and edit widths (each at least 1) and lays the box out with them; while
 // the box is closed they are kept for the next opening.

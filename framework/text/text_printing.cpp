@@ -1,9 +1,9 @@
 // KVR_Printf: formats, logs while logging, draws the text in runs at the cursor of the
 // current text window with wrapping, line feeds and the scroll, invalidates once and
 // pumps once (text_drawing.h, the runtime's KVR_DoEvents).
-#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -66,8 +66,9 @@ void KVR_Printf(const char* format, ...) {
   const int length = std::vsnprintf(formatted, sizeof formatted, format, args);
   va_end(args);
   if (length < 0) return;
-  // A longer text is cut to 4095 bytes, never inside a character.
-  const std::string_view whole(formatted, std::min<size_t>(static_cast<size_t>(length), sizeof formatted - 1));
+  // The text ends at its first zero byte, as a C string does (vsnprintf ends what it
+  // stored with one); a longer one is cut to 4095 bytes, never inside a character.
+  const std::string_view whole(formatted, std::strlen(formatted));
   const std::string text(whole.substr(0, platform::utf8_fit(whole, printf_bytes - 1)));
 
   if (slot.log_state == kvr_log_on && slot.log_file) std::fputs(text.c_str(), slot.log_file);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <climits>
 #include <functional>
 #include <string>
 #include <thread>
@@ -115,6 +116,16 @@ TEST_F(InputBox, ATypedValueCountsOnlyOnceItsFieldIsConfirmed) {
     KVR_DestroyInputBox();
     pump_pending();
   }
+}
+
+TEST_F(InputBox, TypedIntegersBeyondIntAreHeldAtItsEnds) {
+  open(100, 100, 2);
+  edit_field(0, 1, "99999999999", "99999999999");
+  x.key_stroke(XK_Return);
+  EXPECT_TRUE(pump_until([] { return KVR_GetInputBoxInt(0) == INT_MAX; })) << KVR_GetInputBoxInt(0);
+  edit_field(1, 1, "-4294967295", "-4294967295");
+  x.key_stroke(XK_Return);
+  EXPECT_TRUE(pump_until([] { return KVR_GetInputBoxInt(1) == INT_MIN; })) << KVR_GetInputBoxInt(1);
 }
 
 TEST_F(InputBox, EnterConfirmsTheFieldFocusedLast) {

@@ -41,6 +41,15 @@ TEST_F(Printing, TwoLettersAndALineFeedLeaveTheCursorOnTheNextLine) {
   EXPECT_EQ(spot_of(screen(), "7-c"), (kvt::TextSpot{0, 16}));
 }
 
+TEST_F(Printing, TheFormattedTextEndsAtItsFirstZeroByte) {
+  KVR_Printf("a%cb", 0);
+  EXPECT_EQ(slot(0).cursor_x, 8);
+  KVR_Printf("%s%c%s\n", "cd", 0, "ef");
+  EXPECT_EQ(slot(0).cursor_x, 24);
+  EXPECT_EQ(slot(0).cursor_y, 0);  // the line feed behind the zero is not reached
+  EXPECT_EQ(spot_of(screen(), "acd"), (kvt::TextSpot{0, 0}));
+}
+
 TEST_F(Printing, TheEighteenthLineBreakScrollsAndTheNewBandIsBlack) {
   // A coloured background shows that the band is cleared with black, not with it.
   KVR_PushTextColor(0x0000FF, 0xFFFF00);

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <utility>
 
 #include "framework/image/image_dc.h"
 #include "framework/image/image_exchange_commands.h"
@@ -85,12 +86,13 @@ WindowLimits GetWindowLimits(int screen_limit) {
           m.screen_width, m.screen_height - m.caption_height};
 }
 
-int CreateImageSlot(unsigned slot_number, const char* title, int x, int y, int width, int height,
-                    int zoom, int bits, int screen_limit) {
-  if (slot_number >= KVR_IMAGE_SLOTS) return 4;
-  ImageSlot& slot = kvr_images[slot_number];
-  if (slot.used != 0) return 1;
-  if (bits != 8 && bits != 32) return 3;
+namespace {
+
+// Makes an image's window, contexts and surface in a record that is not in use: the
+// creation steps after the slot checks. On failure nothing of the attempt remains and
+// the creation's code is returned.
+int make_image(ImageSlot& slot, const char* title, int x, int y, int width, int height, int zoom, int bits,
+               int screen_limit) {
   slot.bits = bits;
   slot.screen_limit = screen_limit;
   slot.width = std::max(1, width);
@@ -128,13 +130,47 @@ int CreateImageSlot(unsigned slot_number, const char* title, int x, int y, int w
     release_slot_objects(slot);
     return 3;
   }
-  pixels[slot_number] = {reinterpret_cast<uint32_t*>(slot.dib->pixels), slot.dib->pixels};
   slot.old_bitmap = SelectSurface(*slot.mem_dc, slot.dib);
   // New surfaces are all zero already.
+  return 0;
+}
 
+// The last creation step: the slot made by make_image goes into use and becomes current.
+void put_in_use(unsigned slot_number) {
+  ImageSlot& slot = kvr_images[slot_number];
+  pixels[slot_number] = {reinterpret_cast<uint32_t*>(slot.dib->pixels), slot.dib->pixels};
   slot.used = 1;
   KVR_UpdateSnapTable();
   KVR_Select(slot_number);
+}
+
+// Moves what make_image made from one record into another whose objects are released.
+void take_objects(ImageSlot& to, ImageSlot& from) {
+  to.bits = from.bits;
+  to.width = from.width;
+  to.height = from.height;
+  to.win_width = from.win_width;
+  to.win_height = from.win_height;
+  to.zoom = from.zoom;
+  to.screen_limit = from.screen_limit;
+  to.hwnd = std::exchange(from.hwnd, nullptr);
+  to.mem_dc = std::exchange(from.mem_dc, nullptr);
+  to.win_dc = std::exchange(from.win_dc, nullptr);
+  to.dib = std::exchange(from.dib, nullptr);
+  to.old_bitmap = std::exchange(from.old_bitmap, nullptr);
+  to.title = std::exchange(from.title, nullptr);
+}
+
+}  // namespace
+
+int CreateImageSlot(unsigned slot_number, const char* title, int x, int y, int width, int height,
+                    int zoom, int bits, int screen_limit) {
+  if (slot_number >= KVR_IMAGE_SLOTS) return 4;
+  if (kvr_images[slot_number].used != 0) return 1;
+  if (bits != 8 && bits != 32) return 3;
+  const int made = make_image(kvr_images[slot_number], title, x, y, width, height, zoom, bits, screen_limit);
+  if (made != 0) return made;
+  put_in_use(slot_number);
   return 0;
 }
 
@@ -205,9 +241,14 @@ int KVR_ResizeImage(unsigned slot_number, int width, int height) {
   uint32_t palette[256];
   if (bits == 8) std::copy_n(slot.dib->palette, 256, palette);
 
-  KVR_DestroyImage(slot_number);
-  const int created = CreateImageSlot(slot_number, title, outer.left, outer.top, width, height, zoom, bits, 1);
+  // The new image is made before the old one goes: a size that cannot be shown returns
+  // the creation's code with the slot, its picture and its window as they were.
+  ImageSlot fresh{};
+  const int created = make_image(fresh, title, outer.left, outer.top, width, height, zoom, bits, 1);
   if (created != 0) return created;
+  KVR_DestroyImage(slot_number);
+  take_objects(kvr_images[slot_number], fresh);
+  put_in_use(slot_number);
   if (bits == 8) KVR_SetPalette(palette, 256);
   KVR_SetStretchMode(slot_number, mode);
   return 0;

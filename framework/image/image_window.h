@@ -33,6 +33,9 @@ int KVR_DestroyImage(unsigned slot);
 // Shows the slot's pixels in its window and returns when the server has them.
 int KVR_Update(unsigned slot);
 int KVR_Zoom(unsigned slot, int zoom);
+// Re-creates the slot at a new size with black pixels, keeping title, place, zoom request,
+// depth, stretch mode and palette. A size that cannot be made returns the creation's code
+// and leaves the slot, its picture and its window as they were.
 int KVR_ResizeImage(unsigned slot, int width, int height);
 int KVR_SetStretchMode(unsigned slot, int mode);
 int KVR_GetStretchMode(unsigned slot);

@@ -279,11 +279,41 @@ TEST_F(ImageWindow, ResizeKeepsPlacePaletteAndStretchModeAndGivesABlackPicture) 
   EXPECT_TRUE(std::all_of(p.pixels.begin(), p.pixels.end(), [](uint32_t c) { return c == 0; }));
 }
 
-TEST_F(ImageWindow, FailedResizeLeavesTheSlotFree) {
-  ASSERT_EQ(KVR_CreateImage(5, "gone", 0, 0, 100, 80, 100), 0);
-  EXPECT_EQ(KVR_ResizeImage(5, 60000, 1), 2);
-  EXPECT_EQ(kvr_images[5].used, 0);
-  EXPECT_EQ(KVR_ResizeImage(5, 10, 10), 1);
+TEST_F(ImageWindow, FailedResizeKeepsTheSlotItsPictureAndItsWindow) {
+  ASSERT_EQ(KVR_CreateImage(5, "kept", 30, 40, 120, 80, 100), 0);
+  const kvt::XWindowId w = shown("kept(100%)");
+  fill(5, pattern);
+  ASSERT_EQ(KVR_SetStretchMode(5, HALFTONE), 0);
+  const platform::WindowId window = kvr_images[5].hwnd;
+  struct Case {
+    const char* what;
+    int width, height, code;
+  } cases[] = {
+      {"too wide for any window", 60000, 1, 2},
+      {"too high for any window", 1, 60000, 2},
+      {"a window fits, the pixels cannot be made", 70000, 2000, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(KVR_ResizeImage(5, c.width, c.height), c.code);
+    const ImageSlot& s = kvr_images[5];
+    EXPECT_EQ(s.used, 1);
+    EXPECT_EQ(s.width, 120);
+    EXPECT_EQ(s.height, 80);
+    EXPECT_EQ(s.zoom, 100);
+    EXPECT_EQ(s.hwnd, window);
+    EXPECT_EQ(KVR_GetStretchMode(5), HALFTONE);
+    EXPECT_EQ(kvr_current_image, 5);
+  }
+  EXPECT_EQ(driver.window_title(w), "kept(100%)*");
+  ASSERT_EQ(KVR_Update(5), 0);
+  const kvt::Picture p = driver.grab(w);
+  ASSERT_EQ(p.width, 120);
+  for (int y = 0; y < 80; ++y)
+    for (int x = 0; x < 120; ++x) ASSERT_EQ(p.at(x, y), pattern(x, y) & 0xFFFFFF) << x << "," << y;
+  // The slot goes on working.
+  EXPECT_EQ(KVR_ResizeImage(5, 10, 10), 0);
+  EXPECT_EQ(kvr_images[5].width, 10);
 }
 
 TEST_F(ImageWindow, CallsOnBadOrFreeSlots) {

@@ -1,7 +1,9 @@
 // The 55 buttons of the button box: focus, exposure, gain and white balance of both
 // cameras, property pages, the loop's wait, the camera assignment, the frame wait, the
 // view count and shift, and showing the intermediate images.
+#include <algorithm>
 #include <chrono>
+#include <climits>
 #include <thread>
 #include <utility>
 
@@ -24,11 +26,29 @@ const char* const kButtonLabels[kLabelledButtons] = {
 };
 
 bool WorkImageFits(long long width, long long height, long long views) {
-  if (width < 1) width = 1;
-  if (height < 1) height = 1;
+  width = std::max(1LL, width);
+  height = std::max(1LL, height);
+  views = std::max(1LL, views);
+  // In this order no product can overflow, whatever ints are passed.
+  if (kFrameWidth * views > platform::max_surface_side) return false;
   const long long work_width = 3 * width * views;
-  return work_width * height * 4 <= kWorkImageBudgetBytes && work_width <= platform::max_surface_side &&
-         kFrameWidth * views <= platform::max_surface_side;
+  return work_width <= platform::max_surface_side && work_width * height * 4 <= kWorkImageBudgetBytes;
+}
+
+int WorkImageColumns(int width, int views) {
+  // Exact in double wherever the result fits an int.
+  const double columns = 3.0 * width * views;
+  if (columns > INT_MAX) return INT_MAX;
+  if (columns < INT_MIN) return INT_MIN;
+  return static_cast<int>(columns);
+}
+
+bool RefusedForImage(int code, const char* item, long long typed, const char* title, int width, int height) {
+  if (code != 2 && code != 3) return false;
+  KVR_Printf(code == 2 ? "%s %lld refused: no window can show %s at %d x %d\n"
+                       : "%s %lld refused: no memory for %s at %d x %d\n",
+             item, typed, title, width, height);
+  return true;
 }
 
 namespace {
@@ -73,16 +93,20 @@ void CopySettingsToCamera1() {
 // Lets the cameras find their own balance; the worker stands still meanwhile.
 void WaitForCameras() { std::this_thread::sleep_for(std::chrono::milliseconds(1000)); }
 
-void ChangeViewCount(int views) {
+// Formed in 64 bits, so that no count of views can overflow on the way.
+void ChangeViewCount(long long views) {
   if (!WorkImageFits(disp_width, disp_height, views)) {
-    KVR_Printf("view_num: %d (no room for %d views)\n", view_num, views);
+    KVR_Printf("view_num: %d (no room for %lld views)\n", view_num, views);
     return;
   }
-  view_num = views;
+  const int columns = WorkImageColumns(disp_width, static_cast<int>(views));
+  if (RefusedForImage(KVR_ResizeImage(kSlotWork, columns, disp_height), "view_num", views, "lenti-work", columns,
+                      disp_height))
+    return;
+  view_num = static_cast<int>(views);
   KVR_Printf("view_num: %d\n", view_num);
   KVR_ResizeImage(kSlotStrip, kvr_images[kSlotBasePicture].width * view_num,
                   kvr_images[kSlotBasePicture].height);
-  KVR_ResizeImage(kSlotWork, 3 * disp_width * view_num, disp_height);
 }
 
 }  // namespace
@@ -192,10 +216,10 @@ void RunButtonCommand(int k, LentiRun& run) {
       KVR_Printf("shift_max: %d\n", shift_max);
       break;
     case 46:
-      ChangeViewCount(view_num - 2 < 3 ? 3 : view_num - 2);
+      ChangeViewCount(std::max(3LL, view_num - 2LL));
       break;
     case 47:
-      ChangeViewCount(view_num + 2);
+      ChangeViewCount(view_num + 2LL);
       break;
     case 48:
       run.show_work = run.show_work == 0 ? 1 : 0;

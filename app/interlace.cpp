@@ -3,6 +3,7 @@
 // running double sums of the single-pixel form; then the row groups, which touch
 // disjoint display rows, are filled on several threads. Steps past the row width write
 // nothing, so the sequence stops there, whatever the pitch.
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -46,7 +47,7 @@ void PlanStripes(double lens_pitch, int n, int total) {
 }
 
 void PutTriple(const SlotPicture& display, int s, uint32_t c, int j) {
-  if (s < 0) return;
+  if (s < 0 || j < 0 || 3LL * j >= display.height) return;
   const int col = s / 3;
   const int r = s % 3;
   const uint32_t red = c & 0xFF0000, green = c & 0x00FF00, blue = c & 0x0000FF;
@@ -149,9 +150,12 @@ void InterlaceIntoDisplay() {
   if (view_num < 1 || !TakeSlotPicture(kSlotWork, work) || !TakeSlotPicture(kSlotDisplay, display)) return;
   const int n = view_num;
   const int vw = work.width / n;
-  const int row_groups = disp_height / 3;
-  const int total = 3 * disp_width;
-  if (total <= 0 || row_groups <= 0) return;
+  // Sub-pixels and row groups beyond the display picture write nothing: the sequence
+  // stops at its edges, whatever size is asked for.
+  const int row_groups = std::min(disp_height / 3, (display.height + 2) / 3);
+  const long long sub_pixels = std::min(3LL * disp_width, 3LL * display.width);
+  if (sub_pixels <= 0 || row_groups <= 0) return;
+  const int total = static_cast<int>(sub_pixels);
   PlanStripes(pitch, n, total);
   const StripeStep* steps = stripe_steps.data();
   const int step_count = static_cast<int>(stripe_steps.size());

@@ -68,6 +68,13 @@ void WaitForFrames(LentiRun& run) {
   }
 }
 
+// The resampling factors for the strip and the display size, in double precision so that
+// no width can overflow.
+void SetStretchFactors() {
+  scale_x = view_width / (3.0 * disp_width);
+  scale_y = static_cast<double>(strip_height) / disp_height;
+}
+
 void StartRun(LentiRun& run) {
   run.halted = 0;
   run.wait_sync = 0;
@@ -87,24 +94,42 @@ void StartRun(LentiRun& run) {
   shift_max = 80;
   view_num = 9;
   KVR_CreateImage(kSlotStrip, "display", 0, 440, 2880, 240, 100);
-  KVR_CreateImage(kSlotWork, "lenti-work", 0, 440, 3 * disp_width * view_num, disp_height, 100);
+  KVR_CreateImage(kSlotWork, "lenti-work", 0, 440, WorkImageColumns(disp_width, view_num), disp_height, 100);
   KVR_CreateImage(kSlotDisplay, "lenti-display", 0, 440, disp_width, disp_height, 100);
   const bool strip_made = kvr_images[kSlotStrip].used.load() == 1;
   view_width = strip_made ? kvr_images[kSlotStrip].width / view_num : kFrameWidth;
   strip_height = strip_made ? kvr_images[kSlotStrip].height : kFrameHeight;
   run.show_work = 0;
-  scale_x = static_cast<double>(view_width) / (3 * disp_width);
-  scale_y = static_cast<double>(strip_height) / disp_height;
+  SetStretchFactors();
   KVR_Zoom(kSlotStrip, 0);
   KVR_Zoom(kSlotWork, 0);
   KVR_SetForeground(kSlotDisplay);
 }
 
-// A new display size, or the typed value written back when it is refused.
+// Re-creates "lenti-work" and "lenti-display" at a display size typed into an item. When
+// either cannot be made, both stay as they were and the console says why.
+bool ResizeDisplayImages(const char* item, int typed, int width, int height) {
+  if (!WorkImageFits(width, height, view_num)) {
+    KVR_Printf("%s %d refused: no room for the work image at %d views\n", item, typed, view_num);
+    return false;
+  }
+  const int work_width = kvr_images[kSlotWork].width, work_height = kvr_images[kSlotWork].height;
+  const int columns = WorkImageColumns(width, view_num);
+  const int work = KVR_ResizeImage(kSlotWork, columns, height);
+  if (RefusedForImage(work, item, typed, "lenti-work", columns, height)) return false;
+  if (RefusedForImage(KVR_ResizeImage(kSlotDisplay, width, height), item, typed, "lenti-display", width, height)) {
+    if (work == 0) KVR_ResizeImage(kSlotWork, work_width, work_height);
+    return false;
+  }
+  return true;
+}
+
+// A new display size, or the typed value written back when it is refused: silently above
+// the limits, with a console line when its images cannot be made.
 void TakeDisplaySize() {
   const int w = KVR_GetInputBoxInt(kInputWidth);
   if (w != disp_width) {
-    if (w > kMaxWidth || !WorkImageFits(w, disp_height, view_num)) {
+    if (w > kMaxWidth || !ResizeDisplayImages("Width", w, w, disp_height)) {
       KVR_SetInputBoxInt(kInputWidth, disp_width);
     } else {
       disp_width = w;
@@ -113,18 +138,16 @@ void TakeDisplaySize() {
   }
   const int h = KVR_GetInputBoxInt(kInputHeight);
   if (h != disp_height) {
-    if (h > kMaxHeight || !WorkImageFits(disp_width, h, view_num)) {
+    if (h > kMaxHeight || !ResizeDisplayImages("Height", h, disp_width, h)) {
       KVR_SetInputBoxInt(kInputHeight, disp_height);
     } else {
       disp_height = h;
       resize_pending = 1;
     }
   }
+  // The images are re-created by then; the stretch follows the new size.
   if (resize_pending == 1) {
-    scale_x = static_cast<double>(view_width) / (3 * disp_width);
-    scale_y = static_cast<double>(strip_height) / disp_height;
-    KVR_ResizeImage(kSlotWork, 3 * disp_width * view_num, disp_height);
-    KVR_ResizeImage(kSlotDisplay, disp_width, disp_height);
+    SetStretchFactors();
     resize_pending = 0;
   }
 }

@@ -74,9 +74,10 @@ void ResampleStrip() {
   SlotPicture strip, work;
   if (!TakeSlotPicture(kSlotStrip, strip) || !TakeSlotPicture(kSlotWork, work)) return;
   const long long wanted_columns = 3LL * disp_width * view_num;
-  const int columns = static_cast<int>(wanted_columns < work.width ? wanted_columns : work.width);
   const int rows = disp_height < work.height ? disp_height : work.height;
-  if (columns <= 0 || rows <= 0) return;
+  // Tested before it is narrowed to an int: a negative width may not wrap to a large one.
+  if (wanted_columns <= 0 || rows <= 0) return;
+  const int columns = static_cast<int>(wanted_columns < work.width ? wanted_columns : work.width);
 
   if (static_cast<int>(source_columns.size()) < columns) source_columns.resize(columns);
   column_runs.clear();

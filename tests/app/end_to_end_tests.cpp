@@ -39,8 +39,8 @@ bool eventually(const std::function<bool()>& condition) { return kvt::wait_until
 // The button box: 11 columns of 98 x 26 buttons, 4 pixels around and between them.
 constexpr int kButtonColumns = 11, kButtonWidth = 98, kButtonHeight = 26, kButtonGap = 4;
 constexpr int kHaltButton = 11, kViewCountUpButton = 47;
-// The Width field of the input box, in the box's client area.
-constexpr int kFieldLeft = 88, kFieldTop = 4, kFieldWidth = 70, kFieldHeight = 24;
+// The Width field of the input box, in the box's client area, and the rows below it.
+constexpr int kFieldLeft = 88, kFieldTop = 4, kFieldWidth = 70, kFieldHeight = 24, kRowPitch = 28;
 constexpr uint32_t kFieldInk = 0x000000, kFieldPaper = 0xFFFFFF;
 constexpr uint32_t kConsoleInk = 0xFFFFFF, kConsolePaper = 0x000000;
 
@@ -109,19 +109,40 @@ class LentiProgram : public ::testing::Test {
     });
   }
 
-  // Replaces the text of the Width field with `digits`, not yet confirmed.
-  void type_into_width_field(const std::string& digits) {
+  // Replaces the text of a field (0 Width, 1 Height) with `text`, not yet confirmed.
+  void type_into_field(int row, const std::string& text) {
     const kvt::XWindowId box = shown("InputBox");
-    ASSERT_TRUE(click_to_focus(box, kFieldLeft + kFieldWidth / 2, kFieldTop + kFieldHeight / 2));
+    ASSERT_TRUE(click_to_focus(box, kFieldLeft + kFieldWidth / 2, kFieldTop + row * kRowPitch + kFieldHeight / 2));
     x.key_stroke(XK_End);
-    for (int i = 0; i < 8; ++i) x.key_stroke(XK_BackSpace);
-    x.type_text(digits);
+    for (int i = 0; i < 12; ++i) x.key_stroke(XK_BackSpace);
+    x.type_text(text);
   }
-  bool width_field_shows(const std::string& text) const {
+  void type_into_width_field(const std::string& digits) { type_into_field(0, digits); }
+  bool field_shows(int row, const std::string& text) const {
     const std::optional<kvt::TextSpot> spot =
         kvt::find_ui_text(grab_shown("InputBox"), text, kFieldInk, kFieldPaper);
-    return spot && spot->x >= kFieldLeft && spot->x < kFieldLeft + kFieldWidth && spot->y >= kFieldTop &&
-           spot->y < kFieldTop + kFieldHeight;
+    const int top = kFieldTop + row * kRowPitch;
+    return spot && spot->x >= kFieldLeft && spot->x < kFieldLeft + kFieldWidth && spot->y >= top &&
+           spot->y < top + kFieldHeight;
+  }
+  bool width_field_shows(const std::string& text) const { return field_shows(0, text); }
+  // Types a value into a field and confirms it by leaving the field with Tab. A long
+  // text scrolls in the field: its end is what shows.
+  static std::string shown_end(const std::string& text) { return text.substr(text.size() > 6 ? text.size() - 6 : 0); }
+  bool enter_value(int row, const std::string& text) {
+    type_into_field(row, text);
+    if (!eventually([&] { return field_shows(row, shown_end(text)); })) return false;
+    x.key_stroke(XK_Tab);
+    return true;
+  }
+  // The same for a value the program refuses, with the console line that says why (none
+  // for the silent refusal above the limits): true once the field shows `kept` again.
+  bool enter_refused_value(int row, const std::string& text, const std::string& kept, const char* line) {
+    if (!enter_value(row, text)) return false;
+    if (line ? !eventually([&] { return console_shows(line); })
+             : !eventually([&] { return !field_shows(row, shown_end(text)); }))
+      return false;
+    return eventually([&] { return field_shows(row, kept); });
   }
 
   bool console_shows(const std::string& text) const {
@@ -138,9 +159,9 @@ class LentiProgram : public ::testing::Test {
     x.key_stroke(keysym);
   }
 
-  // An image window shown shrunk: its caption gives the zoom, and the client size is the
-  // image size at that zoom.
-  bool shows_image_shrunk(const std::string& caption_prefix, int width, int height) const {
+  // An image window of that picture size: its caption gives the zoom, and the client
+  // size is the picture size at that zoom.
+  bool shows_image_of_size(const std::string& caption_prefix, int width, int height) const {
     const kvt::XWindowId w = shown(caption_prefix);
     if (w == 0) return false;
     int zoom = 0;
@@ -253,13 +274,13 @@ TEST_F(LentiProgram, InputBoxButtonsStopAndExitAsTheOperatorUsesThem) {
   ASSERT_TRUE(eventually([&] { return width_field_shows("1024"); }));
   x.key_stroke(XK_Return);
   EXPECT_TRUE(eventually([&] { return shows_image_at_full_size("lenti-display(", 1024, 480); }));
-  EXPECT_TRUE(eventually([&] { return shows_image_shrunk("lenti-work(", 3 * 1024 * 9, 480); }));
+  EXPECT_TRUE(eventually([&] { return shows_image_of_size("lenti-work(", 3 * 1024 * 9, 480); }));
 
   // Two more views: the strip and the work image grow with them.
   click_button(kViewCountUpButton);
   EXPECT_TRUE(eventually([&] { return console_shows("view_num: 11"); }));
-  EXPECT_TRUE(eventually([&] { return shows_image_shrunk("lenti-work(", 3 * 1024 * 11, 480); }));
-  EXPECT_TRUE(eventually([&] { return shows_image_shrunk("display(", 320 * 11, 240); }));
+  EXPECT_TRUE(eventually([&] { return shows_image_of_size("lenti-work(", 3 * 1024 * 11, 480); }));
+  EXPECT_TRUE(eventually([&] { return shows_image_of_size("display(", 320 * 11, 240); }));
 
   // Stop ends the run: its message, and its five image windows gone.
   main_window_key(XK_c);
@@ -334,4 +355,53 @@ TEST_F(LentiOnFailingCamera, ALostCameraIsToldOnceAndTheLoopGoesOnToExit) {
   EXPECT_EQ(program.wait_exit(kStepTimeout), 0);
 }
 
+TEST_F(LentiProgram, SizesWhoseImagesCannotBeShownAreRefusedWithAConsoleLine) {
+  struct Refusal {
+    int row;
+    const char* typed;
+    const char* line;  // on the console
+  } refusals[] = {
+      {0, "-1", "Width -1 refused"},
+      {0, "abc", "Width 0 refused"},  // atoi rules: no number is 0
+      {0, "1e9", "Width 1 refused"},
+      {0, "40", "Width 40 refused"},
+      {0, "-1000000000", "Width -1000000000 refused"},
+      {0, "4294967295", nullptr},  // held at INT_MAX: above 1920
+  };
+  for (const Refusal& r : refusals) {
+    SCOPED_TRACE(testing::Message() << (r.row == 0 ? "Width " : "Height ") << r.typed);
+    // Every line differs from the others: it is the one this value printed.
+    ASSERT_TRUE(enter_refused_value(r.row, r.typed, r.row == 0 ? "800" : "480", r.line));
+    EXPECT_TRUE(shows_image_of_size("lenti-display(", 800, 480));
+    EXPECT_TRUE(shows_image_of_size("lenti-work(", 3 * 800 * 9, 480));
+  }
+  // At 27 views a width of 1000 would make the work image wider than an image can be.
+  for (int views = 11; views <= 27; views += 2) {
+    click_button(kViewCountUpButton);
+    ASSERT_TRUE(eventually([&] { return console_shows("view_num: " + std::to_string(views)); }));
+  }
+  ASSERT_TRUE(enter_refused_value(0, "1000", "800", "Width 1000 refused"));
+  EXPECT_TRUE(shows_image_of_size("lenti-work(", 3 * 800 * 27, 480));
+  // The display goes on: a size it can show is taken and drawn.
+  ASSERT_TRUE(enter_value(0, "640"));
+  EXPECT_TRUE(eventually([&] { return shows_image_at_full_size("lenti-display(", 640, 480); }));
+  EXPECT_TRUE(eventually([&] {
+    const kvt::Picture p = grab_shown("lenti-display(");
+    return std::any_of(p.pixels.begin(), p.pixels.end(), [](uint32_t c) { return c != 0; });
+  })) << "no picture in \"lenti-display\" after a valid size";
+}
+
+TEST_F(LentiProgram, AHugeNegativeWidthAtAFlatDisplayLeavesTheLoopRunning) {
+  ASSERT_TRUE(enter_value(0, "100"));
+  ASSERT_TRUE(eventually([&] { return shows_image_of_size("lenti-display(", 100, 480); }));
+  ASSERT_TRUE(enter_value(1, "3"));
+  ASSERT_TRUE(eventually([&] { return shows_image_of_size("lenti-display(", 100, 3); }));
+  // Both images can be made at 1 x 3: the width is taken, and the stages have nothing to do.
+  ASSERT_TRUE(enter_value(0, "-1000000000"));
+  EXPECT_TRUE(eventually([&] { return shows_image_of_size("lenti-display(", 1, 3); }));
+  // The loop still answers: two more views, then a size that shows a picture again.
+  click_button(kViewCountUpButton);
+  EXPECT_TRUE(eventually([&] { return console_shows("view_num: 11"); }));
+  EXPECT_FALSE(program.wait_exit(std::chrono::milliseconds(0)).has_value()) << "the program ended";
+}
 }  // namespace

@@ -2,6 +2,7 @@
 // counts, shifts and pitches that reach every edge rule, and on any thread count.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -159,15 +160,79 @@ TEST(Stages, ClosedSlotsAreSkipped) {
 
 namespace {
 
+TEST(Stages, DisplaySizesOfAnyIntWriteOnlyInsideTheImages) {
+  // Sizes the operator may type, against images of the last size that could be made: the
+  // stages end at once and write nothing outside (nor overflow, under the sanitizers).
+  struct Size {
+    int width, height;
+  } sizes[] = {{-1000000000, 3}, {-1000000000, 480}, {INT_MIN, INT_MIN}, {INT_MAX, INT_MAX},
+               {INT_MAX, 3},     {1000000000, 480},  {-1, -1},           {0, 0}};
+  for (const Size& size : sizes) {
+    for (int views : {9, 11}) {
+      SCOPED_TRACE(testing::Message() << size.width << " x " << size.height << ", " << views << " views");
+      std::mt19937 random(5);
+      SlotFixture slots;
+      FillRandom(slots.make(kSlotBasePicture, 320, 240), random);
+      FillDepth(slots.make(kSlotDepth, 320, 240), 320, 240, random);
+      FillRandom(slots.make(kSlotStrip, 320 * views, 240), random);
+      FillRandom(slots.make(kSlotWork, 3 * 100 * views, 3), random);
+      const std::vector<uint32_t> before = slots.make(kSlotDisplay, 100, 3);
+      const std::vector<uint32_t> work_before = slots.memory(kSlotWork);
+      disp_width = size.width;
+      disp_height = size.height;
+      view_num = views;
+      shift_max = 80;
+      pitch = 17.357;
+      view_width = 320;
+      strip_height = 240;
+      scale_x = view_width / (3.0 * disp_width);
+      scale_y = static_cast<double>(strip_height) / disp_height;
+      ResampleStrip();
+      InterlaceIntoDisplay();
+      if (size.width <= 0 || size.height <= 0) {
+        EXPECT_EQ(slots.memory(kSlotWork), work_before);
+      }
+      if (size.width <= 0 || size.height < 3) {
+        EXPECT_EQ(slots.memory(kSlotDisplay), before);
+      }
+      // Triples at any position: only sub-pixels 0 and 299 of the one row group land.
+      std::vector<uint32_t>& display = slots.memory(kSlotDisplay);
+      std::fill(display.begin(), display.end(), 0u);
+      for (int s : {INT_MIN, -1, 0, 299, 300, INT_MAX})
+        for (int j : {INT_MIN, -1, 0, 1, INT_MAX}) PutSubpixelTriple(s, 0xFFFFFF, j);
+      std::vector<uint32_t> expected(display.size(), 0u);
+      expected[0] = 0xFF0000, expected[100] = 0x00FF00, expected[200] = 0x0000FF;  // s = 0
+      expected[99] = 0x00FF00, expected[199] = 0x0000FF;                            // s = 299
+      EXPECT_EQ(display, expected);
+    }
+  }
+}
+
+TEST(WorkImageLimits, ColumnsOfAnyWidthAndViewCountStayWithinInt) {
+  struct Columns {
+    int width, views, columns;
+  } cases[] = {
+      {800, 9, 21600},          {0, 9, 0},
+      {-1000000000, 9, INT_MIN}, {1000000000, 9, INT_MAX},
+      {INT_MAX, INT_MAX, INT_MAX}, {INT_MIN, INT_MAX, INT_MIN},
+      {-5, 3, -45},
+  };
+  for (const Columns& c : cases) EXPECT_EQ(WorkImageColumns(c.width, c.views), c.columns) << c.width << " x " << c.views;
+}
+
 TEST(WorkImageLimits, ViewsAndSizesTheLoopAccepts) {
   struct Limit {
-    int width, height, views;
+    long long width, height, views;
     bool fits;
   } limits[] = {
       {800, 480, 9, true},     {1920, 1240, 11, true},  // 63,360 columns
       {1920, 1240, 13, false},                           // wider than an image can be
       {800, 480, 27, true},    {800, 480, 29, false},
       {0, 0, 9, true},                                   // sizes below 1 are made 1
+      {INT_MAX, INT_MAX, INT_MAX, false},                // no product may overflow
+      {INT_MIN, INT_MIN, INT_MIN, true},                 // all made 1
+      {1920, 1240, INT_MAX + 2LL, false},                // view_num+ from the largest count
+      {-1000000000, 480, 9, true},
   };
   for (const Limit& l : limits)
     EXPECT_EQ(WorkImageFits(l.width, l.height, l.views), l.fits) << l.width << " x " << l.height << " x " << l.views;

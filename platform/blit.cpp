@@ -172,6 +172,15 @@ int64_t nearest_source(int64_t j, int64_t s_len, int64_t d_len) {
   return static_cast<int64_t>((centre_twice - 1) / (2 * static_cast<__int128>(d_len)));
 }
 
+// The same as the server computes it: the centre j + 1/2 taken through the 16.16 scale
+// (the half rounded as the server rounds it), less one unit so that a centre on a border
+// takes the pixel before it; its pad repeat holds the result to the source.
+int64_t server_nearest_source(int64_t j, int64_t s_len, int64_t d_len) {
+  const int64_t m = fixed_point_scale(s_len, d_len);
+  const int64_t position = (m + 1) / 2 - 1 + j * m;
+  return std::clamp<int64_t>(position >> 16, 0, s_len - 1);
+}
+
 // Source positions for the destination pixels that land inside a surface of d_limit
 // pixels: one entry per destination pixel first .. first + count - 1 (in surface
 // coordinates), -1 where the source pixel lies outside 0 .. s_limit - 1.
@@ -186,13 +195,14 @@ Mapping visible_part(const Span& dst, int d_limit) {
   return {first, static_cast<int>(std::max<int64_t>(last - first, 0))};
 }
 
-void map_nearest(const Span& dst, const Span& src, int s_limit, bool mirror, const Mapping& m,
+void map_nearest(const Span& dst, const Span& src, int s_limit, bool mirror, const Mapping& m, NearestRule rule,
                  std::vector<int>& out) {
   out.resize(m.count);
   for (int i = 0; i < m.count; ++i) {
     int64_t j = m.first + i - dst.start;
     if (mirror) j = dst.length - 1 - j;
-    int64_t s = src.start + nearest_source(j, src.length, dst.length);
+    int64_t s = src.start + (rule == NearestRule::server_fixed_point ? server_nearest_source(j, src.length, dst.length)
+                                                                      : nearest_source(j, src.length, dst.length));
     out[i] = s >= 0 && s < s_limit ? static_cast<int>(s) : -1;
   }
 }
@@ -361,8 +371,10 @@ void copy_rect(Surface& dst, int dx, int dy, int w, int h, const Surface& src, i
   }
 }
 
+int64_t fixed_point_scale(int64_t source_length, int64_t dest_length) { return source_length * 65536 / dest_length; }
+
 void stretch_rect(Surface& dst, int dx, int dy, int dw, int dh, const Surface& src, int sx,
-                  int sy, int sw, int sh, StretchMode mode, StretchScratch* scratch) {
+                  int sy, int sw, int sh, StretchMode mode, StretchScratch* scratch, NearestRule rule) {
   if (dw == 0 || dh == 0 || sw == 0 || sh == 0) return;
   Span dst_x = span_of(dx, dw), dst_y = span_of(dy, dh);
   Span src_x = span_of(sx, sw), src_y = span_of(sy, sh);
@@ -403,8 +415,8 @@ void stretch_rect(Surface& dst, int dx, int dy, int dw, int dh, const Surface& s
     stretch_smooth(dst, *from, mx, my, transfer, b);
     return;
   }
-  map_nearest(dst_x, src_x, from->width, mirror_x, mx, b.columns);
-  map_nearest(dst_y, src_y, from->height, mirror_y, my, b.rows);
+  map_nearest(dst_x, src_x, from->width, mirror_x, mx, rule, b.columns);
+  map_nearest(dst_y, src_y, from->height, mirror_y, my, rule, b.rows);
   const int* columns = b.columns.data();
   for (int i = 0; i < my.count; ++i) {
     if (b.rows[i] < 0) continue;

@@ -44,13 +44,23 @@ class StretchScratch {
   std::unique_ptr<Buffers> buffers_;
 };
 
+// Where the nearest rule finds a destination pixel's source pixel: at its exact centre
+// (drawing in memory), or as the X server's 16.16 fixed-point transform does, clamped to
+// the source's edges (presenting, so that scaling in software shows what the server
+// shows).
+enum class NearestRule { exact_centre, server_fixed_point };
+
+// The server's 16.16 scale from destination to source pixels for those lengths.
+int64_t fixed_point_scale(int64_t source_length, int64_t dest_length);
+
 // Stretches the source rectangle (sx, sy, sw, sh) of src onto (dx, dy, dw, dh) of dst.
 // A negative extent runs back from its origin with the origin pixel included: width -w
 // at x covers x - w + 1 .. x. Source and destination extents of differing sign mirror the
 // picture, so (w - 1, 0, -w, h) from (0, 0, w, h) flips a w-wide surface onto itself.
 // Destination pixels outside dst, or whose source lies outside src, are left unchanged.
 void stretch_rect(Surface& dst, int dx, int dy, int dw, int dh, const Surface& src, int sx,
-                  int sy, int sw, int sh, StretchMode mode, StretchScratch* scratch = nullptr);
+                  int sy, int sw, int sh, StretchMode mode, StretchScratch* scratch = nullptr,
+                  NearestRule rule = NearestRule::exact_centre);
 
 // Inverts the rectangle (clipped): red, green and blue of a 32-bit pixel become 255 minus
 // themselves (the top byte stays), an 8-bit index becomes 255 minus itself.

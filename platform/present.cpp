@@ -406,12 +406,11 @@ bool Presenter::present_scaled(const Surface& surface, const Rect& source, const
     } else {
       put_words(st, st.source_pixmap, st.pixmap_gc, surface, source, 0, 0);
     }
-    // The transform maps destination pixels to source pixels. Scales rounded down keep a
-    // centre on a border on the pixel before it, as the software rule has it; scales that
-    // 16.16 cannot hold may move a centre within width / 65536 of a border across it.
+    // The transform maps destination pixels to source pixels in 16.16 fixed point; the
+    // software path below takes its nearest pixels through the same scale.
     XTransform transform{};
-    transform.matrix[0][0] = static_cast<XFixed>(int64_t{w} * 65536 / dest.width());
-    transform.matrix[1][1] = static_cast<XFixed>(int64_t{h} * 65536 / dest.height());
+    transform.matrix[0][0] = static_cast<XFixed>(fixed_point_scale(w, dest.width()));
+    transform.matrix[1][1] = static_cast<XFixed>(fixed_point_scale(h, dest.height()));
     transform.matrix[2][2] = XDoubleToFixed(1);
     XRenderSetPictureTransform(st.display, st.source_picture, &transform);
     XRenderSetPictureFilter(st.display, st.source_picture,
@@ -422,7 +421,7 @@ bool Presenter::present_scaled(const Surface& surface, const Rect& source, const
     Surface* scratch = scratch_of(st, dest.width(), dest.height());
     if (!scratch) return false;
     stretch_rect(*scratch, 0, 0, dest.width(), dest.height(), surface, source.left, source.top, source.width(),
-                 source.height(), mode, &st.stretch);
+                 source.height(), mode, &st.stretch, NearestRule::server_fixed_point);
     if (!queue_copy(st, *scratch, {0, 0, dest.width(), dest.height()}, dest.left, dest.top)) return false;
   }
   return trap.error_code() == 0;

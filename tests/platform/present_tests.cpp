@@ -7,6 +7,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
 #include <atomic>
 #include <new>
 #include <cstdlib>
@@ -215,6 +216,36 @@ TEST_F(PresentTest, NearestScalingFollowsTheCentreRule) {
       return colour_of(*s, source.left + nearest_source(x - dest.left, c.source_w, c.dest_w),
                        source.top + nearest_source(y - dest.top, c.source_h, c.dest_h));
     });
+  }
+}
+
+// The nearest source pixel as the server's 16.16 transform finds it: the centre of
+// destination pixel i through the scale floor(65536 * source / dest), one unit less, held
+// to the source.
+int server_nearest_source(int i, int source_size, int dest_size) {
+  const long long scale = 65536LL * source_size / dest_size;
+  const long long position = (scale + 1) / 2 - 1 + i * scale;
+  return static_cast<int>(std::clamp(position >> 16, 0LL, source_size - 1LL));
+}
+
+TEST_F(PresentTest, NearestScalingOfAnySizeShowsWhatTheServerTransformPicks) {
+  // Run as it is and with KOVRAL_NO_RENDER=1: both paths must show this same picture.
+  std::mt19937 random(84);
+  for (int k = 0; k < 40; ++k) {
+    const int source_w = 1 + static_cast<int>(random() % 700), source_h = 1 + static_cast<int>(random() % 500);
+    const int zoom = 10 + static_cast<int>(random() % 300);
+    const int dest_w = std::max(1, source_w * zoom / 100), dest_h = std::max(1, source_h * zoom / 100);
+    if (dest_w > 1200 || dest_h > 900) continue;
+    SCOPED_TRACE(testing::Message() << source_w << "x" << source_h << " -> " << dest_w << "x" << dest_h);
+    SurfacePtr s = random_surface(source_w, source_h, 32, static_cast<unsigned>(k));
+    Presenter presenter = Presenter::for_x_window(display_, open_window(dest_w, dest_h));
+    ASSERT_TRUE(presenter.present_scaled(*s, {0, 0, source_w, source_h}, {0, 0, dest_w, dest_h},
+                                         StretchMode::color_on_color));
+    expect_window(windows_.back(), [&](int x, int y) {
+      return colour_of(*s, server_nearest_source(x, source_w, dest_w), server_nearest_source(y, source_h, dest_h));
+    });
+    XDestroyWindow(display_, windows_.back());
+    windows_.pop_back();
   }
 }
 

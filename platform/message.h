@@ -93,10 +93,16 @@ bool post_message(WindowId window, Message message);
 void post_quit(int exit_code);
 void post_to_current_thread(Message message);
 
+// The calling thread's own filter (its modeless dialogs' keys, say), which every nested
+// message loop of the thread applies after the loop's own pre_dispatch, so that those
+// windows work the same inside modal boxes. True from the filter: it handled the message.
+void set_thread_message_filter(bool (*filter)(Message&));
+
 // A nested message loop (modal boxes, menus, waits): gets and dispatches the calling
 // thread's messages until done() holds, which must become true through a message. A
-// pre_dispatch that returns true has handled the message itself. At the quit message it
-// posts the quit again, so the outer loop ends too, and returns false.
+// pre_dispatch that returns true has handled the message itself; then the thread's filter
+// has its turn. At the quit message it posts the quit again, so the outer loop ends too,
+// and returns false.
 bool run_nested_loop(const std::function<bool()>& done,
                      const std::function<bool(Message&)>& pre_dispatch = {});
 

@@ -340,6 +340,12 @@ void post_quit(int exit_code) {
   post_to_current_thread(std::move(quit));
 }
 
+namespace {
+thread_local bool (*thread_message_filter)(Message&) = nullptr;
+}  // namespace
+
+void set_thread_message_filter(bool (*filter)(Message&)) { thread_message_filter = filter; }
+
 bool run_nested_loop(const std::function<bool()>& done,
                      const std::function<bool(Message&)>& pre_dispatch) {
   Message message;
@@ -348,7 +354,9 @@ bool run_nested_loop(const std::function<bool()>& done,
       post_quit(static_cast<int>(message.param));
       return false;
     }
-    if (!(pre_dispatch && pre_dispatch(message))) dispatch_message(message);
+    if (pre_dispatch && pre_dispatch(message)) continue;
+    if (thread_message_filter && thread_message_filter(message)) continue;
+    dispatch_message(message);
   }
   return true;
 }

@@ -36,22 +36,20 @@ bool pump(bool with_dialogs) {
       platform::post_quit(static_cast<int>(message.param));
       return false;
     }
-    if (with_dialogs) {
-      route_frame_click(kvr_input_box_dialog, message);
-      route_frame_click(kvr_button_box_dialog, message);
-      if (kvr_input_box_dialog != nullptr && platform::handle_dialog_message(kvr_input_box_dialog, message)) {
-        continue;
-      }
-      if (kvr_button_box_dialog != nullptr && platform::handle_dialog_message(kvr_button_box_dialog, message)) {
-        continue;
-      }
-    }
+    if (with_dialogs && HandleBoxDialogMessage(message)) continue;
     platform::dispatch_message(message);
   }
   return true;
 }
 
 }  // namespace
+
+bool HandleBoxDialogMessage(platform::Message& message) {
+  route_frame_click(kvr_input_box_dialog, message);
+  route_frame_click(kvr_button_box_dialog, message);
+  return (kvr_input_box_dialog != nullptr && platform::handle_dialog_message(kvr_input_box_dialog, message)) ||
+         (kvr_button_box_dialog != nullptr && platform::handle_dialog_message(kvr_button_box_dialog, message));
+}
 
 int KVR_DoEvents() {
   pump(true);

@@ -13,6 +13,11 @@ int KVR_DoEvents();
 // quit message (posted again), true otherwise.
 bool PumpInterfaceMessages();
 
+// The dialog handling of the worker's pump for one message (frame clicks routed, dialog
+// keys of the two boxes); true when it handled the message. The worker thread also has
+// every modal loop it runs apply it (property pages, message boxes), as its thread filter.
+bool HandleBoxDialogMessage(platform::Message& message);
+
 // The worker's dialog windows, set by the input box and the button box while open.
 extern platform::WindowId kvr_input_box_dialog;
 extern platform::WindowId kvr_button_box_dialog;

@@ -29,6 +29,7 @@ void run_main() {
 
 void worker_life() {
   platform::attach_thread();
+  platform::set_thread_message_filter(HandleBoxDialogMessage);
   KVR_Ready();
   KVR_UpdateSnapTable();
   while (kvr_exit.load(std::memory_order_acquire) == 0) {

@@ -38,7 +38,7 @@ bool eventually(const std::function<bool()>& condition) { return kvt::wait_until
 
 // The button box: 11 columns of 98 x 26 buttons, 4 pixels around and between them.
 constexpr int kButtonColumns = 11, kButtonWidth = 98, kButtonHeight = 26, kButtonGap = 4;
-constexpr int kHaltButton = 11, kViewCountUpButton = 47;
+constexpr int kHaltButton = 11, kViewCountUpButton = 47, kPropertyPageButton = 12, kNoCommandButton = 53;
 // The Width field of the input box, in the box's client area, and the rows below it.
 constexpr int kFieldLeft = 88, kFieldTop = 4, kFieldWidth = 70, kFieldHeight = 24, kRowPitch = 28;
 constexpr uint32_t kFieldInk = 0x000000, kFieldPaper = 0xFFFFFF;
@@ -353,6 +353,26 @@ TEST_F(LentiOnFailingCamera, ALostCameraIsToldOnceAndTheLoopGoesOnToExit) {
   EXPECT_FALSE(console_shows("camera 1 lost"));
   main_window_key(XK_x);
   EXPECT_EQ(program.wait_exit(kStepTimeout), 0);
+}
+
+TEST_F(LentiProgram, TheBoxesKeepTheirDialogKeysWhileAPropertyPageIsOpen) {
+  click_button(kPropertyPageButton);
+  const kvt::XWindowId page = x.wait_for_window("Synthetic stereo rig, right camera", kStepTimeout);
+  ASSERT_NE(page, 0u);
+  // Enter in the input box confirms the typed width (taken once the page closes and the
+  // loop goes on), Tab moves on to the next field, Esc in the button box is no Exit.
+  type_into_field(0, "640");
+  ASSERT_TRUE(eventually([&] { return field_shows(0, "640"); }));
+  x.key_stroke(XK_Return);
+  type_into_field(1, "470");
+  ASSERT_TRUE(eventually([&] { return field_shows(1, "470"); }));
+  x.key_stroke(XK_Tab);
+  click_button(kNoCommandButton);  // its button takes the focus
+  x.key_stroke(XK_Escape);
+  x.request_close(page);
+  EXPECT_TRUE(eventually([&] { return shows_image_of_size("lenti-display(", 640, 470); }));
+  EXPECT_NE(x.find_window(kvr_main_caption), 0u) << "Esc in the button box ended the program";
+  EXPECT_FALSE(program.wait_exit(std::chrono::milliseconds(0)).has_value());
 }
 
 TEST_F(LentiProgram, SizesWhoseImagesCannotBeShownAreRefusedWithAConsoleLine) {

@@ -237,7 +237,9 @@ WindowId make_page(Page& page, const std::string& caption) {
   params.y = 0;
   params.client_width = width;
   params.client_height = height;
-  params.style = {.visible = false, .caption = true, .close_box = true, .resizable = false};
+  // No owner, as the page has always been opened; kept above the program's windows so
+  // that a click elsewhere cannot hide it while the loop waits for it.
+  params.style = {.visible = false, .caption = true, .close_box = true, .resizable = false, .keep_above = true};
   params.user_data = &page;
   WindowId window = platform::create_window(params);
   if (!window) return nullptr;

@@ -49,6 +49,8 @@ struct WindowStyle {
   bool window_menu = true;    // the frame's menu of window commands
   bool child = false;         // child of `parent`, positioned in its client coordinates
   bool popup = false;         // top-level without frame, bypassing the window manager (menus)
+  bool keep_above = false;    // top-level kept above the other windows by the window manager
+                              // (its "above" state)
 };
 
 struct CreateParams {

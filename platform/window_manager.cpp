@@ -283,6 +283,12 @@ void set_wm_properties(Display* d, ::Window xid, const WindowStyle& style, Size 
   Atom motif_atom = native::atom(d, "_MOTIF_WM_HINTS");
   XChangeProperty(d, xid, motif_atom, motif_atom, 32, PropModeReplace,
                   reinterpret_cast<unsigned char*>(motif), 5);
+  if (style.keep_above) {
+    // Read by the window manager when the window is mapped.
+    Atom above = native::atom(d, "_NET_WM_STATE_ABOVE");
+    XChangeProperty(d, xid, native::atom(d, "_NET_WM_STATE"), XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(&above), 1);
+  }
   XWMHints* wm = XAllocWMHints();
   wm->flags = InputHint | StateHint;
   wm->input = True;

@@ -4,6 +4,7 @@
 // while it is up, and the nested loop's handling of the thread's other messages.
 #include <gtest/gtest.h>
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 
@@ -313,6 +314,28 @@ TEST_F(PropertyPage, V4l2CameraShowsItsControlsMenusAndCompanions) {
   EXPECT_TRUE(shows(driver, *balance.value, "2800"));
   thread.post_quit();
   EXPECT_TRUE(thread.wait_returned());
+}
+
+TEST_F(PropertyPage, AsksTheWindowManagerToKeepItAbove) {
+  open_synthetic();
+  PageThread thread(0);
+  ASSERT_NE(wait_for_page(right_camera), 0u);
+  Display* d = driver.display();
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  ASSERT_EQ(XGetWindowProperty(d, page_, XInternAtom(d, "_NET_WM_STATE", False), 0, 8, False, XA_ATOM, &type,
+                               &format, &count, &after, &data),
+            Success);
+  std::vector<Atom> states;
+  if (data) {
+    states.assign(reinterpret_cast<Atom*>(data), reinterpret_cast<Atom*>(data) + count);
+    XFree(data);
+  }
+  EXPECT_NE(std::find(states.begin(), states.end(), XInternAtom(d, "_NET_WM_STATE_ABOVE", False)), states.end());
+  driver.key_stroke(XK_Escape);
+  ASSERT_TRUE(thread.wait_returned());
 }
 
 TEST_F(PropertyPage, CloseButtonCloseBoxAndEscCloseIt) {

@@ -332,4 +332,45 @@ TEST_F(WindowManagerTest, NoCloseBoxOwnersAreTransientAndTheForegroundFollows) {
   EXPECT_FALSE(is_window(image));
 }
 
+TEST_F(WindowManagerTest, AWindowKeptAboveStaysOverTheWindowBroughtToTheForeground) {
+  WindowStyle above;
+  above.keep_above = true;
+  WindowId main = make_window("main", 50, 50, 300, 200);
+  WindowId page = make_window("page", 100, 100, 200, 100, above);
+  WindowId image = make_window("image", 80, 80, 250, 150, {}, main);
+  settle();
+  // The window manager's frames in stacking order, bottom first.
+  auto stacking_position = [&](WindowId w) {
+    Display* d = driver.display();
+    ::Window frame = native::top_xid(w), parent = 0, root = 0, *children = nullptr;
+    unsigned count = 0;
+    for (;;) {
+      if (!XQueryTree(d, frame, &root, &parent, &children, &count)) return -1;
+      if (children) XFree(children);
+      if (parent == root) break;
+      frame = parent;
+    }
+    XQueryTree(d, root, &root, &parent, &children, &count);
+    int position = -1;
+    for (unsigned i = 0; i < count; ++i)
+      if (children[i] == frame) position = static_cast<int>(i);
+    if (children) XFree(children);
+    return position;
+  };
+  for (WindowId front : {main, image}) {
+    bring_to_foreground(front);
+    ASSERT_TRUE(pump_until([&] { return focused_window() == front; }));
+    settle();
+    EXPECT_GT(stacking_position(page), stacking_position(front)) << title(front);
+  }
+  // A click on the main window, as the operator does it.
+  const Rect main_outer = outer_rect(main);
+  driver.click(main_outer.left + 20, main_outer.bottom - 20);
+  ASSERT_TRUE(pump_until([&] { return focused_window() == main; }));
+  settle();
+  EXPECT_GT(stacking_position(page), stacking_position(main));
+  destroy_window(page);
+  destroy_window(main);
+}
+
 }  // namespace

@@ -98,7 +98,10 @@ ThreadState& this_thread() {
     auto t = std::make_unique<ThreadState>();
     t->posted = std::make_shared<PostedQueue>();
     t->display = XOpenDisplay(nullptr);
-    if (t->display) open_input_method(*t);
+    if (t->display) {
+      open_input_method(*t);
+      watch_screen(t->display);
+    }
     current_thread.state = std::move(t);
   }
   return *current_thread.state;

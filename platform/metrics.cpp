@@ -1,9 +1,13 @@
 // System metrics from the X server (screen, work area, pixel format) and the window
 // manager (frame extents of a sizable captioned window), fixed values where neither
-// tells. Relies on window_manager.cpp for the frame.
+// tells; read again when the root window's size or the work area changes. Relies on
+// window_manager.cpp for the frame.
 #include "metrics.h"
 
 #include <X11/Xatom.h>
+
+#include <atomic>
+#include <mutex>
 
 #include "platform/x11/window_record.h"
 #include "platform/x11/x11_native.h"
@@ -76,9 +80,43 @@ Metrics measure() {
 
 }  // namespace
 
-const Metrics& metrics() {
-  static const Metrics measured = measure();
+namespace {
+
+std::mutex metrics_mutex;
+Metrics measured;                      // guarded by metrics_mutex
+std::atomic<bool> have_measured{false};
+std::atomic<bool> stale{false};
+std::atomic<unsigned> generation{0};
+
+}  // namespace
+
+Metrics metrics() {
+  // Measured without the lock: measuring takes round trips to the server.
+  if (stale.exchange(false, std::memory_order_acq_rel) || !have_measured.load(std::memory_order_acquire)) {
+    const Metrics m = measure();
+    std::lock_guard lock(metrics_mutex);
+    measured = m;
+    have_measured.store(true, std::memory_order_release);
+    return m;
+  }
+  std::lock_guard lock(metrics_mutex);
   return measured;
+}
+
+unsigned metrics_generation() { return generation.load(std::memory_order_acquire); }
+
+void watch_screen(Display* d) {
+  XSelectInput(d, DefaultRootWindow(d), StructureNotifyMask | PropertyChangeMask);
+}
+
+void note_screen_event(Display* d, const XEvent& e) {
+  const ::Window root = DefaultRootWindow(d);
+  const bool resized = e.type == ConfigureNotify && e.xconfigure.window == root;
+  const bool work_area = e.type == PropertyNotify && e.xproperty.window == root &&
+                         e.xproperty.atom == native::atom(d, "_NET_WORKAREA");
+  if (!resized && !work_area) return;
+  stale.store(true, std::memory_order_release);
+  generation.fetch_add(1, std::memory_order_acq_rel);
 }
 
 }  // namespace platform

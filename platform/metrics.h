@@ -18,7 +18,10 @@ struct Metrics {
   int screen_bits_per_pixel = 0;      // ZPixmap bits per pixel of the default visual
 };
 
-// Read once per process on first use.
-const Metrics& metrics();
+// Read on first use and again after the screen's size or the work area changed (as seen
+// by any thread that owns windows, when it handles its messages).
+Metrics metrics();
+// Counts those changes, so that what was laid out from the metrics can be redone.
+unsigned metrics_generation();
 
 }  // namespace platform

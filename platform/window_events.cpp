@@ -112,6 +112,7 @@ void client_message(ThreadState& t, XClientMessageEvent& e) {
 
 void handle_event(ThreadState& t, XEvent& event) {
   if (XFilterEvent(&event, None)) return;
+  note_screen_event(t.display, event);
   switch (event.type) {
     case Expose:
       if (WindowRecord* w = record_for_xid(t, event.xexpose.window)) {

@@ -16,6 +16,13 @@ namespace {
 
 std::mutex snap_mutex;
 SnapTable snap_table;
+// The screen metrics' generation the table's screen blocks were made from.
+std::atomic<unsigned> snap_generation{0};
+
+// The screen or the work area changed since the table was made: make it again.
+void refresh_after_screen_change() {
+  if (snap_generation.load(std::memory_order_acquire) != platform::metrics_generation()) KVR_UpdateSnapTable();
+}
 
 // The subsystems' window walks, in the order they were added.
 std::array<std::atomic<SnapSource>, 4> snap_sources;
@@ -34,7 +41,8 @@ void AddSnapWindow(SnapTable& table, platform::WindowId window) {
 }
 
 void KVR_UpdateSnapTable() {
-  const platform::Metrics& m = platform::metrics();
+  const unsigned generation = platform::metrics_generation();
+  const platform::Metrics m = platform::metrics();
   SnapTable table;
   AddScreenBlocks(table, m.full_screen_client_width, m.full_screen_client_height + m.caption_height);
   // Then the subsystems' windows in the order their walks were added, and last the main
@@ -45,9 +53,11 @@ void KVR_UpdateSnapTable() {
   AddSnapWindow(table, kvr_main_window);
   std::lock_guard lock(snap_mutex);
   snap_table = table;
+  snap_generation.store(generation, std::memory_order_release);
 }
 
 SnapTable CurrentSnapTable() {
+  refresh_after_screen_change();
   std::lock_guard lock(snap_mutex);
   return snap_table;
 }
@@ -66,6 +76,7 @@ bool HandleSnapMessages(platform::WindowId window, platform::Message& message) {
 
 void KVR_SnapWindow(platform::Rect* proposed, platform::WindowId window) {
   if ((platform::current_modifiers() & platform::mod_ctrl) == 0) return;
+  refresh_after_screen_change();
   const platform::Rect current = platform::outer_rect(window);
   std::lock_guard lock(snap_mutex);
   SnapRectToTable(snap_table, current, *proposed);

@@ -131,6 +131,11 @@ WindowRecord* live_record(WindowId window);
 void register_live(WindowRecord* window);
 void unregister_live(WindowRecord* window);
 
+// Screen metrics follow the server: a window-owning thread's connection watches the root
+// window, and a change of its size or of the work area makes the metrics be read again.
+void watch_screen(Display* display);
+void note_screen_event(Display* display, const XEvent& event);
+
 // Process-wide X set-up (done before main already); idempotent.
 void process_init();
 

@@ -40,7 +40,8 @@ bool eventually(const std::function<bool()>& condition) { return kvt::wait_until
 constexpr int kButtonColumns = 11, kButtonWidth = 98, kButtonHeight = 26, kButtonGap = 4;
 constexpr int kHaltButton = 11, kViewCountUpButton = 47, kPropertyPageButton = 12, kNoCommandButton = 53;
 // The Width field of the input box, in the box's client area, and the rows below it.
-constexpr int kFieldLeft = 88, kFieldTop = 4, kFieldWidth = 70, kFieldHeight = 24, kRowPitch = 28;
+constexpr int kFieldLeft = 88, kFieldTop = 4, kFieldWidth = 70, kFieldHeight = 24, kRowPitch = 28,
+              kFieldTextIndent = 8;
 constexpr uint32_t kFieldInk = 0x000000, kFieldPaper = 0xFFFFFF;
 constexpr uint32_t kConsoleInk = 0xFFFFFF, kConsolePaper = 0x000000;
 
@@ -125,13 +126,23 @@ class LentiProgram : public ::testing::Test {
     return spot && spot->x >= kFieldLeft && spot->x < kFieldLeft + kFieldWidth && spot->y >= top &&
            spot->y < top + kFieldHeight;
   }
+  // The field holds just this text: it starts at the field's left (so "0" is not found in
+  // "480"). A longer text scrolls, and only its end shows.
+  bool field_holds(int row, const std::string& text) const {
+    if (text.size() > 6) return field_shows(row, shown_end(text));
+    const std::optional<kvt::TextSpot> spot =
+        kvt::find_ui_text(grab_shown("InputBox"), text, kFieldInk, kFieldPaper);
+    const int top = kFieldTop + row * kRowPitch;
+    return spot && spot->x >= kFieldLeft && spot->x < kFieldLeft + kFieldTextIndent && spot->y >= top &&
+           spot->y < top + kFieldHeight;
+  }
   bool width_field_shows(const std::string& text) const { return field_shows(0, text); }
   // Types a value into a field and confirms it by leaving the field with Tab. A long
   // text scrolls in the field: its end is what shows.
   static std::string shown_end(const std::string& text) { return text.substr(text.size() > 6 ? text.size() - 6 : 0); }
   bool enter_value(int row, const std::string& text) {
     type_into_field(row, text);
-    if (!eventually([&] { return field_shows(row, shown_end(text)); })) return false;
+    if (!eventually([&] { return field_holds(row, text); })) return false;
     x.key_stroke(XK_Tab);
     return true;
   }
@@ -387,6 +398,7 @@ TEST_F(LentiProgram, SizesWhoseImagesCannotBeShownAreRefusedWithAConsoleLine) {
       {0, "40", "Width 40 refused"},
       {0, "-1000000000", "Width -1000000000 refused"},
       {0, "4294967295", nullptr},  // held at INT_MAX: above 1920
+      {1, "19", "Height 19 refused"},
   };
   for (const Refusal& r : refusals) {
     SCOPED_TRACE(testing::Message() << (r.row == 0 ? "Width " : "Height ") << r.typed);

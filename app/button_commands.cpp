@@ -43,11 +43,10 @@ int WorkImageColumns(int width, int views) {
   return static_cast<int>(columns);
 }
 
-bool RefusedForImage(int code, const char* item, long long typed, const char* title, int width, int height) {
+bool RefusedForImage(int code, const char* item, long long typed, const char* title) {
   if (code != 2 && code != 3) return false;
-  KVR_Printf(code == 2 ? "%s %lld refused: no window can show %s at %d x %d\n"
-                       : "%s %lld refused: no memory for %s at %d x %d\n",
-             item, typed, title, width, height);
+  KVR_Printf(code == 2 ? "%s %lld refused: no window can show %s\n" : "%s %lld refused: no memory for %s\n", item,
+             typed, title);
   return true;
 }
 
@@ -100,9 +99,7 @@ void ChangeViewCount(long long views) {
     return;
   }
   const int columns = WorkImageColumns(disp_width, static_cast<int>(views));
-  if (RefusedForImage(KVR_ResizeImage(kSlotWork, columns, disp_height), "view_num", views, "lenti-work", columns,
-                      disp_height))
-    return;
+  if (RefusedForImage(KVR_ResizeImage(kSlotWork, columns, disp_height), "view_num", views, "lenti-work")) return;
   view_num = static_cast<int>(views);
   KVR_Printf("view_num: %d\n", view_num);
   KVR_ResizeImage(kSlotStrip, kvr_images[kSlotBasePicture].width * view_num,

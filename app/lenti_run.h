@@ -29,7 +29,7 @@ bool WorkImageFits(long long width, long long height, long long views);
 // Columns of the work image, 3 x width x views, for any ints: held within int (the
 // creation takes what is below 1 as 1, and refuses what is too wide).
 int WorkImageColumns(int width, int views);
-// After a re-creation of slot `title` at width x height for a typed value of an item:
-// true when it failed for want of a window (code 2) or of memory (3), and the console
-// says so in one line; false for success or a free slot (1).
-bool RefusedForImage(int code, const char* item, long long typed, const char* title, int width, int height);
+// After a re-creation of the image `title` for a value of an item: true when it failed
+// for want of a window (code 2) or of memory (3), and the console says so in one line;
+// false for success or a free slot (1).
+bool RefusedForImage(int code, const char* item, long long typed, const char* title);

@@ -116,8 +116,8 @@ bool ResizeDisplayImages(const char* item, int typed, int width, int height) {
   const int work_width = kvr_images[kSlotWork].width, work_height = kvr_images[kSlotWork].height;
   const int columns = WorkImageColumns(width, view_num);
   const int work = KVR_ResizeImage(kSlotWork, columns, height);
-  if (RefusedForImage(work, item, typed, "lenti-work", columns, height)) return false;
-  if (RefusedForImage(KVR_ResizeImage(kSlotDisplay, width, height), item, typed, "lenti-display", width, height)) {
+  if (RefusedForImage(work, item, typed, "lenti-work")) return false;
+  if (RefusedForImage(KVR_ResizeImage(kSlotDisplay, width, height), item, typed, "lenti-display")) {
     if (work == 0) KVR_ResizeImage(kSlotWork, work_width, work_height);
     return false;
   }

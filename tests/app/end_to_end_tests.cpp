@@ -119,22 +119,27 @@ class LentiProgram : public ::testing::Test {
     x.type_text(text);
   }
   void type_into_width_field(const std::string& digits) { type_into_field(0, digits); }
-  bool field_shows(int row, const std::string& text) const {
-    const std::optional<kvt::TextSpot> spot =
-        kvt::find_ui_text(grab_shown("InputBox"), text, kFieldInk, kFieldPaper);
+  // The field's own pixels, so that a text is not found in another row.
+  kvt::Picture field_picture(int row) const {
+    const kvt::Picture box = grab_shown("InputBox");
+    kvt::Picture field;
     const int top = kFieldTop + row * kRowPitch;
-    return spot && spot->x >= kFieldLeft && spot->x < kFieldLeft + kFieldWidth && spot->y >= top &&
-           spot->y < top + kFieldHeight;
+    if (box.width < kFieldLeft + kFieldWidth || box.height < top + kFieldHeight) return field;
+    field.width = kFieldWidth;
+    field.height = kFieldHeight;
+    for (int y = top; y < top + kFieldHeight; ++y)
+      for (int column = kFieldLeft; column < kFieldLeft + kFieldWidth; ++column) field.pixels.push_back(box.at(column, y));
+    return field;
+  }
+  bool field_shows(int row, const std::string& text) const {
+    return kvt::find_ui_text(field_picture(row), text, kFieldInk, kFieldPaper).has_value();
   }
   // The field holds just this text: it starts at the field's left (so "0" is not found in
   // "480"). A longer text scrolls, and only its end shows.
   bool field_holds(int row, const std::string& text) const {
     if (text.size() > 6) return field_shows(row, shown_end(text));
-    const std::optional<kvt::TextSpot> spot =
-        kvt::find_ui_text(grab_shown("InputBox"), text, kFieldInk, kFieldPaper);
-    const int top = kFieldTop + row * kRowPitch;
-    return spot && spot->x >= kFieldLeft && spot->x < kFieldLeft + kFieldTextIndent && spot->y >= top &&
-           spot->y < top + kFieldHeight;
+    const std::optional<kvt::TextSpot> spot = kvt::find_ui_text(field_picture(row), text, kFieldInk, kFieldPaper);
+    return spot && spot->x < kFieldTextIndent;
   }
   bool width_field_shows(const std::string& text) const { return field_shows(0, text); }
   // Types a value into a field and confirms it by leaving the field with Tab. A long
@@ -398,6 +403,7 @@ TEST_F(LentiProgram, SizesWhoseImagesCannotBeShownAreRefusedWithAConsoleLine) {
       {0, "40", "Width 40 refused"},
       {0, "-1000000000", "Width -1000000000 refused"},
       {0, "4294967295", nullptr},  // held at INT_MAX: above 1920
+      {1, "0", "Height 0 refused"},
       {1, "19", "Height 19 refused"},
   };
   for (const Refusal& r : refusals) {
@@ -434,6 +440,24 @@ TEST_F(LentiProgram, AHugeNegativeWidthAtAFlatDisplayLeavesTheLoopRunning) {
   // The loop still answers: two more views, then a size that shows a picture again.
   click_button(kViewCountUpButton);
   EXPECT_TRUE(eventually([&] { return console_shows("view_num: 11"); }));
+  // Back by way of a width whose work image still fits a window at 3 rows.
+  ASSERT_TRUE(enter_value(0, "100"));
+  ASSERT_TRUE(eventually([&] { return shows_image_of_size("lenti-display(", 100, 3); }));
+  ASSERT_TRUE(enter_value(1, "480"));
+  ASSERT_TRUE(eventually([&] { return shows_image_of_size("lenti-display(", 100, 480); }));
+  ASSERT_TRUE(enter_value(0, "800"));
+  // The display keeps the zoom it was last given: its picture size is what counts.
+  EXPECT_TRUE(eventually([&] { return shows_image_of_size("lenti-display(", 800, 480); }));
+  // At that zoom the window reaches below the screen: look at its top on the screen, above
+  // the main window.
+  EXPECT_TRUE(eventually([&] {
+    const kvt::Picture screen = x.grab_screen();
+    const kvt::Rect r = x.client_rect(shown("lenti-display("));
+    for (int y = std::max(0, r.y); y < std::min(screen.height, r.y + 300); ++y)
+      for (int column = std::max(0, r.x); column < std::min(screen.width, r.x + r.width); ++column)
+        if (screen.at(column, y) != 0) return true;
+    return false;
+  })) << "no picture in \"lenti-display\" after a valid size";
   EXPECT_FALSE(program.wait_exit(std::chrono::milliseconds(0)).has_value()) << "the program ended";
 }
 }  // namespace

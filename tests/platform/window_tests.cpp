@@ -331,6 +331,34 @@ TEST_F(WindowTest, NestedLoopsStopAtQuitAndPostItAgain) {
   destroy_window(w);
 }
 
+TEST_F(WindowTest, NestedLoopsApplyTheThreadsFilterAfterTheirOwn) {
+  WindowId w = make_window("filtered", 0, 0, 40, 40);
+  sync_and_pump();
+  // The filter would take commands 5 and 6; the loop's own handling takes 6 first.
+  static int filtered = 0;
+  filtered = 0;
+  set_thread_message_filter([](Message& m) {
+    const bool taken = m.type == MessageType::command && (m.command == 5 || m.command == 6);
+    filtered += taken;
+    return taken;
+  });
+  int own = 0;
+  for (int command : {5, 6, 7}) {
+    Message m;
+    m.type = MessageType::command;
+    m.command = command;
+    post_message(w, m);
+  }
+  run_nested_loop([&] { return message_log().count(w, MessageType::command) == 1; },
+                  [&](Message& m) { return m.type == MessageType::command && m.command == 6 && ++own > 0; });
+  set_thread_message_filter(nullptr);
+  EXPECT_EQ(own, 1);
+  EXPECT_EQ(filtered, 1);
+  ASSERT_EQ(message_log().of(w, MessageType::command).size(), 1u);
+  EXPECT_EQ(message_log().of(w, MessageType::command).front().command, 7);
+  destroy_window(w);
+}
+
 TEST_F(WindowTest, TypedAsciiAndNonAsciiArriveAsCharacters) {
   WindowId w = make_window("typing", 100, 100, 200, 100);
   bring_to_foreground(w);

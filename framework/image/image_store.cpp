@@ -4,7 +4,9 @@
 #include "framework/image/image_store.h"
 
 #include <algorithm>
+#include <bitset>
 #include <cstring>
+#include <utility>
 
 #include "platform/surface.h"
 #include "platform/window.h"
@@ -15,8 +17,66 @@ int kvr_current_image = 0;
 int kvr_select_history[8] = {};
 int last_x = 0, last_y = 0;
 
+namespace {
+
+struct PendingFillRecord {
+  std::function<void()> fill;
+  std::bitset<KVR_IMAGE_SLOTS> sources;
+};
+PendingFillRecord pending_fills[KVR_IMAGE_SLOTS];
+// Which slots have a fill, and which are read by one: the pixel calls test these on
+// every call, so they must be cheap when no fill is pending.
+std::bitset<KVR_IMAGE_SLOTS> filled_later, read_by_fill;
+int pending_fill_count = 0;
+
+void forget_fill(unsigned slot) {
+  if (!filled_later.test(slot)) return;
+  pending_fills[slot] = {};
+  filled_later.reset(slot);
+  --pending_fill_count;
+  read_by_fill.reset();
+  for (unsigned s = 0; s < KVR_IMAGE_SLOTS; ++s)
+    if (filled_later.test(s)) read_by_fill |= pending_fills[s].sources;
+}
+
+void run_fill(unsigned slot) {
+  // Forgotten first: a fill that uses the pixel calls on its own slot must not run itself.
+  std::function<void()> fill = std::move(pending_fills[slot].fill);
+  forget_fill(slot);
+  fill();
+}
+
+}  // namespace
+
+void SetPendingFill(unsigned slot, std::function<void()> fill, std::initializer_list<unsigned> sources) {
+  if (!SlotInUse(slot) || !fill) return;
+  PrepareSlotPixels(slot);  // an earlier fill may write pixels the new one leaves alone
+  PendingFillRecord& record = pending_fills[slot];
+  record.fill = std::move(fill);
+  for (unsigned source : sources)
+    if (source < KVR_IMAGE_SLOTS) record.sources.set(source);
+  filled_later.set(slot);
+  read_by_fill |= record.sources;
+  ++pending_fill_count;
+}
+
+void DropPendingFill(unsigned slot) {
+  if (slot < KVR_IMAGE_SLOTS) forget_fill(slot);
+}
+
+bool HasPendingFill(unsigned slot) { return slot < KVR_IMAGE_SLOTS && filled_later.test(slot); }
+
+void PrepareSlotPixels(unsigned slot) {
+  if (pending_fill_count == 0 || slot >= KVR_IMAGE_SLOTS) return;
+  if (filled_later.test(slot)) run_fill(slot);
+  if (!read_by_fill.test(slot)) return;
+  for (unsigned s = 0; s < KVR_IMAGE_SLOTS; ++s)
+    if (filled_later.test(s) && pending_fills[s].sources.test(slot)) run_fill(s);
+}
+
 void ClearImageStore() {
   for (ImageSlot& slot : kvr_images) slot.used = 0;
+  for (unsigned s = 0; s < KVR_IMAGE_SLOTS; ++s) forget_fill(s);
   std::fill(std::begin(kvr_select_history), std::end(kvr_select_history), 0);
 }
 
@@ -33,6 +93,7 @@ struct CurrentImage {
 CurrentImage current() {
   ImageSlot& slot = kvr_images[kvr_current_image];
   if (slot.used == 0) return {slot, 0, 0};
+  PrepareSlotPixels(static_cast<unsigned>(kvr_current_image));
   return {slot, static_cast<unsigned>(slot.width), static_cast<unsigned>(slot.height)};
 }
 
@@ -85,6 +146,7 @@ int KVR_Select(unsigned slot) {
   std::copy_backward(kvr_select_history, kvr_select_history + 7, kvr_select_history + 8);
   kvr_select_history[0] = kvr_current_image;
   kvr_current_image = static_cast<int>(slot);
+  PrepareSlotPixels(slot);
   return 0;
 }
 
@@ -92,6 +154,7 @@ int KVR_SelectBack() {
   const int slot = kvr_select_history[0];
   if (!SlotInUse(static_cast<unsigned>(slot))) return 1;
   kvr_current_image = slot;
+  PrepareSlotPixels(static_cast<unsigned>(slot));
   // Entry 7 stays as it was, now held twice.
   std::copy(kvr_select_history + 1, kvr_select_history + 8, kvr_select_history);
   return 0;

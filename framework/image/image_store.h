@@ -5,6 +5,8 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <initializer_list>
 
 namespace platform {
 struct WindowRecord;
@@ -50,6 +52,22 @@ extern SlotPixels pixels[KVR_IMAGE_SLOTS];
 extern int kvr_current_image;       // always below 256
 extern int kvr_select_history[8];   // newest first
 extern int last_x, last_y;          // joins successive lines and plots
+
+// A slot's pending fill: a function that writes the slot's pixels, set in place of
+// writing them at once, for pictures that are rebuilt often and seldom looked at.
+// The rule: the framework runs the fill, once, before anything of its own reads, shows
+// or writes the slot's pixels (paint and KVR_Update, zoom, re-creation, the pixel and
+// block calls, selection, and every later path: saving, copying, tools, measuring), and
+// before anything writes to or frees one of the fill's source slots. Every such path
+// calls PrepareSlotPixels first. Destroying the slot drops its fill. Whoever sets a fill
+// runs it (PrepareSlotPixels) or drops it before anything else the fill reads changes.
+// A user program that reads `pixels` directly sees the last filled content until then.
+// A free slot takes no fill.
+void SetPendingFill(unsigned slot, std::function<void()> fill, std::initializer_list<unsigned> sources);
+void DropPendingFill(unsigned slot);
+bool HasPendingFill(unsigned slot);
+// Runs the slot's pending fill and every pending fill that reads the slot.
+void PrepareSlotPixels(unsigned slot);
 
 // Start-up: every slot free, history all 0 (before any window exists).
 void ClearImageStore();

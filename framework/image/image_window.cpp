@@ -189,6 +189,9 @@ int KVR_CreateImage8FL(unsigned slot, const char* title, int x, int y, int width
 
 int KVR_DestroyImage(unsigned slot) {
   if (!SlotInUse(slot)) return 1;
+  // The slot's own fill would write freed memory; fills that read it must run while it lasts.
+  DropPendingFill(slot);
+  PrepareSlotPixels(slot);
   kvr_images[slot].used = 0;
   release_slot_objects(kvr_images[slot]);
   return 0;
@@ -196,6 +199,7 @@ int KVR_DestroyImage(unsigned slot) {
 
 int KVR_Update(unsigned slot_number) {
   if (!SlotInUse(slot_number)) return 1;
+  PrepareSlotPixels(slot_number);
   ImageSlot& slot = kvr_images[slot_number];
   if (slot.zoom == 100) {
     slot.win_dc->presenter.present(*slot.dib);
@@ -209,6 +213,7 @@ int KVR_Update(unsigned slot_number) {
 
 int KVR_Zoom(unsigned slot_number, int zoom) {
   if (!SlotInUse(slot_number)) return 1;
+  PrepareSlotPixels(slot_number);
   ImageSlot& slot = kvr_images[slot_number];
   // Paints that arrive during the change find no slot and draw nothing.
   slot.used = 0;
@@ -231,6 +236,7 @@ int KVR_Zoom(unsigned slot_number, int zoom) {
 
 int KVR_ResizeImage(unsigned slot_number, int width, int height) {
   if (!SlotInUse(slot_number)) return 1;
+  PrepareSlotPixels(slot_number);
   const ImageSlot& slot = kvr_images[slot_number];
   char title[remembered_title_size];
   platform::copy_utf8_cut(slot.title, title, sizeof title);
@@ -302,6 +308,7 @@ void RefreshImageTitle(unsigned slot_number) {
 void BlitToCurrent(platform::Surface* bitmap) {
   if (!bitmap) return;
   const ImageSlot& slot = kvr_images[kvr_current_image];
+  PrepareSlotPixels(static_cast<unsigned>(kvr_current_image));
   if (slot.used != 0) platform::copy_rect(*slot.mem_dc->surface, 0, 0, bitmap->width, bitmap->height, *bitmap, 0, 0);
   platform::destroy_surface(bitmap);
 }

@@ -10,7 +10,7 @@
 
 namespace {
 
-std::atomic<int> stage_threads{2};
+std::atomic<int> stage_threads{base::DefaultWorkerThreads()};
 
 base::WorkerSet& stage_workers() {
   static base::WorkerSet workers;

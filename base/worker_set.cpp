@@ -2,7 +2,19 @@
 // each thread wakes up; a new job waits until every helper has left the previous one.
 #include "base/worker_set.h"
 
+#include <sched.h>
+
+#include <algorithm>
+
 namespace base {
+
+int DefaultWorkerThreads() {
+  constexpr int most = 4;  // the picture stages stop gaining beyond this on a shared machine
+  cpu_set_t cpus;
+  CPU_ZERO(&cpus);
+  if (sched_getaffinity(0, sizeof cpus, &cpus) != 0) return 1;
+  return std::clamp(CPU_COUNT(&cpus), 1, most);
+}
 
 WorkerSet::~WorkerSet() { stop_helpers(); }
 

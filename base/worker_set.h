@@ -11,6 +11,10 @@
 
 namespace base {
 
+// Threads a job uses unless told otherwise: the CPUs this process may run on (its
+// affinity mask, so a run pinned to 2 cores uses 2), at most 4.
+int DefaultWorkerThreads();
+
 class WorkerSet {
  public:
   WorkerSet() = default;

@@ -18,7 +18,6 @@
 namespace stereo {
 namespace {
 
-constexpr int kDefaultThreads = 2;
 constexpr int kMaxThreads = 64;
 constexpr int kMaxCost = 65535;  // bound on the doubled penalty and reward
 
@@ -30,10 +29,10 @@ struct Engine {
   std::vector<std::unique_ptr<ScanlineMatcher>> matchers;  // one per worker, for isa
   int width = 0, height = 0, stride = 0;  // of the planes below
   std::vector<uint16_t> disparity, filtered, edges;
-  ColumnScratch columns;
+  std::vector<ColumnScratch> columns;  // one per worker
   std::vector<uint8_t> scale;
 
-  Engine() { workers.resize(kDefaultThreads); }
+  Engine() { workers.resize(base::DefaultWorkerThreads()); }
 };
 
 Engine& engine() {
@@ -100,6 +99,7 @@ extern "C" void cvFindStereoCorrespondence(const CvArr* leftImage, const CvArr* 
   }
   while (static_cast<int>(e.matchers.size()) < e.workers.size())
     e.matchers.push_back(std::make_unique<ScanlineMatcher>(e.isa));
+  if (static_cast<int>(e.columns.size()) < e.workers.size()) e.columns.resize(e.workers.size());
   if (width != e.width || height != e.height) {
     // Rows padded to whole column vectors; the padding stays 0 in every stage.
     e.width = width;
@@ -123,13 +123,19 @@ extern "C" void cvFindStereoCorrespondence(const CvArr* leftImage, const CvArr* 
 
   find_column_edges(left->data.ptr, left->step, width, height, e.stride, e.edges.data());
   const ColumnFrame frame{e.edges.data(), height, e.stride};
-  uint16_t* in = e.disparity.data();
-  uint16_t* out = e.filtered.data();
-  for (double size : {param3, param4, param5}) {
-    propagate_reliable_runs(frame, in, out, region_pixels(size, height), 0,
-                            e.stride / kColumnLanes, e.columns, e.isa);
-    std::swap(in, out);
-  }
+  // A column's stages read that column alone, so each worker takes its columns through
+  // all three stages; the planes swap roles from stage to stage.
+  const int sizes[] = {region_pixels(param3, height), region_pixels(param4, height),
+                       region_pixels(param5, height)};
+  e.workers.run(e.stride / kColumnLanes, [&](int worker, int vector) {
+    uint16_t* from = e.disparity.data();
+    uint16_t* to = e.filtered.data();
+    for (int size : sizes) {
+      propagate_reliable_runs(frame, from, to, size, vector, vector + 1, e.columns[worker], e.isa);
+      std::swap(from, to);
+    }
+  });
+  const uint16_t* in = e.filtered.data();  // after the third stage
 
   e.scale.resize(costs.max_disparity + 1);
   for (int d = 0; d <= costs.max_disparity; ++d)

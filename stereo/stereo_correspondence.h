@@ -21,7 +21,8 @@ void cvFindStereoCorrespondence(const CvArr* leftImage, const CvArr* rightImage,
                                 CvArr* depthImage, int maxDisparity, double param1,
                                 double param2, double param3, double param4, double param5);
 
-// Threads that share the work of one call, the caller included; 2 until changed.
+// Threads that share the work of one call, the caller included; until changed, the
+// usable CPUs, at most 4.
 // Returns 0, or 1 (and changes nothing) when count is outside 1 to 64.
 int stereo_SetThreadCount(int count);
 

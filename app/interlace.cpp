@@ -12,6 +12,7 @@
 #include "app/slot_picture.h"
 #include "app/stage_threads.h"
 #include "app/stretch_tables.h"
+#include "framework/image/image_store.h"
 
 namespace {
 
@@ -19,6 +20,7 @@ struct StripeStep {
   int view;
   bool blend;
   double fraction;
+  double keep;  // 1 - fraction
 };
 
 std::vector<StripeStep> stripe_steps;
@@ -33,7 +35,7 @@ void PlanStripes(double lens_pitch, int n, int total) {
   int sp = 0;
   while (sp < total) {
     for (int h = 0; h < n && sp < total;) {
-      stripe_steps.push_back({h, blend, fraction});
+      stripe_steps.push_back({h, blend, fraction, 1.0 - fraction});
       blend = false;
       ++sp;
       if (sp >= std::trunc(bound)) {
@@ -76,8 +78,51 @@ void PutTriple(const SlotPicture& display, int s, uint32_t c, int j) {
   }
 }
 
-// One row group: the source pixels of work row 3j (or the strip row it mirrors) and the
-// three display rows it writes, looked up once; the sub-pixel position walks along.
+// BlendColours with 1 - f worked out once per step: the same double products.
+inline uint32_t Blend(uint32_t a, uint32_t b, double keep, double f) {
+  auto channel = [&](int shift) {
+    const int ak = (a >> shift) & 0xFF, bk = (b >> shift) & 0xFF;
+    return static_cast<uint32_t>(static_cast<int>(keep * ak + f * bk));
+  };
+  return (channel(16) * 256 + channel(8)) * 256 + channel(0);
+}
+
+// Where the channels of display pixel x in row 3j + k come from: sub-pixel positions
+// 3x + offset, red, green, blue (what PutTriple's table gives, read the other way).
+constexpr int kChannelOffsets[3][3] = {{0, 2, 1}, {-2, 0, 2}, {-1, -2, 0}};
+constexpr uint32_t kChannelMasks[3] = {0xFF0000, 0x00FF00, 0x0000FF};
+
+// Row 3j + k from the step results: line[i] is the colour of sub-pixel position first + i
+// for i below count; every other channel keeps its earlier content. Each channel of a
+// pixel comes from exactly one position, so the pixel is put together once.
+void AssembleRow(uint32_t* row, int width, int k, const uint32_t* line, int first, int count) {
+  const int* offset = kChannelOffsets[k];
+  const int last = first + count;  // one past the last position
+  auto in_range = [&](int s) { return s >= first && s < last; };
+  // Pixels some of whose positions lie in range, and those all of whose do.
+  const int begin = first / 3;
+  const int end = std::min(width, (last + 1) / 3 + 1);
+  const int inner_begin = std::max(begin, (first + 2 + 2) / 3);
+  const int inner_end = std::max(inner_begin, std::min(end, last >= 3 ? (last - 3) / 3 + 1 : 0));
+  auto edge_pixel = [&](int x) {
+    uint32_t p = row[x];
+    for (int c = 0; c < 3; ++c) {
+      const int s = 3 * x + offset[c];
+      if (in_range(s)) p = (p & ~kChannelMasks[c]) | (line[s - first] & kChannelMasks[c]);
+    }
+    row[x] = p;
+  };
+  for (int x = begin; x < inner_begin && x < end; ++x) edge_pixel(x);
+  for (int x = inner_begin; x < inner_end; ++x) {
+    const int i = 3 * x - first;
+    row[x] = (row[x] & 0xFF000000u) | (line[i + offset[0]] & 0xFF0000) | (line[i + offset[1]] & 0x00FF00) |
+             (line[i + offset[2]] & 0x0000FF);
+  }
+  for (int x = std::max(inner_end, begin); x < end; ++x) edge_pixel(x);
+}
+
+// One row group: one walk over the steps into a line of colours from work row 3j (or the
+// strip row it mirrors), then the three display rows it writes, each pixel once.
 void InterlaceRowGroup(int j, const StripeStep* steps, int step_count, int vw, const SlotPicture& work,
                        const SlotPicture& display, const StretchTables* mirrored) {
   const int source_row = 3 * j;
@@ -96,38 +141,19 @@ void InterlaceRowGroup(int j, const StripeStep* steps, int step_count, int vw, c
     const unsigned s = static_cast<unsigned>(mirrored->columns[x]);
     return strip_row && s < strip_width ? strip_row[s] : 0;
   };
-  uint32_t* rows[3];
-  for (int k = 0; k < 3; ++k) rows[k] = source_row + k < display.height ? display.row(source_row + k) : nullptr;
-  const unsigned display_width = static_cast<unsigned>(display.width);
-  auto replace = [&](int k, int x, uint32_t mask, uint32_t c) {
-    if (rows[k] && static_cast<unsigned>(x) < display_width) rows[k][x] = (rows[k][x] & ~mask) | (c & mask);
-  };
 
+  thread_local std::vector<uint32_t> line;
+  if (static_cast<int>(line.size()) < step_count) line.resize(step_count);
   uint32_t remembered = 0;
-  int col = j, r = 0;  // sub-pixel position 3j
   for (int sp = 0; sp < step_count; ++sp) {
     const StripeStep& st = steps[sp];
     const uint32_t c = source(st.view * vw + sp + 3 * j);
-    const uint32_t out = st.blend ? BlendColours(c, remembered, st.fraction) : c;
+    line[sp] = st.blend ? Blend(c, remembered, st.keep, st.fraction) : c;
     remembered = c;
-    if (r == 0) {
-      replace(0, col, 0xFF0000, out);
-      replace(1, col, 0x00FF00, out);
-      replace(2, col, 0x0000FF, out);
-    } else if (r == 1) {
-      replace(0, col, 0x0000FF, out);
-      replace(1, col + 1, 0xFF0000, out);
-      replace(2, col + 1, 0x00FF00, out);
-    } else {
-      replace(0, col, 0x00FF00, out);
-      replace(1, col, 0x0000FF, out);
-      replace(2, col + 1, 0xFF0000, out);
-    }
-    if (++r == 3) {
-      r = 0;
-      ++col;
-    }
   }
+  for (int k = 0; k < 3; ++k)
+    if (source_row + k < display.height)
+      AssembleRow(display.row(source_row + k), display.width, k, line.data(), 3 * j, step_count);
 }
 
 }  // namespace
@@ -160,6 +186,7 @@ void InterlaceIntoDisplay() {
   const StripeStep* steps = stripe_steps.data();
   const int step_count = static_cast<int>(stripe_steps.size());
   const StretchTables* mirrored = TakeMirroredStretch();
+  if (!mirrored) PrepareSlotPixels(kSlotWork);  // the work image itself is read
 
   ForRowRanges(row_groups, [&](int begin, int end) {
     for (int j = begin; j < end; ++j) InterlaceRowGroup(j, steps, step_count, vw, work, display, mirrored);

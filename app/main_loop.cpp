@@ -157,10 +157,16 @@ void RunPass(LentiRun& run) {
   TellLostCameras(run);
   if (run.wait_sync == 1) WaitForFrames(run);
   RunStereoStage(run.left_buf, run.right_buf);
+  DropWorkFillTheNextStretchReplaces();
   SynthesiseViews();
   if (run.show_work == 1 && kvr_images[kSlotStrip].used.load() == 1) KVR_Update(kSlotStrip);
-  ResampleStrip();
-  if (run.show_work == 1) KVR_Update(kSlotWork);
+  // Hidden, the work image is stretched only when something looks at it.
+  if (run.show_work == 1) {
+    ResampleStrip();
+    KVR_Update(kSlotWork);
+  } else {
+    ResampleStripWhenSeen();
+  }
   Interlace();
   for (int k = 0; k < kButtons; ++k)
     if (KVR_GetButtonBoxCount(k) != 0) RunButtonCommand(k, run);

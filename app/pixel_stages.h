@@ -16,8 +16,15 @@ void SynthesiseRightView(int a, int b);
 // right views.
 void SynthesiseViews();
 
-// Stage 2: nearest-neighbour stretch of the strip into the work image.
+// Stage 2: nearest-neighbour stretch of the strip into the work image, at once; or, when
+// the stretch covers the whole work image, left to the image store as the slot's pending
+// fill, run when something looks at the work image (otherwise at once).
 void ResampleStrip();
+void ResampleStripWhenSeen();
+// A pass whose stretch will rewrite the whole work image drops the fill still pending
+// from the pass before, before it rebuilds the strip: nothing can look at the work image
+// until the new stretch, so that fill would be written only to be overwritten.
+void DropWorkFillTheNextStretchReplaces();
 
 // Stage 3.
 uint32_t BlendColours(uint32_t a, uint32_t b, double f);
@@ -27,5 +34,5 @@ void Interlace();
 // The same without showing (for measuring and checking the stage alone).
 void InterlaceIntoDisplay();
 
-// Threads the stages split their rows across (default 2).
+// Threads the stages split their rows across (default: the usable CPUs, at most 4).
 void SetStageThreads(int threads);

@@ -16,8 +16,9 @@ struct StretchTables {
 // both slots are as the stretch left them; nullptr once the strip may have changed, the
 // stretch did not cover the whole work image, or the tables were taken.
 const StretchTables* TakeMirroredStretch();
-// The strip is about to change: the work image no longer mirrors it.
-void ForgetStretch();
+// The strip is about to change: the work image no longer mirrors it, and a stretch left
+// pending runs now, while it still reads the strip it was made for.
+void BeforeStripChanges();
 
 // The work pixel at (x, y), read through the tables.
 inline uint32_t WorkPixel(const StretchTables& t, int x, int y) {

@@ -93,21 +93,21 @@ void PlaceMiddleView(const ViewInputs& in, int x) {
 }  // namespace
 
 void SynthesiseLeftView(int a, int b) {
-  ForgetStretch();
+  BeforeStripChanges();
   ViewInputs in;
   if (!TakeViewInputs(in)) return;
   ForRowRanges(in.depth.height, [&](int begin, int end) { LeftViewRows(in, a, b, begin, end); });
 }
 
 void SynthesiseRightView(int a, int b) {
-  ForgetStretch();
+  BeforeStripChanges();
   ViewInputs in;
   if (!TakeViewInputs(in)) return;
   ForRowRanges(in.depth.height, [&](int begin, int end) { RightViewRows(in, a, b, begin, end); });
 }
 
 void SynthesiseViews() {
-  ForgetStretch();
+  BeforeStripChanges();
   ViewInputs in;
   if (!TakeViewInputs(in)) return;
   const int half = view_num / 2;

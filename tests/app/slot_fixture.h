@@ -11,6 +11,7 @@ class SlotFixture {
  public:
   // The slot as a 32-bit image of this size, all black; its memory.
   std::vector<uint32_t>& make(int slot, int width, int height) {
+    DropPendingFill(slot);
     auto& memory = memory_[slot];
     memory.assign(static_cast<size_t>(width) * height, 0);
     kvr_images[slot].bits = 32;
@@ -22,8 +23,12 @@ class SlotFixture {
     return memory;
   }
   std::vector<uint32_t>& memory(int slot) { return memory_[slot]; }
+  // A fill still pending would write this memory after it is gone.
   ~SlotFixture() {
-    for (int s = 0; s < kSlots; ++s) kvr_images[s].used = 0;
+    for (int s = 0; s < kSlots; ++s) {
+      DropPendingFill(s);
+      kvr_images[s].used = 0;
+    }
   }
 
  private:

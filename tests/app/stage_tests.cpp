@@ -11,6 +11,7 @@
 #include "app/lenti_run.h"
 #include "app/lenti_state.h"
 #include "app/pixel_stages.h"
+#include "framework/image/image_window.h"
 #include "literal_stages.h"
 #include "slot_fixture.h"
 
@@ -35,23 +36,93 @@ void FillDepth(std::vector<uint32_t>& depth, int width, int height, std::mt19937
 struct Case {
   int width, height, views, shift;
   double lens_pitch;
+  int work_wider = 0;  // columns of the work image beyond what the stretch writes
+};
+
+// How a test looks at "lenti-work" after the passes: each framework path that reads it,
+// writes it or writes the strip it is stretched from. With "show" off the stretch is
+// still pending then, and each path must find what the literal form wrote.
+struct WorkReader {
+  const char* name;
+  std::vector<uint32_t> (*read)(SlotFixture& slots);
+};
+
+std::vector<uint32_t> WorkThroughPoint(SlotFixture& slots) {
+  kvr_current_image = kSlotWork;  // current already: KVR_Point itself must see the fill
+  std::vector<uint32_t> seen(slots.memory(kSlotWork).size());
+  const int width = kvr_images[kSlotWork].width;
+  for (size_t i = 0; i < seen.size(); ++i) seen[i] = static_cast<uint32_t>(KVR_Point(static_cast<int>(i % width), static_cast<int>(i / width)));
+  return seen;
+}
+std::vector<uint32_t> WorkThroughPeek(SlotFixture& slots) {
+  kvr_current_image = kSlotWork;
+  std::vector<uint32_t> seen(slots.memory(kSlotWork).size());
+  const int width = kvr_images[kSlotWork].width;
+  for (size_t i = 0; i < seen.size(); ++i) seen[i] = static_cast<uint32_t>(KVR_Peek(static_cast<int>(i % width), static_cast<int>(i / width)));
+  return seen;
+}
+std::vector<uint32_t> WorkThroughGetImage(SlotFixture& slots) {
+  kvr_current_image = kSlotWork;
+  std::vector<uint32_t> seen(slots.memory(kSlotWork).size());
+  KVR_GetImage(seen.data(), 0, 0, kvr_images[kSlotWork].width, kvr_images[kSlotWork].height);
+  return seen;
+}
+std::vector<uint32_t> WorkAfterSelect(SlotFixture& slots) {
+  KVR_Select(kSlotWork);
+  return slots.memory(kSlotWork);
+}
+std::vector<uint32_t> WorkAfterPSet(SlotFixture& slots) {
+  kvr_current_image = kSlotWork;
+  KVR_PSet(1, 0, 0x123456);  // a fill run later would overwrite it
+  return slots.memory(kSlotWork);
+}
+std::vector<uint32_t> WorkAfterStripPutImage(SlotFixture& slots) {
+  const std::vector<uint32_t> block(16 * 4, 0xABCDEF);
+  KVR_Select(kSlotStrip);
+  KVR_PutImage(block.data(), 3, 16, 4);
+  return slots.memory(kSlotWork);
+}
+std::vector<uint32_t> WorkAfterStripDestroyed(SlotFixture& slots) {
+  KVR_DestroyImage(kSlotStrip);
+  return slots.memory(kSlotWork);
+}
+std::vector<uint32_t> WorkAfterOneViewMore(SlotFixture& slots) {
+  SynthesiseLeftView(0, 160);  // the strip changes outside the framework's calls
+  return slots.memory(kSlotWork);
+}
+std::vector<uint32_t> DisplayInterlacedAgain(SlotFixture& slots) {
+  // Right after a stretch the interlacer samples the strip through its tables; the
+  // second time it reads the work image itself.
+  InterlaceIntoDisplay();
+  return slots.memory(kSlotDisplay);
+}
+
+constexpr WorkReader kWorkReaders[] = {
+    {"KVR_Point", WorkThroughPoint},
+    {"KVR_Peek", WorkThroughPeek},
+    {"KVR_GetImage", WorkThroughGetImage},
+    {"KVR_Select", WorkAfterSelect},
+    {"KVR_PSet", WorkAfterPSet},
+    {"KVR_PutImage into the strip", WorkAfterStripPutImage},
+    {"KVR_DestroyImage of the strip", WorkAfterStripDestroyed},
+    {"a view written into the strip", WorkAfterOneViewMore},
 };
 
 struct Pictures {
-  std::vector<uint32_t> strip, work, display;
-  // The fast interlacer samples the strip right after a stretch and the work image
-  // otherwise: a second interlacing, from the work image, must give the same picture.
-  std::vector<uint32_t> display_again;
+  std::vector<uint32_t> strip, display, work_seen;
 };
 
-Pictures RunStages(const Case& c, bool literal, int threads, unsigned seed) {
+enum class Form { literal, show_on, show_off };
+
+// Two passes on fresh camera pictures, then "lenti-work" looked at through one path.
+Pictures RunPasses(const Case& c, Form form, int threads, unsigned seed, const WorkReader& reader) {
   std::mt19937 random(seed);
   SlotFixture slots;
-  FillRandom(slots.make(kSlotBasePicture, 320, 240), random);
-  FillDepth(slots.make(kSlotDepth, 320, 240), 320, 240, random);
+  std::vector<uint32_t>& base = slots.make(kSlotBasePicture, 320, 240);
+  std::vector<uint32_t>& depth = slots.make(kSlotDepth, 320, 240);
   // Earlier content everywhere: positions no write reaches must keep it.
   FillRandom(slots.make(kSlotStrip, 320 * c.views, 240), random);
-  FillRandom(slots.make(kSlotWork, std::max(1, 3 * c.width * c.views), std::max(1, c.height)), random);
+  FillRandom(slots.make(kSlotWork, std::max(1, 3 * c.width * c.views) + c.work_wider, std::max(1, c.height)), random);
   FillRandom(slots.make(kSlotDisplay, std::max(1, c.width), std::max(1, c.height)), random);
   disp_width = c.width;
   disp_height = c.height;
@@ -63,31 +134,52 @@ Pictures RunStages(const Case& c, bool literal, int threads, unsigned seed) {
   scale_x = static_cast<double>(view_width) / (3 * disp_width);
   scale_y = static_cast<double>(strip_height) / disp_height;
   SetStageThreads(threads);
-  if (literal) {
-    LiteralSynthesiseViews();
-    LiteralResampleStrip();
-    LiteralInterlace();
-    return {slots.memory(kSlotStrip), slots.memory(kSlotWork), slots.memory(kSlotDisplay), {}};
+  for (int pass = 0; pass < 2; ++pass) {
+    FillRandom(base, random);
+    FillDepth(depth, 320, 240, random);
+    if (form == Form::literal) {
+      LiteralSynthesiseViews();
+      LiteralResampleStrip();
+      LiteralInterlace();
+      continue;
+    }
+    // The order of the live loop's pass.
+    DropWorkFillTheNextStretchReplaces();
+    SynthesiseViews();
+    if (form == Form::show_on) ResampleStrip();
+    else ResampleStripWhenSeen();
+    InterlaceIntoDisplay();
   }
-  SynthesiseViews();
-  ResampleStrip();
-  InterlaceIntoDisplay();
-  const std::vector<uint32_t> display = slots.memory(kSlotDisplay);
-  InterlaceIntoDisplay();
-  return {slots.memory(kSlotStrip), slots.memory(kSlotWork), display, slots.memory(kSlotDisplay)};
+  Pictures got{slots.memory(kSlotStrip), slots.memory(kSlotDisplay), {}};
+  got.work_seen = reader.read(slots);
+  return got;
 }
 
 class StagesMatchLiteralForm : public ::testing::TestWithParam<Case> {};
 
-TEST_P(StagesMatchLiteralForm, BitForBitOnEveryThreadCount) {
+TEST_P(StagesMatchLiteralForm, BitForBitWithShowOnAndOffOnEveryThreadCount) {
   const Case c = GetParam();
-  const Pictures expected = RunStages(c, true, 1, 7);
-  for (int threads : {1, 2, 3}) {
-    const Pictures got = RunStages(c, false, threads, 7);
-    EXPECT_EQ(got.strip, expected.strip) << "strip, threads " << threads;
-    EXPECT_EQ(got.work, expected.work) << "work, threads " << threads;
-    EXPECT_EQ(got.display, expected.display) << "display, threads " << threads;
-    EXPECT_EQ(got.display_again, expected.display) << "display from the work image, threads " << threads;
+  for (const WorkReader& reader : kWorkReaders) {
+    SCOPED_TRACE(reader.name);
+    const Pictures expected = RunPasses(c, Form::literal, 1, 7, reader);
+    for (Form form : {Form::show_on, Form::show_off})
+      for (int threads : {1, 2, 3}) {
+        SCOPED_TRACE(std::string(form == Form::show_on ? "show on" : "show off") + ", threads " + std::to_string(threads));
+        const Pictures got = RunPasses(c, form, threads, 7, reader);
+        EXPECT_EQ(got.strip, expected.strip);
+        EXPECT_EQ(got.display, expected.display);
+        EXPECT_EQ(got.work_seen, expected.work_seen) << "lenti-work";
+      }
+  }
+}
+
+TEST_P(StagesMatchLiteralForm, InterlacingFromTheWorkImageGivesTheSamePicture) {
+  const Case c = GetParam();
+  const WorkReader again{"interlaced again", DisplayInterlacedAgain};
+  const Pictures expected = RunPasses(c, Form::literal, 1, 7, again);
+  for (Form form : {Form::show_on, Form::show_off}) {
+    const Pictures got = RunPasses(c, form, 2, 7, again);
+    EXPECT_EQ(got.work_seen, expected.display);
   }
 }
 
@@ -98,11 +190,13 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{50, 20, 11, 0, 0.0},       // pitch 0, no shift
                       Case{40, 22, 3, 80, 500.0},     // pitch above the row width
                       Case{9, 5, 11, 320, 5.5},       // views wider than the display
-                      Case{101, 481, 5, 7, 3.3}),     // two rows belong to no row group
+                      Case{101, 481, 5, 7, 3.3},      // two rows belong to no row group
+                      Case{37, 31, 3, 80, 17.357, 5}),  // work image wider than the stretch
     [](const ::testing::TestParamInfo<Case>& param) {
       const Case& c = param.param;
       return std::to_string(c.width) + "x" + std::to_string(c.height) + "_views" + std::to_string(c.views) +
-             "_shift" + std::to_string(c.shift) + "_pitch" + std::to_string(static_cast<int>(c.lens_pitch * 1000));
+             "_shift" + std::to_string(c.shift) + "_pitch" + std::to_string(static_cast<int>(c.lens_pitch * 1000)) +
+             (c.work_wider ? "_work_wider" + std::to_string(c.work_wider) : "");
     });
 
 TEST(BlendColours, MixesEachChannelAndTruncates) {

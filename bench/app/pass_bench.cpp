@@ -1,13 +1,16 @@
-// Times one pass of the application without its wait, on a private Xvfb with the five
-// image windows: the stereo stage (grey conversions, correspondence, "basepic" and "depth"
-// filled and shown), the views, the stretch and the interlacing with "lenti-display"
-// shown; on 1 and 2 threads, against the literal single-pixel form of the three picture
-// stages, at 800 x 480 and 1920 x 1080 with 9 views. Frames: the tsukuba pair.
+// Times one pass of the application on a private Xvfb with the five image windows: the
+// stereo stage (grey conversions, correspondence, "basepic" and "depth" filled and shown),
+// the views, the stretch (at once, and left pending while "show" is off) and the
+// interlacing with "lenti-display" shown; on 1, 2 and 4 threads, against the literal
+// single-pixel form of the picture stages on the same thread count, at 800 x 480 and
+// 1920 x 1080 with 9 views; the whole pass back to back and after the live loop's wait.
+// Frames: the tsukuba pair.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <thread>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 #include <vector>
@@ -23,6 +26,9 @@
 #include "x_server.h"
 
 namespace {
+
+constexpr int kFastRuns = 31, kLiteralRuns = 5, kWaitedRuns = 15;
+constexpr int kLiveLoopWaitMs = 100;  // the loop's wait at start
 
 void Pump() {
   platform::Message m;
@@ -74,6 +80,16 @@ double MedianMs(const std::function<void()>& run, int repeats, const std::functi
   return times[times.size() / 2];
 }
 
+// The live loop's wait between passes: the windows answered, the helpers asleep, the
+// caches taken by others meanwhile.
+void LiveLoopWait() {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kLiveLoopWaitMs);
+  while (std::chrono::steady_clock::now() < until) {
+    Pump();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
 void SetThreads(int threads) {
   SetStageThreads(threads);
   stereo_SetThreadCount(threads);
@@ -96,39 +112,71 @@ void Report(int width, int height) {
     LiteralInterlace();
     KVR_Update(kSlotDisplay);
   };
+  // A pass as the live loop runs it with "show" off: the stretch left pending.
+  auto pictures_hidden = [&] {
+    DropWorkFillTheNextStretchReplaces();
+    SynthesiseViews();
+    ResampleStripWhenSeen();
+    interlace();
+  };
+  auto pass_hidden = [&] {
+    stereo();
+    pictures_hidden();
+  };
+  auto pass_shown = [&] {
+    stereo();
+    DropWorkFillTheNextStretchReplaces();
+    SynthesiseViews();
+    KVR_Update(kSlotStrip);
+    ResampleStrip();
+    KVR_Update(kSlotWork);
+    interlace();
+  };
+  auto drop_pending = [] { DropWorkFillTheNextStretchReplaces(); };
   // The interlacer samples what the stretch just wrote, so each of its runs follows one.
   struct Stage {
     const char* name;
-    std::function<void()> fast, literal, prepare;
+    std::function<void()> fast, literal, prepare, literal_prepare;
+    bool in_literal_pass;  // part of the literal picture stages the pass is held against
   } stages[] = {
-      {"stereo", stereo, stereo, {}},  // the library's call either way
-      {"views", SynthesiseViews, LiteralSynthesiseViews, {}},
-      {"stretch", ResampleStrip, LiteralResampleStrip, {}},
-      {"interlace", interlace, literal_interlace, ResampleStrip},
+      {"stereo", stereo, stereo, {}, {}, false},  // the library's call either way
+      {"views", SynthesiseViews, LiteralSynthesiseViews, {}, {}, true},
+      {"stretch", ResampleStrip, LiteralResampleStrip, drop_pending, drop_pending, true},
+      {"stretch hidden", ResampleStripWhenSeen, LiteralResampleStrip, drop_pending, drop_pending, false},
+      // The literal interlacer reads the work image itself: it gets it stretched.
+      {"interlace", interlace, literal_interlace, ResampleStripWhenSeen, ResampleStrip, true},
   };
-  std::printf("\n%d x %d, 9 views, pitch 17.357 (medians; literal = single-pixel calls)\n", width, height);
-  std::printf("%-10s %10s %10s %12s %8s\n", "stage", "1 thread", "2 threads", "literal", "ratio");
-  double sum1 = 0, sum2 = 0, sum_literal = 0;
+  constexpr int kThreads[] = {1, 2, 4};
+  std::printf("\n%d x %d, 9 views, pitch 17.357: medians of %d runs (literal: single-pixel calls, %d runs,\n"
+              "on the same thread count; ratio = literal / fast on that thread count)\n",
+              width, height, kFastRuns, kLiteralRuns);
+  std::printf("%-15s", "stage");
+  for (int t : kThreads) std::printf(" | %2d thr: fast    literal  ratio", t);
+  std::printf("\n");
+  double literal_pictures[3] = {};  // views, stretch and interlace, stereo left out
   for (auto& s : stages) {
-    SetThreads(1);
-    const double t1 = MedianMs(s.fast, 31, s.prepare);
-    SetThreads(2);
-    const double t2 = MedianMs(s.fast, 31, s.prepare);
-    const double tl = MedianMs(s.literal, 3, s.prepare);
-    sum1 += t1;
-    sum2 += t2;
-    sum_literal += tl;
-    std::printf("%-10s %8.3f ms %8.3f ms %9.1f ms %7.1fx\n", s.name, t1, t2, tl, tl / t2);
+    std::printf("%-15s", s.name);
+    for (int i = 0; i < 3; ++i) {
+      SetThreads(kThreads[i]);
+      const double fast = MedianMs(s.fast, kFastRuns, s.prepare);
+      const double literal = MedianMs(s.literal, kLiteralRuns, s.literal_prepare);
+      if (s.in_literal_pass) literal_pictures[i] += literal;
+      std::printf(" | %8.3f %8.1f ms %6.1fx", fast, literal, literal / fast);
+    }
+    std::printf("\n");
   }
-  SetThreads(2);
-  const double whole = MedianMs([&] {
-    stereo();
-    SynthesiseViews();
-    ResampleStrip();
-    interlace();
-  }, 31);
-  std::printf("%-10s %8.3f ms %8.3f ms %9.1f ms %7.1fx\n", "sum", sum1, sum2, sum_literal, sum_literal / sum2);
-  std::printf("whole pass on 2 threads, stages run back to back: %.3f ms\n", whole);
+  std::printf("whole pass, stages back to back:\n");
+  for (int i = 0; i < 3; ++i) {
+    SetThreads(kThreads[i]);
+    const double hidden = MedianMs(pass_hidden, kFastRuns);
+    const double shown = MedianMs(pass_shown, kFastRuns);
+    const double pictures = MedianMs(pictures_hidden, kFastRuns);
+    const double waited = MedianMs(pass_hidden, kWaitedRuns, LiveLoopWait);
+    std::printf("  %d thr: show off %7.3f ms, show on %7.3f ms, after the live loop's %d ms wait %7.3f ms;"
+                " without stereo %7.3f ms, literal %7.1f ms, ratio %6.1fx\n",
+                kThreads[i], hidden, shown, kLiveLoopWaitMs, waited, pictures, literal_pictures[i],
+                literal_pictures[i] / pictures);
+  }
   DestroyRunWindows();
 }
 

@@ -1,7 +1,9 @@
 // Times cvFindStereoCorrespondence on every pair of bench/data/stereo at 320 x 240,
 // maxDisparity 100, on each vector path the CPU runs, against OpenCV's StereoBM and
-// StereoSGBM on the same frames (padded on the left by the disparity range), on 1 and 2
-// threads: median ms per frame, bad>1 and bad>2 per scene.
+// StereoSGBM on the same frames, padded on the left by the disparity range (so that they
+// decide every pixel: their quality figures) and unpadded (the same 320 x 240 frames as
+// ours: the time to compare with), on 1 and 2 threads: median ms per frame, bad>1 and
+// bad>2 per scene, and our speed against each.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -58,13 +60,16 @@ Result ours(const scenes::Scene& scene, int threads) {
 
 // OpenCV's matchers leave the left columns without partner undecided; padding both views
 // on the left by the disparity range lets them decide every pixel of the original.
-Result opencv(const scenes::Scene& scene, int threads, const cv::Ptr<cv::StereoMatcher>& matcher) {
+// Unpadded, they match the frames as they are, as ours does.
+Result opencv(const scenes::Scene& scene, int threads, const cv::Ptr<cv::StereoMatcher>& matcher,
+              bool padded = true) {
   cv::setNumThreads(threads);
+  const int pad = padded ? kOpenCvDisparities : 0;
   cv::Mat left, right, fixed;
-  cv::copyMakeBorder(scene.left, left, 0, 0, kOpenCvDisparities, 0, cv::BORDER_REPLICATE);
-  cv::copyMakeBorder(scene.right, right, 0, 0, kOpenCvDisparities, 0, cv::BORDER_REPLICATE);
+  cv::copyMakeBorder(scene.left, left, 0, 0, pad, 0, cv::BORDER_REPLICATE);
+  cv::copyMakeBorder(scene.right, right, 0, 0, pad, 0, cv::BORDER_REPLICATE);
   const double ms = median_ms([&] { matcher->compute(left, right, fixed); });
-  const cv::Mat cropped = fixed(cv::Rect(kOpenCvDisparities, 0, scene.left.cols, scene.left.rows));
+  const cv::Mat cropped = fixed(cv::Rect(pad, 0, scene.left.cols, scene.left.rows));
   cv::Mat disparity(cropped.size(), CV_32F);
   for (int y = 0; y < cropped.rows; ++y)
     for (int x = 0; x < cropped.cols; ++x) {
@@ -106,17 +111,20 @@ int main(int argc, char** argv) {
   std::vector<stereo::VectorIsa> paths;
   for (stereo::VectorIsa isa : {stereo::VectorIsa::avx2, stereo::VectorIsa::sse2})
     if (stereo::cpu_runs(isa)) paths.push_back(isa);
-  std::printf("320 x 240, maxDisparity 100 (OpenCV: 112, images padded on the left by 112),\n"
-              "median ms of %d frames on 1 and 2 threads; bad>1 and bad>2 in %% of the pixels\n"
-              "with ground truth; ours per vector path (the same output on every path)\n",
+  std::printf("320 x 240, maxDisparity 100 (OpenCV: 112), median ms of %d frames on 1 and 2 threads;\n"
+              "bad>1 and bad>2 in %% of the pixels with ground truth; ours per vector path (the same\n"
+              "output on every path). OpenCV \"pad\": views padded on the left by 112 columns so that\n"
+              "it decides every pixel (its bad>1 and bad>2 are of this run); \"unpad\": the same\n"
+              "320 x 240 frames as ours, timed only\n",
               kFrames);
   std::printf("%-8s |%-5s %5s %5s |", "scene", "ours", "bad>1", "bad>2");
   for (stereo::VectorIsa isa : paths) std::printf(" %4s 1t    2t |", stereo::vector_isa_name(isa));
-  std::printf(" StereoBM 11  bad>1 bad>2   1t   2t | SGBM 3-way  bad>1 bad>2    1t    2t\n");
+  std::printf(" StereoBM 11  bad>1 bad>2 pad 1t   2t unpad 1t   2t | SGBM 3-way  bad>1 bad>2 pad 1t    2t unpad 1t    2t\n");
   struct Sums {
     double bad1 = 0, bad2 = 0;
   } ours_sum, block_sum, semi_sum;
   std::vector<double> ours_ms(paths.size() * 2, 0.0);
+  double block_padded_ms = 0, block_unpadded_ms = 0, semi_padded_ms = 0, semi_unpadded_ms = 0;  // 1 thread
   for (const scenes::Scene& scene : all) {
     auto score = [&](const cv::Mat& d, Sums& sum) {
       const double bad1 = scenes::bad_over(scene.truth_x4, d, 1), bad2 = scenes::bad_over(scene.truth_x4, d, 2);
@@ -146,18 +154,30 @@ int main(int argc, char** argv) {
       ours_ms[i + 1] += ms[i + 1];
     }
     std::printf("            ");
-    score(opencv(scene, 1, block).disparity, block_sum);
-    std::printf(" %4.1f %4.1f |           ", opencv(scene, 1, block).ms, opencv(scene, 2, block).ms);
-    score(opencv(scene, 1, semi_global).disparity, semi_sum);
-    std::printf(" %5.1f %5.1f%s\n", opencv(scene, 1, semi_global).ms,
-                opencv(scene, 2, semi_global).ms,
+    const Result block_1 = opencv(scene, 1, block), block_1u = opencv(scene, 1, block, false);
+    score(block_1.disparity, block_sum);
+    std::printf(" %6.1f %4.1f %8.1f %4.1f |           ", block_1.ms, opencv(scene, 2, block).ms, block_1u.ms,
+                opencv(scene, 2, block, false).ms);
+    const Result semi_1 = opencv(scene, 1, semi_global), semi_1u = opencv(scene, 1, semi_global, false);
+    score(semi_1.disparity, semi_sum);
+    std::printf(" %6.1f %5.1f %8.1f %5.1f%s\n", semi_1.ms, opencv(scene, 2, semi_global).ms, semi_1u.ms,
+                opencv(scene, 2, semi_global, false).ms,
                 identical ? "" : "  OUTPUT DIFFERS BETWEEN PATHS OR THREADS");
+    block_padded_ms += block_1.ms;
+    block_unpadded_ms += block_1u.ms;
+    semi_padded_ms += semi_1.ms;
+    semi_unpadded_ms += semi_1u.ms;
   }
   const double n = static_cast<double>(all.size());
   std::printf("%-8s |      %5.1f %5.1f |", "mean", ours_sum.bad1 / n, ours_sum.bad2 / n);
   for (size_t i = 0; i < ours_ms.size(); i += 2)
     std::printf(" %7.2f %5.2f |", ours_ms[i] / n, ours_ms[i + 1] / n);
-  std::printf("             %5.1f %5.1f           |            %5.1f %5.1f\n", block_sum.bad1 / n,
-              block_sum.bad2 / n, semi_sum.bad1 / n, semi_sum.bad2 / n);
+  std::printf("             %5.1f %5.1f                          |            %5.1f %5.1f\n",
+              block_sum.bad1 / n, block_sum.bad2 / n, semi_sum.bad1 / n, semi_sum.bad2 / n);
+  // Our first (fastest) path on 1 thread against each OpenCV matcher on 1 thread.
+  std::printf("ours (%s, 1 thread) against StereoBM: %.2fx padded, %.2fx unpadded; against SGBM: %.2fx padded,"
+              " %.2fx unpadded (above 1: ours is faster)\n",
+              stereo::vector_isa_name(paths.front()), block_padded_ms / ours_ms[0], block_unpadded_ms / ours_ms[0],
+              semi_padded_ms / ours_ms[0], semi_unpadded_ms / ours_ms[0]);
   return 0;
 }

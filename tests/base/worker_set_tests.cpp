@@ -1,7 +1,10 @@
 // The worker set shares every item of a job exactly once, on any thread count, and a
-// resize right after a job never stalls the next one.
+// resize right after a job never stalls the next one; the default thread count follows
+// the processors the process may run on.
 #include <gtest/gtest.h>
+#include <sched.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <future>
@@ -42,4 +45,23 @@ TEST(WorkerSet, ResizingRightAfterAJobNeverStallsTheNext) {
   }).detach();
   ASSERT_EQ(done.wait_for(std::chrono::seconds(30)), std::future_status::ready) << "a job stalled";
   EXPECT_EQ(done.get(), 6000);
+}
+
+TEST(WorkerSet, DefaultThreadsAreTheUsableCpusAtMostFour) {
+  cpu_set_t all;
+  ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+  std::vector<int> usable;
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+    if (CPU_ISSET(cpu, &all)) usable.push_back(cpu);
+  for (int pinned : {1, 2, 3, 4, 5, 8}) {
+    if (pinned > static_cast<int>(usable.size())) break;
+    SCOPED_TRACE(pinned);
+    cpu_set_t some;
+    CPU_ZERO(&some);
+    for (int i = 0; i < pinned; ++i) CPU_SET(usable[i], &some);
+    ASSERT_EQ(sched_setaffinity(0, sizeof some, &some), 0);
+    EXPECT_EQ(base::DefaultWorkerThreads(), std::min(pinned, 4));
+  }
+  ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
+  EXPECT_EQ(base::DefaultWorkerThreads(), std::min(static_cast<int>(usable.size()), 4));
 }

@@ -47,18 +47,15 @@ struct WorkReader {
   std::vector<uint32_t> (*read)(SlotFixture& slots);
 };
 
-std::vector<uint32_t> WorkThroughPoint(SlotFixture& slots) {
-  kvr_current_image = kSlotWork;  // current already: KVR_Point itself must see the fill
-  std::vector<uint32_t> seen(slots.memory(kSlotWork).size());
-  const int width = kvr_images[kSlotWork].width;
-  for (size_t i = 0; i < seen.size(); ++i) seen[i] = static_cast<uint32_t>(KVR_Point(static_cast<int>(i % width), static_cast<int>(i / width)));
-  return seen;
-}
-std::vector<uint32_t> WorkThroughPeek(SlotFixture& slots) {
+// Every pixel of the work image through a single-pixel read; the slot is current
+// already, so the read itself must see the fill.
+template <int (*Read)(int, int)>
+std::vector<uint32_t> WorkThroughPixelReads(SlotFixture& slots) {
   kvr_current_image = kSlotWork;
   std::vector<uint32_t> seen(slots.memory(kSlotWork).size());
   const int width = kvr_images[kSlotWork].width;
-  for (size_t i = 0; i < seen.size(); ++i) seen[i] = static_cast<uint32_t>(KVR_Peek(static_cast<int>(i % width), static_cast<int>(i / width)));
+  for (size_t i = 0; i < seen.size(); ++i)
+    seen[i] = static_cast<uint32_t>(Read(static_cast<int>(i % width), static_cast<int>(i / width)));
   return seen;
 }
 std::vector<uint32_t> WorkThroughGetImage(SlotFixture& slots) {
@@ -98,8 +95,8 @@ std::vector<uint32_t> DisplayInterlacedAgain(SlotFixture& slots) {
 }
 
 constexpr WorkReader kWorkReaders[] = {
-    {"KVR_Point", WorkThroughPoint},
-    {"KVR_Peek", WorkThroughPeek},
+    {"KVR_Point", WorkThroughPixelReads<KVR_Point>},
+    {"KVR_Peek", WorkThroughPixelReads<KVR_Peek>},
     {"KVR_GetImage", WorkThroughGetImage},
     {"KVR_Select", WorkAfterSelect},
     {"KVR_PSet", WorkAfterPSet},

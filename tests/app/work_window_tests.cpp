@@ -1,18 +1,20 @@
 // The hidden work image on real image windows of the test's X server: after passes with
 // "show" off its stretch is still pending, and every way the framework shows it (an
-// expose, KVR_Update, zoom, re-creating the strip it reads) shows the fresh stretch,
-// read back from the server.
+// expose, KVR_Update, zoom, re-creating or closing the strip it reads, a copy into it)
+// shows the fresh stretch, read back from the server.
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
 
 #include <string>
+#include <algorithm>
 #include <random>
 #include <vector>
 
 #include "app/lenti_state.h"
 #include "app/pixel_stages.h"
 #include "image_slot_test.h"
+#include "platform/surface.h"
 #include "x_driver.h"
 
 namespace {
@@ -104,10 +106,27 @@ TEST_F(WorkWindow, ExposeShowsTheFreshStretch) {
   EXPECT_FALSE(HasPendingFill(kSlotWork));
 }
 
+// A copy into the work image from the mailbox's bitmap request, at its origin: the
+// stretch must land first, or it would overwrite the copy.
+constexpr int kBlitWidth = 4, kBlitHeight = 3;
+constexpr uint32_t kBlitColour = 0x00FF7F;
+void BlitIntoWork() {
+  platform::Surface* bitmap = platform::create_surface(kBlitWidth, kBlitHeight, 32);
+  std::fill_n(reinterpret_cast<uint32_t*>(bitmap->pixels), kBlitWidth * kBlitHeight, kBlitColour);
+  kvr_current_image = kSlotWork;  // current already: the copy itself must see the fill
+  BlitToCurrent(bitmap);
+  KVR_Update(kSlotWork);
+}
+void WithBlit(std::vector<uint32_t>& work) {
+  for (int y = 0; y < kBlitHeight; ++y)
+    for (int x = 0; x < kBlitWidth; ++x) work[static_cast<size_t>(y) * kWorkWidth + x] = kBlitColour;
+}
+
 struct Way {
   const char* name;
   void (*show)();
   int factor;
+  void (*changes)(std::vector<uint32_t>& expected) = nullptr;  // what the way itself writes
 };
 const Way kWays[] = {
     {"KVR_Update", [] { KVR_Update(kSlotWork); }, 1},
@@ -120,11 +139,13 @@ const Way kWays[] = {
        KVR_DestroyImage(kSlotStrip);
        KVR_Update(kSlotWork);
      }, 1},
+    {"BlitToCurrent", BlitIntoWork, 1, WithBlit},
 };
 
 class WorkWindowShown : public WorkWindow, public testing::WithParamInterface<Way> {};
 
 TEST_P(WorkWindowShown, ShowsTheFreshStretch) {
+  if (GetParam().changes) GetParam().changes(expected);
   GetParam().show();
   EXPECT_TRUE(ShowsAfterPumping(GetParam().factor));
   EXPECT_EQ(WorkMemory(), expected);

@@ -78,7 +78,7 @@ void PutTriple(const SlotPicture& display, int s, uint32_t c, int j) {
   }
 }
 
-// BlendColours with 1 - f worked out once per step: the same double products.
+// BlendColours with 1 - f given, so the interlacer works it out once per step.
 inline uint32_t Blend(uint32_t a, uint32_t b, double keep, double f) {
   auto channel = [&](int shift) {
     const int ak = (a >> shift) & 0xFF, bk = (b >> shift) & 0xFF;
@@ -102,7 +102,7 @@ void AssembleRow(uint32_t* row, int width, int k, const uint32_t* line, int firs
   // Pixels some of whose positions lie in range, and those all of whose do.
   const int begin = first / 3;
   const int end = std::min(width, (last + 1) / 3 + 1);
-  const int inner_begin = std::max(begin, (first + 2 + 2) / 3);
+  const int inner_begin = std::max(begin, (first + 4) / 3);
   const int inner_end = std::max(inner_begin, std::min(end, last >= 3 ? (last - 3) / 3 + 1 : 0));
   auto edge_pixel = [&](int x) {
     uint32_t p = row[x];
@@ -158,13 +158,7 @@ void InterlaceRowGroup(int j, const StripeStep* steps, int step_count, int vw, c
 
 }  // namespace
 
-uint32_t BlendColours(uint32_t a, uint32_t b, double f) {
-  auto channel = [&](int shift) {
-    const int ak = (a >> shift) & 0xFF, bk = (b >> shift) & 0xFF;
-    return static_cast<uint32_t>(static_cast<int>((1.0 - f) * ak + f * bk));
-  };
-  return (channel(16) * 256 + channel(8)) * 256 + channel(0);
-}
+uint32_t BlendColours(uint32_t a, uint32_t b, double f) { return Blend(a, b, 1.0 - f, f); }
 
 void PutSubpixelTriple(int s, uint32_t c, int j) {
   SlotPicture display;

@@ -23,6 +23,7 @@ class Canvas {
     const ImageSlot& slot = kvr_images[kvr_current_image];
     Canvas c;
     if (slot.used == 0) return c;
+    PrepareSlotPixels(static_cast<unsigned>(kvr_current_image));
     c.bits_ = slot.bits;
     c.width_ = slot.width;
     c.height_ = slot.height;

@@ -9,6 +9,7 @@
 void KVR_ClearImage(int slot) {
   // A free slot's pixel address is stale: its memory was freed with the slot.
   if (!SlotInUse(static_cast<unsigned>(slot))) return;
+  PrepareSlotPixels(static_cast<unsigned>(slot));
   const ImageSlot& image = kvr_images[slot];
   std::memset(pixels[slot].bytes, 0, SlotRowBytes(image.bits, image.width) * image.height);
 }

@@ -82,6 +82,7 @@ void KVR_TTPutChar(int code) {
   const ImageSlot& slot = kvr_images[kvr_current_image];
   // A free slot's memory context is gone: nothing is drawn, the position still moves.
   if (slot.used != 0 && slot.mem_dc && slot.mem_dc->surface) {
+    PrepareSlotPixels(static_cast<unsigned>(kvr_current_image));
     platform::draw_text(*slot.mem_dc->surface, *kvr_ttfont, kvr_text_x, TextStep(kvr_text_y, 1 - kvr_tt_height),
                         character, {.colour = kvr_tttc & 0xFFFFFF});
   }

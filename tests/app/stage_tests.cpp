@@ -11,7 +11,10 @@
 #include "app/lenti_run.h"
 #include "app/lenti_state.h"
 #include "app/pixel_stages.h"
+#include "framework/image/clear_image.h"
+#include "framework/image/graphs.h"
 #include "framework/image/image_window.h"
+#include "framework/image/shapes.h"
 #include "literal_stages.h"
 #include "slot_fixture.h"
 
@@ -79,6 +82,22 @@ std::vector<uint32_t> WorkAfterStripPutImage(SlotFixture& slots) {
   KVR_PutImage(block.data(), 3, 16, 4);
   return slots.memory(kSlotWork);
 }
+std::vector<uint32_t> WorkThroughGetRow(SlotFixture& slots) {
+  kvr_current_image = kSlotWork;
+  const int width = kvr_images[kSlotWork].width;
+  std::vector<uint32_t> seen(slots.memory(kSlotWork).size());
+  for (int y = 0; y < kvr_images[kSlotWork].height; ++y) KVR_GetRow(seen.data() + static_cast<size_t>(y) * width, y, width);
+  return seen;
+}
+std::vector<uint32_t> WorkAfterLine(SlotFixture& slots) {
+  kvr_current_image = kSlotWork;
+  KVR_Line(0x00FF00, 0, 0, 7, 0);
+  return slots.memory(kSlotWork);
+}
+std::vector<uint32_t> WorkAfterStripCleared(SlotFixture& slots) {
+  KVR_ClearImage(kSlotStrip);
+  return slots.memory(kSlotWork);
+}
 std::vector<uint32_t> WorkAfterStripDestroyed(SlotFixture& slots) {
   KVR_DestroyImage(kSlotStrip);
   return slots.memory(kSlotWork);
@@ -101,6 +120,9 @@ constexpr WorkReader kWorkReaders[] = {
     {"KVR_Select", WorkAfterSelect},
     {"KVR_PSet", WorkAfterPSet},
     {"KVR_PutImage into the strip", WorkAfterStripPutImage},
+    {"KVR_GetRow", WorkThroughGetRow},
+    {"KVR_Line", WorkAfterLine},
+    {"KVR_ClearImage of the strip", WorkAfterStripCleared},
     {"KVR_DestroyImage of the strip", WorkAfterStripDestroyed},
     {"a view written into the strip", WorkAfterOneViewMore},
 };

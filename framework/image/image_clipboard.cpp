@@ -15,6 +15,7 @@ int (*kvr_pick_place)(unsigned slot, int w, int h, int* x, int* y) = nullptr;
 
 bool CopyToClipboard(unsigned slot) {
   if (!SlotInUse(slot)) return false;
+  PrepareSlotPixels(slot);
   try {
     return platform::clipboard_put_picture(*kvr_images[slot].mem_dc->surface);
   } catch (const std::bad_alloc&) {
@@ -51,6 +52,7 @@ void PasteIntoImage(unsigned slot, int x, int y) {
   ImageSlot& image = kvr_images[slot];
   // The picker pumps messages: the slot may be gone when it returns.
   if (SlotInUse(slot)) {
+    PrepareSlotPixels(slot);
     if (count > 0) platform::set_palette(*image.mem_dc->surface, 0, count, palette);
     platform::copy_rect(*image.mem_dc->surface, x, y, bw, bh, *bitmap, 0, 0);
     platform::invalidate(image.hwnd);

@@ -99,6 +99,7 @@ int KVR_LoadImage(const char* name, int x, int y) {
   ImageSlot& slot = kvr_images[kvr_current_image];
   if (slot.bits == 8 && !image->palette.empty())
     KVR_SetPalette(image->palette.data(), static_cast<int>(image->palette.size()));
+  PrepareSlotPixels(static_cast<unsigned>(kvr_current_image));
   draw_decoded(*slot.mem_dc->surface, *image, x, y);
   return 0;
 }

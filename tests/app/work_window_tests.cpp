@@ -1,18 +1,22 @@
 // The hidden work image on real image windows of the test's X server: after passes with
 // "show" off its stretch is still pending, and every way the framework shows it (an
-// expose, KVR_Update, zoom, re-creating or closing the strip it reads, a copy into it)
-// shows the fresh stretch, read back from the server.
+// expose, KVR_Update, zoom, re-creating or closing the strip it reads, a copy or a file
+// loaded into it) shows the fresh stretch, read back from the server.
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
 
 #include <string>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <random>
 #include <vector>
 
 #include "app/lenti_state.h"
 #include "app/pixel_stages.h"
+#include "framework/image/image_files.h"
 #include "image_slot_test.h"
 #include "platform/surface.h"
 #include "x_driver.h"
@@ -117,6 +121,17 @@ void BlitIntoWork() {
   BlitToCurrent(bitmap);
   KVR_Update(kSlotWork);
 }
+// A picture file of the same block loaded into the work image at its origin.
+void LoadIntoWork() {
+  const std::string file = "/tmp/kvr_work_window_block_" + std::to_string(getpid()) + ".png";
+  ASSERT_EQ(KVR_CreateImage(9, "block", 700, 0, kBlitWidth, kBlitHeight, 100), 0);
+  std::fill_n(pixels[9].words, kBlitWidth * kBlitHeight, kBlitColour);
+  ASSERT_EQ(KVR_SaveImage(KVR_FORMAT_PNG, file.c_str(), kBlitWidth, kBlitHeight), 0);
+  kvr_current_image = kSlotWork;  // current already: the load itself must see the fill
+  EXPECT_EQ(KVR_LoadImage(file.c_str(), 0, 0), 0);
+  std::remove(file.c_str());
+  KVR_Update(kSlotWork);
+}
 void WithBlit(std::vector<uint32_t>& work) {
   for (int y = 0; y < kBlitHeight; ++y)
     for (int x = 0; x < kBlitWidth; ++x) work[static_cast<size_t>(y) * kWorkWidth + x] = kBlitColour;
@@ -140,6 +155,7 @@ const Way kWays[] = {
        KVR_Update(kSlotWork);
      }, 1},
     {"BlitToCurrent", BlitIntoWork, 1, WithBlit},
+    {"KVR_LoadImage", LoadIntoWork, 1, WithBlit},
 };
 
 class WorkWindowShown : public WorkWindow, public testing::WithParamInterface<Way> {};

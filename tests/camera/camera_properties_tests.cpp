@@ -266,12 +266,19 @@ TEST_F(Properties, DisabledControlIsNotAvailable) {
   EXPECT_EQ(oxc_SetValue(oxc_Brightness, 0, 50.0), oxc_property_not_available);
 }
 
-TEST_F(Properties, UnpluggedCameraReportsNoRange) {
+// The call that meets the unplugged device answers "no range" with its errno; once the
+// capture thread has seen the loss first, the camera is not there. Either may come first.
+TEST_F(Properties, UnpluggedCameraReportsNoRangeOrIsLost) {
   SimulatedV4l2& kernel = open_with({{Control::brightness, 0, 255, 10}});
   kernel.unplug(0);
   EXPECT_EQ(oxc_GetValue(oxc_Brightness, 0, nullptr), -1.0);
-  EXPECT_EQ(oxc_SetValue(oxc_Brightness, 0, 50.0), oxc_property_no_range);
-  EXPECT_EQ(oxc_last_result, ENODEV);
+  const int result = oxc_SetValue(oxc_Brightness, 0, 50.0);
+  if (result == oxc_property_no_range) {
+    EXPECT_EQ(oxc_last_result, ENODEV);
+  } else {
+    EXPECT_EQ(result, oxc_property_no_camera);
+    EXPECT_EQ(oxc_cameras[0].lost_error.load(), ENODEV);
+  }
 }
 
 // What the application does to copy camera 0's settings to camera 1.

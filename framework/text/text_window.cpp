@@ -12,6 +12,7 @@
 #include "framework/runtime/snapping.h"
 #include "framework/runtime/text_defaults.h"
 #include "framework/text/line_input.h"
+#include "framework/text/text_log.h"
 #include "framework/text/text_drawing.h"
 #include "platform/font.h"
 #include "platform/keys.h"
@@ -215,6 +216,7 @@ int KVR_DestroyTextWindow(unsigned n) {
   }
   platform::destroy_window(slot.window);
   slot.window = nullptr;
+  CloseLog(n);
   return 0;
 }
 

@@ -3,6 +3,8 @@
 // thread fed by a worker-thread window, and Exit ending a line input at once.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "find_text.h"
@@ -84,6 +86,44 @@ TEST(TextExit, ExitDuringALineInputEndsItAtOnceWithAnEmptyLine) {
   // end it after the 2-second wait.
   EXPECT_EQ(program.lines(), (std::vector<std::string>{"input returned '' exit=1", "main returns",
                                                        "cameras closed on worker"}));
+}
+
+// Exit with the log on while KVR_Main prints: the worker closes the log after KVR_Main
+// returns, so its last words are in the file; a worker that ignores Stop is given up
+// and the interface thread closes the log before the process ends, every line whole.
+TEST(TextExit, TheLogHoldsEveryWholeLinePrintedUntilTheEnd) {
+  struct Case {
+    bool ignore_stop;
+    const char* last_line;
+  };
+  for (const Case c : {Case{false, "Stop"}, Case{true, nullptr}}) {
+    kvt::ScriptProcess program(KVR_SCRIPT_LOG_EXIT);
+    if (c.ignore_stop) program.tell("ignore stop");
+    kvt::XDriver x;
+    ASSERT_TRUE(program.wait_for("start log 0", 1, std::chrono::seconds(20)));
+    ASSERT_TRUE(program.wait_for("printed 100"));
+    exit_by_key(x);
+    EXPECT_EQ(program.wait_exit(), 0);
+    std::ifstream log(program.directory() + "/KOVRAL00.LOG", std::ios::binary);
+    std::stringstream content;
+    content << log.rdbuf();
+    const std::string text = content.str();
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(text.back(), '\n') << "a line cut at the end";
+    std::istringstream lines(text);
+    std::string line, last;
+    int i = 0;
+    while (std::getline(lines, line)) {
+      if (line != "Stop") {
+        EXPECT_EQ(line, "line " + std::to_string(i++));
+      }
+      last = line;
+    }
+    EXPECT_GT(i, 100);
+    if (c.last_line) {
+      EXPECT_EQ(last, c.last_line);
+    }
+  }
 }
 
 }  // namespace

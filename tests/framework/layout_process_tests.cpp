@@ -7,20 +7,11 @@
 #include <fstream>
 #include <string>
 
+#include "clipboard_text.h"
 #include "script_harness.h"
 
 namespace {
 
-std::string clipboard_text() {
-  std::string out;
-  if (FILE* pipe = popen("xclip -selection clipboard -o 2>/dev/null", "r")) {
-    char buffer[4096];
-    size_t got;
-    while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, got);
-    pclose(pipe);
-  }
-  return out;
-}
 
 // Builds the layout in a fresh program and returns the source its report generated.
 std::string report_of(const std::string& source) {
@@ -31,7 +22,7 @@ std::string report_of(const std::string& source) {
   program.tell("report");
   EXPECT_TRUE(program.wait_for("reported"));
   EXPECT_EQ(program.lines(), (std::vector<std::string>{"built", "reported"}));
-  return clipboard_text();
+  return kvt::clipboard_text();
 }
 
 TEST(Layout, TheGeneratedSourceRebuildsTheSameLayout) {

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "clipboard_text.h"
 #include "find_text.h"
 #include "framework/image/image_store.h"
 #include "framework/image/image_window.h"
@@ -16,16 +17,6 @@
 
 namespace {
 
-std::string clipboard_text() {
-  std::string out;
-  if (FILE* pipe = popen("xclip -selection clipboard -o 2>/dev/null", "r")) {
-    char buffer[4096];
-    size_t got;
-    while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, got);
-    pclose(pipe);
-  }
-  return out;
-}
 
 class WindowInfo : public kvt::TextTest {
  protected:
@@ -70,7 +61,7 @@ TEST_F(WindowInfo, OneTextWindowGivesFourSourceLinesAndTheRowsInTheirColours) {
     EXPECT_EQ(found->x, 0) << row.text;
     EXPECT_EQ(found->y, row.y) << row.text;
   }
-  EXPECT_EQ(clipboard_text(),
+  EXPECT_EQ(kvt::clipboard_text(),
             "\t// KOVRAL --- Automatic Source Generator\n"
             "\t// [Text Window]\n"
             "\tKVR_OpenTextWindow(0,648,0,439,135);\n"
@@ -96,7 +87,7 @@ TEST_F(WindowInfo, ImagesBoxesAndButtonTextsWithLineFeeds) {
   const platform::Size box = platform::client_size(kvr_button_box.window);
   char box_size[64];
   std::snprintf(box_size, sizeof box_size, "\tKVR_ResizeButtonBox(%d,%d);\n", box.width, box.height);
-  EXPECT_EQ(clipboard_text(), std::string("\t// KOVRAL --- Automatic Source Generator\n"
+  EXPECT_EQ(kvt::clipboard_text(), std::string("\t// KOVRAL --- Automatic Source Generator\n"
                                           "\t// [Image Window]\n"
                                           "\tKVR_CreateImage(2,\"basepic\",0,0,320,240,100);\n"
                                           "\tKVR_CreateImage8FL(7,\"depth map\",40,300,160,80,200);\n"

@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 
+#include "clipboard_text.h"
 #include "framework/runtime/startup.h"
 #include "framework/text/text_log.h"
 #include "text_test_support.h"
@@ -26,16 +27,6 @@ std::string read_file(const std::string& path) {
   return content.str();
 }
 
-std::string clipboard_text() {
-  std::string out;
-  if (FILE* pipe = popen("xclip -selection clipboard -o 2>/dev/null", "r")) {
-    char buffer[4096];
-    size_t got;
-    while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, got);
-    pclose(pipe);
-  }
-  return out;
-}
 
 // Closes the modal box of this caption once it shows, from a helper thread, while this
 // thread sits in the call that showed it.
@@ -143,7 +134,7 @@ TEST_F(Logs, CopyWhileLoggingTakesEverythingSoFarAndTheLogGoesOn) {
   KVR_Printf("one\n");
   KVR_Printf("日本語\n");
   EXPECT_EQ(KVR_CopyLog(0), 0);
-  EXPECT_EQ(clipboard_text(), "one\n日本語\n");
+  EXPECT_EQ(kvt::clipboard_text(), "one\n日本語\n");
   EXPECT_EQ(LogState(0), kvr_log_on);
   KVR_Printf("two\n");
   KVR_CloseLogs();
@@ -155,7 +146,7 @@ TEST_F(Logs, CopyOfAPausedLogKeepsItPaused) {
   KVR_Printf("kept\n");
   ASSERT_EQ(KVR_StopLog(0), 0);
   EXPECT_EQ(KVR_CopyLog(0), 0);
-  EXPECT_EQ(clipboard_text(), "kept\n");
+  EXPECT_EQ(kvt::clipboard_text(), "kept\n");
   EXPECT_EQ(LogState(0), kvr_log_paused);
   KVR_Printf("not logged\n");
   ASSERT_EQ(KVR_StartLog(0), 0);

@@ -126,4 +126,25 @@ TEST(TextExit, TheLogHoldsEveryWholeLinePrintedUntilTheEnd) {
   }
 }
 
+// Esc and X in a text window are the main window's keys: Exit, with the log closed
+// after KVR_Main's last words.
+TEST(TextExit, EscAndXInATextWindowExit) {
+  for (const unsigned long key : {XK_Escape, XK_x}) {
+    kvt::ScriptProcess program(KVR_SCRIPT_LOG_EXIT);
+    kvt::XDriver x;
+    ASSERT_TRUE(program.wait_for("printed 100", 1, std::chrono::seconds(20)));
+    const kvt::XWindowId window = x.wait_for_window("TextWindow 0");
+    ASSERT_NE(window, 0u);
+    const kvt::Rect r = x.client_rect(window);
+    x.click(r.x + 50, r.y + 50);
+    ASSERT_TRUE(kvt::wait_until([&] { return has_focus(x, window); }));
+    x.key_stroke(key);
+    EXPECT_EQ(program.wait_exit(), 0) << key;
+    std::ifstream log(program.directory() + "/KOVRAL00.LOG");
+    std::stringstream content;
+    content << log.rdbuf();
+    EXPECT_TRUE(content.str().ends_with("\nStop\n")) << key;
+  }
+}
+
 }  // namespace

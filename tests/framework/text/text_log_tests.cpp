@@ -47,25 +47,10 @@ class BoxCloser {
 
 class Logs : public kvt::TextWindowTest {
  protected:
-  void SetUp() override {
-    kvt::TextWindowTest::SetUp();
-    char pattern[] = "/tmp/kvr_logs_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = std::string(pattern) + "/";
-    std::strcpy(saved_dir, kvr_start_dir);
-    std::strcpy(kvr_start_dir, dir.c_str());
-    kvr_instance = 0;
-  }
-  void TearDown() override {
-    KVR_CloseLogs();
-    std::strcpy(kvr_start_dir, saved_dir);
-    std::system(("rm -rf '" + dir + "'").c_str());
-    kvt::TextWindowTest::TearDown();
-  }
   std::string log0() const { return read_file(dir + "KOVRAL00.LOG"); }
 
-  std::string dir;
-  char saved_dir[kvr_dir_size] = "";
+  kvt::LogDirectory logs;
+  const std::string& dir = logs.path();
 };
 
 TEST_F(Logs, ResultCodes) {
@@ -204,7 +189,6 @@ TEST_F(Logs, TheNameIsBuiltWholeOrNotAtAll) {
     kvr_instance = c.instance;
     EXPECT_EQ(LogFileName(c.n), c.name) << c.start_dir.size() << " " << c.n;
   }
-  kvr_instance = 0;
 }
 
 TEST_F(Logs, AFailedReopenAfterTheCopyTurnsTheLogOff) {

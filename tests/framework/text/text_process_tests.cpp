@@ -33,6 +33,13 @@ bool shows_with_focus(const kvt::XDriver& x, kvt::XWindowId window, const char* 
   });
 }
 
+std::string log_of(const kvt::ScriptProcess& program) {
+  std::ifstream log(program.directory() + "/KOVRAL00.LOG", std::ios::binary);
+  std::stringstream content;
+  content << log.rdbuf();
+  return content.str();
+}
+
 // Exit from the main window's keys: a click gives it the focus first.
 void exit_by_key(kvt::XDriver& x) {
   const kvt::XWindowId main = x.wait_for_window(kvr_main_caption);
@@ -104,10 +111,7 @@ TEST(TextExit, TheLogHoldsEveryWholeLinePrintedUntilTheEnd) {
     ASSERT_TRUE(program.wait_for("printed 100"));
     exit_by_key(x);
     EXPECT_EQ(program.wait_exit(), 0);
-    std::ifstream log(program.directory() + "/KOVRAL00.LOG", std::ios::binary);
-    std::stringstream content;
-    content << log.rdbuf();
-    const std::string text = content.str();
+    const std::string text = log_of(program);
     ASSERT_FALSE(text.empty());
     EXPECT_EQ(text.back(), '\n') << "a line cut at the end";
     std::istringstream lines(text);
@@ -140,10 +144,7 @@ TEST(TextExit, EscAndXInATextWindowExit) {
     ASSERT_TRUE(kvt::wait_until([&] { return has_focus(x, window); }));
     x.key_stroke(key);
     EXPECT_EQ(program.wait_exit(), 0) << key;
-    std::ifstream log(program.directory() + "/KOVRAL00.LOG");
-    std::stringstream content;
-    content << log.rdbuf();
-    EXPECT_TRUE(content.str().ends_with("\nStop\n")) << key;
+    EXPECT_TRUE(log_of(program).ends_with("\nStop\n")) << key;
   }
 }
 

@@ -30,11 +30,6 @@ class TextWindowMenu : public kvt::TextWindowTest {
  protected:
   void SetUp() override {
     kvt::TextWindowTest::SetUp();
-    char pattern[] = "/tmp/kvr_menu_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = std::string(pattern) + "/";
-    std::strcpy(saved_dir, kvr_start_dir);
-    std::strcpy(kvr_start_dir, dir.c_str());
     reported_window = -1;
     SetWindowInfoReport(+[](unsigned n) {
       reported_window = static_cast<int>(n);
@@ -43,9 +38,6 @@ class TextWindowMenu : public kvt::TextWindowTest {
   }
   void TearDown() override {
     SetWindowInfoReport(nullptr);
-    KVR_CloseLogs();
-    std::strcpy(kvr_start_dir, saved_dir);
-    std::system(("rm -rf '" + dir + "'").c_str());
     kvt::TextWindowTest::TearDown();
   }
   // Right-clicks in window 0, then acts on the open menu; this thread pumps meanwhile.
@@ -71,8 +63,7 @@ class TextWindowMenu : public kvt::TextWindowTest {
   static bool banner_in(const kvt::Picture& picture) {
     return kvt::find_text(picture, kvr_main_caption, platform::console_font(), 0x50FF50, 0x505050).has_value();
   }
-  std::string dir;
-  char saved_dir[kvr_dir_size] = "";
+  kvt::LogDirectory logs;
 };
 
 // Pixels of the check mark's colour left of a label: a mark when there are many.

@@ -117,6 +117,34 @@ TEST_F(WindowInfo, ImagesBoxesAndButtonTextsWithLineFeeds) {
   EXPECT_EQ(slot(1).background_colour, 0x102030u);
 }
 
+// 256 buttons with long texts give more source than 30000 bytes: the clipboard gets the
+// whole lines that fit, and the report's last line says how many were left out.
+TEST_F(WindowInfo, ASourceTooLongIsCutAtAWholeLineAndTheReportSaysSo) {
+  ASSERT_EQ(KVR_OpenTextWindow(0, 600, 0, 600, 400), 0);
+  KVR_OpenButtonBox(0, 500, 16, 16);  // below the text window, not over it
+  const std::string text(200, 'b');
+  for (int k = 0; k < 256; ++k) KVR_SetButtonBoxTitle(k, text.c_str());
+  const kvt::Picture picture = report(0);
+  const std::string source = kvt::clipboard_text();
+  ASSERT_FALSE(source.empty());
+  EXPECT_LT(source.size(), 30000u);
+  EXPECT_EQ(source.back(), '\n');
+  const std::string button_line = "\tKVR_SetButtonBoxTitle(";
+  const size_t last_line = source.rfind("\n", source.size() - 2) + 1;
+  EXPECT_EQ(source.compare(last_line, button_line.size(), button_line), 0) << "ends with a whole button line";
+  const int kept = [&] {
+    int n = 0;
+    for (size_t at = source.find(button_line); at != std::string::npos; at = source.find(button_line, at + 1)) ++n;
+    return n;
+  }();
+  EXPECT_LT(kept, 256);
+  // The buttons left out and the foreground line.
+  const std::string said = "The source was cut: " + std::to_string(256 - kept + 1) + " lines did not fit.";
+  const auto where = spot(picture, said.c_str(), 0xFFFFFF);
+  ASSERT_TRUE(where) << said;
+  EXPECT_EQ(where->y, slot(0).cursor_y - slot(0).line_height) << "the last line";
+}
+
 TEST_F(WindowInfo, AClosedWindowGetsNoReport) {
   EXPECT_EQ(KVR_WindowInfo(0), 1);
   EXPECT_EQ(KVR_WindowInfo(256), 1);

@@ -1,12 +1,16 @@
-// Joins the image and text windows to the runtime, which knows neither, and starts it.
+// Joins the image and text windows to the runtime, which knows neither, and the report,
+// which reads both, to the text windows' menu; then starts the runtime.
 #include "framework/framework_program.h"
 
 #include "framework/image/image_requests.h"
 #include "framework/runtime/startup.h"
 #include "framework/text/text_requests.h"
+#include "framework/text/text_window_menu.h"
+#include "framework/window_info.h"
 
 int RunFrameworkProgram(int argc, char** argv) {
   RegisterImageWindows();
   RegisterTextWindows();
+  SetWindowInfoReport(KVR_WindowInfo);
   return RunFramework(argc, argv);
 }

@@ -26,4 +26,5 @@
 #include "framework/runtime/window_services.h"
 #include "framework/text/button_box.h"
 #include "framework/text/input_box.h"
+#include "framework/text/text_log.h"
 #include "framework/text/text_window.h"

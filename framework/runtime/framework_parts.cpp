@@ -27,3 +27,9 @@ bool RegisterFrameworkPartClasses() {
   }
   return true;
 }
+
+void CloseFrameworkPartsAtExit() {
+  for (int i = 0; i < part_count; ++i) {
+    if (parts[i].close_at_exit) parts[i].close_at_exit();
+  }
+}

@@ -5,6 +5,7 @@
 struct FrameworkPart {
   void (*clear_tables)();      // before any window exists
   bool (*register_classes)();  // its window classes; false stops the start
+  void (*close_at_exit)();     // what it keeps open (files) at Exit; may be nullptr
 };
 // Before RunFramework, in the order of the snap table; a part added again is kept once.
 void AddFrameworkPart(const FrameworkPart& part);
@@ -12,3 +13,6 @@ void AddFrameworkPart(const FrameworkPart& part);
 // Start-up, in the order the parts were added.
 void ClearFrameworkPartTables();
 bool RegisterFrameworkPartClasses();  // false at the first part that fails
+// At Exit: by the worker once the user program has returned, and by the interface thread
+// once the worker has ended or been given up; a second call finds nothing open.
+void CloseFrameworkPartsAtExit();

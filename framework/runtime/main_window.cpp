@@ -8,6 +8,7 @@
 #include <array>
 
 #include "base/camera_close_hook.h"
+#include "framework/runtime/framework_parts.h"
 #include "framework/runtime/run_state.h"
 #include "framework/runtime/snapping.h"
 #include "framework/runtime/startup.h"
@@ -195,11 +196,14 @@ void ExitCommand() {
   if (!WorkerThreadEnded()) {
     // A thread cannot be ended safely on its own here, and exit() would run destructors
     // under it: release the cameras from this thread and end the process at once.
+    // _exit flushes no streams: the logs are closed here, under their lock.
+    CloseFrameworkPartsAtExit();
     if (auto close_cameras = kvr_camera_close_hook.load()) close_cameras();
     kvr_exit.store(2, std::memory_order_release);
     _exit(0);
   }
   JoinWorkerThread();
+  CloseFrameworkPartsAtExit();  // what the worker's last pump opened
   platform::destroy_window(kvr_main_window);
   kvr_main_window = nullptr;
   kvr_status_line = nullptr;

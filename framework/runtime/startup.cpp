@@ -19,9 +19,6 @@
 #include "platform/message_box.h"
 #include "platform/utf8.h"
 
-int kvr_instance = 0;
-char kvr_start_dir[kvr_dir_size] = "";
-
 namespace {
 
 std::string current_directory() {

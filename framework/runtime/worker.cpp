@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "base/camera_close_hook.h"
+#include "framework/runtime/framework_parts.h"
 #include "framework/runtime/mailbox.h"
 #include "framework/runtime/main_window.h"
 #include "framework/runtime/pumps.h"
@@ -45,6 +46,8 @@ void worker_life() {
       platform::set_accepts_drops(kvr_main_window, true);
     }
   }
+  // The user program has returned: nothing prints into the logs any more.
+  CloseFrameworkPartsAtExit();
   if (auto close_cameras = kvr_camera_close_hook.load()) close_cameras();
   kvr_exit.store(2, std::memory_order_release);
   KVR_DoEvents();

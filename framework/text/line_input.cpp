@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdio>
 #include <mutex>
+#include <string>
 #include <string_view>
 
 #include "framework/runtime/pumps.h"
@@ -14,6 +15,7 @@
 #include "framework/runtime/status_text.h"
 #include "framework/runtime/timing.h"
 #include "framework/text/text_drawing.h"
+#include "framework/text/text_log.h"
 #include "platform/clipboard.h"
 #include "platform/message.h"
 #include "platform/utf8.h"
@@ -154,10 +156,7 @@ class LineEditor {
     typed.copy(RecallBuffer, typed.size());
     RecallBuffer[typed.size()] = 0;
     platform::copy_utf8_cut(platform::utf16_to_utf8(typed), line, line_bytes);
-    if (slot_.log_state == kvr_log_on && slot_.log_file) {
-      std::fputs(line, slot_.log_file);
-      std::fputc('\n', slot_.log_file);
-    }
+    WriteToLog(slot_, std::string(line) + '\n');
   }
 
  private:

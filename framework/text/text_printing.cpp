@@ -9,6 +9,7 @@
 
 #include "framework/runtime/pumps.h"
 #include "framework/text/text_drawing.h"
+#include "framework/text/text_log.h"
 #include "platform/utf8.h"
 #include "platform/window.h"
 
@@ -71,7 +72,7 @@ void KVR_Printf(const char* format, ...) {
   const std::string_view whole(formatted, std::strlen(formatted));
   const std::string text(whole.substr(0, platform::utf8_fit(whole, printf_bytes - 1)));
 
-  if (slot.log_state == kvr_log_on && slot.log_file) std::fputs(text.c_str(), slot.log_file);
+  WriteToLog(slot, text);
   {
     std::lock_guard lock(kvr_text_draw_lock);
     draw_text_at_cursor(slot, platform::utf8_to_utf16(text));

@@ -7,6 +7,7 @@
 #include "framework/runtime/snapping.h"
 #include "framework/text/button_box.h"
 #include "framework/text/input_box.h"
+#include "framework/text/text_log.h"
 #include "framework/text/text_window.h"
 #include "platform/window.h"
 
@@ -47,7 +48,8 @@ void RegisterTextWindows() {
   SetRequestHandler(kvr_request_open_input_box, open_input_box);
   SetRequestHandler(kvr_request_open_button_box, open_button_box);
   AddSnapSource(add_text_windows);
-  AddFrameworkPart({.clear_tables = ClearTextWindows, .register_classes = register_classes});
+  AddFrameworkPart(
+      {.clear_tables = ClearTextWindows, .register_classes = register_classes, .close_at_exit = KVR_CloseLogs});
 }
 
 void RequestOpenTextWindow(int n) {

@@ -12,6 +12,8 @@
 #include "framework/runtime/snapping.h"
 #include "framework/runtime/text_defaults.h"
 #include "framework/text/line_input.h"
+#include "framework/text/text_log.h"
+#include "framework/text/text_window_menu.h"
 #include "framework/text/text_drawing.h"
 #include "platform/font.h"
 #include "platform/keys.h"
@@ -63,8 +65,11 @@ void resized(platform::WindowId window, int width, int height) {
   platform::invalidate(window);
 }
 
-void on_key(const platform::Message& message) {
-  if (kvr_line_input.load(std::memory_order_acquire) == 0) return;
+void on_key(platform::WindowId window, const platform::Message& message) {
+  if (kvr_line_input.load(std::memory_order_acquire) == 0) {
+    if (const int n = FindTextWindow(window); n >= 0) TextWindowKey(n, message);
+    return;
+  }
   if (message.key == platform::key_up) RequestLineEdit(kvr_line_recall);
   if (message.key == 'V' && (message.modifiers & platform::mod_ctrl)) RequestLineEdit(kvr_line_paste);
 }
@@ -91,7 +96,13 @@ intptr_t text_window_proc(platform::WindowId window, platform::Message& message)
       return 0;
     }
     case MessageType::key_down:
-      on_key(message);
+      on_key(window, message);
+      return 0;
+    case MessageType::button_down:
+      if (const int n = FindTextWindow(window); n >= 0 && message.button == 3) ShowTextWindowMenu(n, message.x, message.y);
+      return 0;
+    case MessageType::command:
+      if (const int n = FindTextWindow(window); n >= 0) RunTextWindowCommand(n, message.command);
       return 0;
     case MessageType::character:
       on_character(message);
@@ -215,6 +226,7 @@ int KVR_DestroyTextWindow(unsigned n) {
   }
   platform::destroy_window(slot.window);
   slot.window = nullptr;
+  CloseLog(n);
   return 0;
 }
 

@@ -3,6 +3,8 @@
 // thread fed by a worker-thread window, and Exit ending a line input at once.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "find_text.h"
@@ -29,6 +31,13 @@ bool shows_with_focus(const kvt::XDriver& x, kvt::XWindowId window, const char* 
     return has_focus(x, window) &&
            kvt::find_text(x.grab(window), text, platform::console_font(), 0xFFFFFF, 0x000000).has_value();
   });
+}
+
+std::string log_of(const kvt::ScriptProcess& program) {
+  std::ifstream log(program.directory() + "/KOVRAL00.LOG", std::ios::binary);
+  std::stringstream content;
+  content << log.rdbuf();
+  return content.str();
 }
 
 // Exit from the main window's keys: a click gives it the focus first.
@@ -84,6 +93,59 @@ TEST(TextExit, ExitDuringALineInputEndsItAtOnceWithAnEmptyLine) {
   // end it after the 2-second wait.
   EXPECT_EQ(program.lines(), (std::vector<std::string>{"input returned '' exit=1", "main returns",
                                                        "cameras closed on worker"}));
+}
+
+// Exit with the log on while KVR_Main prints: the worker closes the log after KVR_Main
+// returns, so its last words are in the file; a worker that ignores Stop is given up
+// and the interface thread closes the log before the process ends, every line whole.
+TEST(TextExit, TheLogHoldsEveryWholeLinePrintedUntilTheEnd) {
+  struct Case {
+    bool ignore_stop;
+    const char* last_line;
+  };
+  for (const Case c : {Case{false, "Stop"}, Case{true, nullptr}}) {
+    kvt::ScriptProcess program(KVR_SCRIPT_LOG_EXIT);
+    if (c.ignore_stop) program.tell("ignore stop");
+    kvt::XDriver x;
+    ASSERT_TRUE(program.wait_for("start log 0", 1, std::chrono::seconds(20)));
+    ASSERT_TRUE(program.wait_for("printed 100"));
+    exit_by_key(x);
+    EXPECT_EQ(program.wait_exit(), 0);
+    const std::string text = log_of(program);
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(text.back(), '\n') << "a line cut at the end";
+    std::istringstream lines(text);
+    std::string line, last;
+    int i = 0;
+    while (std::getline(lines, line)) {
+      if (line != "Stop") {
+        EXPECT_EQ(line, "line " + std::to_string(i++));
+      }
+      last = line;
+    }
+    EXPECT_GT(i, 100);
+    if (c.last_line) {
+      EXPECT_EQ(last, c.last_line);
+    }
+  }
+}
+
+// Esc and X in a text window are the main window's keys: Exit, with the log closed
+// after KVR_Main's last words.
+TEST(TextExit, EscAndXInATextWindowExit) {
+  for (const unsigned long key : {XK_Escape, XK_x}) {
+    kvt::ScriptProcess program(KVR_SCRIPT_LOG_EXIT);
+    kvt::XDriver x;
+    ASSERT_TRUE(program.wait_for("printed 100", 1, std::chrono::seconds(20)));
+    const kvt::XWindowId window = x.wait_for_window("TextWindow 0");
+    ASSERT_NE(window, 0u);
+    const kvt::Rect r = x.client_rect(window);
+    x.click(r.x + 50, r.y + 50);
+    ASSERT_TRUE(kvt::wait_until([&] { return has_focus(x, window); }));
+    x.key_stroke(key);
+    EXPECT_EQ(program.wait_exit(), 0) << key;
+    EXPECT_TRUE(log_of(program).ends_with("\nStop\n")) << key;
+  }
 }
 
 }  // namespace

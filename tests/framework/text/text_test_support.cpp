@@ -3,7 +3,12 @@
 // the frame's menu of a box included.
 #include "text_test_support.h"
 
+#include <filesystem>
+
 #include "find_text.h"
+#include "framework/runtime/startup.h"
+#include "framework/text/text_log.h"
+#include "platform/utf8.h"
 #include "platform/controls.h"
 #include "platform/font.h"
 
@@ -11,6 +16,21 @@
 #include <X11/keysym.h>
 
 namespace kvt {
+
+LogDirectory::LogDirectory() : saved_start_dir_(kvr_start_dir), saved_instance_(kvr_instance) {
+  char pattern[] = "/tmp/kvr_logs_XXXXXX";
+  EXPECT_NE(mkdtemp(pattern), nullptr);
+  path_ = std::string(pattern) + "/";
+  platform::copy_utf8_cut(path_, kvr_start_dir, kvr_dir_size);
+  kvr_instance = 0;
+}
+
+LogDirectory::~LogDirectory() {
+  KVR_CloseLogs();
+  platform::copy_utf8_cut(saved_start_dir_, kvr_start_dir, kvr_dir_size);
+  kvr_instance = saved_instance_;
+  std::filesystem::remove_all(path_);
+}
 
 void wait_for_input(XDriver& x, XWindowId window) {
   EXPECT_TRUE(wait_until([&] {

@@ -112,6 +112,20 @@ class Typist {
   std::thread thread_;
 };
 
+// A fresh directory that log files go to while it lives (kvr_start_dir points into it),
+// removed with them afterwards; instance 0.
+class LogDirectory {
+ public:
+  LogDirectory();
+  ~LogDirectory();
+  const std::string& path() const { return path_; }  // ends in '/'
+
+ private:
+  std::string path_;
+  std::string saved_start_dir_;
+  int saved_instance_;
+};
+
 // Waits until a line input runs and the window has the keyboard focus.
 void wait_for_input(XDriver& x, XWindowId window);
 // Answers a box's rename prompt once text window 0 shows it.

@@ -145,4 +145,9 @@ void release_display_name(std::string_view name);
 // Opens the connection of the calling thread; false when no X display can be opened.
 bool display_available();
 
+// When a window-owning thread finds the X server gone, the process ends at once: the
+// line "lost the connection to the X server" on stderr, then the hook (what must be
+// released first), then exit status 1 without running destructors under live threads.
+void set_lost_server_hook(void (*hook)());
+
 }  // namespace platform

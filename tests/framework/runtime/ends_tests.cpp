@@ -1,0 +1,82 @@
+// How a framework process ends when things go wrong: the user program calls exit(n), it
+// posts a message of its own type to the main window, the X server goes away under it,
+// or Exit comes while the cameras are still opening and never deliver. Each runs the
+// scripted program "ends" as a real process.
+#include <gtest/gtest.h>
+
+#include <X11/keysym.h>
+
+#include <chrono>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "script_harness.h"
+#include "x_server.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string stderr_of(const kvt::ScriptProcess& program) {
+  std::ifstream in(program.directory() + "/stderr");
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// exit(n) is a common way for a program to give up; it ends with status n wherever it
+// is called, with nothing else on stderr.
+class ExitInTheProgram : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(ExitInTheProgram, EndsWithTheProgramsStatus) {
+  kvt::ScriptProcess program{KVR_SCRIPT_ENDS};
+  ASSERT_TRUE(program.wait_for("ready"));
+  program.tell(GetParam());
+  EXPECT_EQ(program.wait_exit(), 37);
+  EXPECT_EQ(stderr_of(program), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, ExitInTheProgram, ::testing::Values("exit in ready", "exit in main"));
+
+TEST(ProgramMessages, AUserMessageToTheMainWindowIsTheProgramsOwnAndWorkStillRunsThere) {
+  kvt::ScriptProcess program{KVR_SCRIPT_ENDS};
+  kvt::MainWindowKeys keys;
+  ASSERT_TRUE(keys.find());
+  ASSERT_TRUE(program.wait_for("ready"));
+  program.tell("user message");
+  ASSERT_TRUE(program.wait_for("interface ran"));
+  ASSERT_TRUE(program.wait_for("main begins"));
+  keys.press(XK_x);
+  EXPECT_EQ(program.wait_exit(), 0);
+}
+
+// The program runs on a server of its own, which is then killed.
+TEST(LostServer, EndsWithStatusOneAndOneLineAfterClosingTheCameras) {
+  auto server = std::make_unique<kvt::PrivateXServer>();
+  kvt::ScriptProcess program{KVR_SCRIPT_ENDS};
+  ASSERT_TRUE(program.wait_for("ready"));
+  program.tell("synthetic cameras");
+  ASSERT_TRUE(program.wait_for("cameras open 0"));
+  ASSERT_TRUE(program.wait_for("main begins"));
+  server.reset();
+  EXPECT_EQ(program.wait_exit(2s), 1);
+  EXPECT_EQ(program.count("cameras closed open=0"), 1);
+  EXPECT_EQ(stderr_of(program), "lost the connection to the X server\n");
+}
+
+// Exit's forced end closes the cameras about 2 s after Exit even while the worker is
+// still inside oxc_Open waiting for a first frame that never comes.
+TEST(ExitWhileOpening, AnOpenWaitingForASilentCameraDoesNotHoldTheEnd) {
+  kvt::ScriptProcess program{KVR_SCRIPT_ENDS};
+  kvt::MainWindowKeys keys;
+  ASSERT_TRUE(keys.find());
+  ASSERT_TRUE(program.wait_for("ready"));
+  program.tell("silent camera");
+  ASSERT_TRUE(program.wait_for("opening"));
+  keys.press(XK_x);
+  EXPECT_EQ(program.wait_exit(3s), 0);
+}
+
+}  // namespace

@@ -52,6 +52,22 @@ TEST(ProgramMessages, AUserMessageToTheMainWindowIsTheProgramsOwnAndWorkStillRun
   EXPECT_EQ(program.wait_exit(), 0);
 }
 
+// Exit's wait dispatches nothing: a call the worker sends to the interface thread then
+// fails at once, and the worker's clean end closes the cameras before the forced end.
+TEST(ExitWhileSending, TheWorkersCallToTheInterfaceThreadFailsAndItsCleanEndRuns) {
+  kvt::ScriptProcess program{KVR_SCRIPT_ENDS};
+  kvt::MainWindowKeys keys;
+  ASSERT_TRUE(keys.find());
+  ASSERT_TRUE(program.wait_for("ready"));
+  program.tell("move at stop");
+  ASSERT_TRUE(program.wait_for("main begins"));
+  keys.press(XK_x);
+  EXPECT_EQ(program.wait_exit(), 0);
+  EXPECT_EQ(program.count("moved"), 1);
+  EXPECT_EQ(program.count("cameras closed on worker"), 1);
+  EXPECT_EQ(program.count("cameras closed on interface"), 0);
+}
+
 // The program runs on a server of its own, which is then killed.
 TEST(LostServer, EndsWithStatusOneAndOneLineAfterClosingTheCameras) {
   auto server = std::make_unique<kvt::PrivateXServer>();

@@ -2,7 +2,8 @@
 // word and KVR_Ready acts on it. "exit in ready" and "exit in main" call exit(37) there;
 // "user message" posts a message of the program's own type to the main window before it
 // has work run on the interface thread; "synthetic cameras" opens the built-in rig and
-// reports its close; "silent camera" opens a simulated device that never delivers. The
+// reports its close; "silent camera" opens a simulated device that never delivers;
+// "move at stop" moves the main window from the worker once KVR_Main sees the stop. The
 // program's stderr goes to the file "stderr" in its directory.
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +19,7 @@
 namespace {
 
 bool exit_in_main = false;
+bool move_at_stop = false;
 void (*module_close)() = nullptr;
 
 void report_module_close() {
@@ -51,6 +53,11 @@ void KVR_Ready() {
       RunOnInterfaceThread([] { ScriptReport("interface ran"); });
       break;
     }
+    if (ScriptToldTo("move at stop")) {
+      InstallReportingCameraHook();
+      move_at_stop = true;
+      break;
+    }
     if (ScriptToldTo("synthetic cameras")) {
       setenv("KOVRAL_CAMERAS", "synthetic", 1);
       open_cameras();
@@ -73,5 +80,9 @@ void KVR_Main() {
   ScriptReport("main begins");
   if (exit_in_main) std::exit(37);
   while (KVR_Wait(5) == 0) {
+  }
+  if (move_at_stop) {
+    platform::move_window(kvr_main_window, 10, 10);  // sent to the interface thread
+    ScriptReport("moved");
   }
 }

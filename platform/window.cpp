@@ -106,7 +106,19 @@ void link(ThreadState& t, WindowRecord* w) {
   if (w->client != w->top) t.by_xid[w->client] = w;
   std::lock_guard lock(registry_mutex());
   if (w->parent) w->parent->children.push_back(w);
+  // An owner of another thread may have ended meanwhile: then the window has none.
+  if (w->owner && record_locked(w->owner->id) != w->owner) w->owner = nullptr;
   if (w->owner) w->owner->owned.push_back(w);
+}
+
+// The top-level window of a window of any thread, held while it is needed.
+std::shared_ptr<WindowRecord> top_level_record(WindowId window) {
+  WindowId top = nullptr;
+  {
+    std::lock_guard lock(registry_mutex());
+    if (WindowRecord* w = record_locked(window)) top = top_level_of(w)->id;
+  }
+  return shared_record(top);
 }
 
 }  // namespace
@@ -140,6 +152,7 @@ WindowId create_window(const CreateParams& p) {
 
   auto record = std::make_shared<WindowRecord>();
   WindowRecord* w = record.get();
+  std::shared_ptr<WindowRecord> owner;  // kept in memory until the window is linked to it
   w->window_class = cls;
   w->style = p.style;
   w->thread = &t;
@@ -155,8 +168,8 @@ WindowId create_window(const CreateParams& p) {
   } else {
     // Owned by the owner's top-level window, as children cannot own. The owner may
     // belong to another thread: only its fixed fields are read here.
-    std::shared_ptr<WindowRecord> owner = shared_record(p.owner);
-    w->owner = owner ? top_level_of(owner.get()) : nullptr;
+    owner = top_level_record(p.owner);
+    w->owner = owner.get();
     w->menu = p.menu_bar;
     if (p.menu_bar) w->menu_band = metrics().menu_bar_height;
     make_top_level(t, w, p);

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -24,6 +25,21 @@ std::string stderr_of(const kvt::ScriptProcess& program) {
   std::stringstream text;
   text << in.rdbuf();
   return text.str();
+}
+
+// Once the program and its main window are up, tells it what to do.
+void tell_when_ready(kvt::ScriptProcess& program, kvt::MainWindowKeys& keys, const char* word) {
+  ASSERT_TRUE(keys.find());
+  ASSERT_TRUE(program.wait_for("ready"));
+  program.tell(word);
+}
+
+// Once the report line is there, the operator presses X (Exit); the exit code.
+std::optional<int> exit_after(kvt::ScriptProcess& program, kvt::MainWindowKeys& keys, const char* line,
+                              std::chrono::milliseconds timeout = 10s) {
+  if (!program.wait_for(line)) return std::nullopt;
+  keys.press(XK_x);
+  return program.wait_exit(timeout);
 }
 
 // exit(n) is a common way for a program to give up; it ends with status n wherever it
@@ -43,13 +59,9 @@ INSTANTIATE_TEST_SUITE_P(Ends, ExitInTheProgram, ::testing::Values("exit in read
 TEST(ProgramMessages, AUserMessageToTheMainWindowIsTheProgramsOwnAndWorkStillRunsThere) {
   kvt::ScriptProcess program{KVR_SCRIPT_ENDS};
   kvt::MainWindowKeys keys;
-  ASSERT_TRUE(keys.find());
-  ASSERT_TRUE(program.wait_for("ready"));
-  program.tell("user message");
+  tell_when_ready(program, keys, "user message");
   ASSERT_TRUE(program.wait_for("interface ran"));
-  ASSERT_TRUE(program.wait_for("main begins"));
-  keys.press(XK_x);
-  EXPECT_EQ(program.wait_exit(), 0);
+  EXPECT_EQ(exit_after(program, keys, "main begins"), 0);
 }
 
 // Exit's wait dispatches nothing: a call the worker sends to the interface thread then
@@ -57,12 +69,8 @@ TEST(ProgramMessages, AUserMessageToTheMainWindowIsTheProgramsOwnAndWorkStillRun
 TEST(ExitWhileSending, TheWorkersCallToTheInterfaceThreadFailsAndItsCleanEndRuns) {
   kvt::ScriptProcess program{KVR_SCRIPT_ENDS};
   kvt::MainWindowKeys keys;
-  ASSERT_TRUE(keys.find());
-  ASSERT_TRUE(program.wait_for("ready"));
-  program.tell("move at stop");
-  ASSERT_TRUE(program.wait_for("main begins"));
-  keys.press(XK_x);
-  EXPECT_EQ(program.wait_exit(), 0);
+  tell_when_ready(program, keys, "move at stop");
+  EXPECT_EQ(exit_after(program, keys, "main begins"), 0);
   EXPECT_EQ(program.count("moved"), 1);
   EXPECT_EQ(program.count("cameras closed on worker"), 1);
   EXPECT_EQ(program.count("cameras closed on interface"), 0);
@@ -87,12 +95,8 @@ TEST(LostServer, EndsWithStatusOneAndOneLineAfterClosingTheCameras) {
 TEST(ExitWhileOpening, AnOpenWaitingForASilentCameraDoesNotHoldTheEnd) {
   kvt::ScriptProcess program{KVR_SCRIPT_ENDS};
   kvt::MainWindowKeys keys;
-  ASSERT_TRUE(keys.find());
-  ASSERT_TRUE(program.wait_for("ready"));
-  program.tell("silent camera");
-  ASSERT_TRUE(program.wait_for("opening"));
-  keys.press(XK_x);
-  EXPECT_EQ(program.wait_exit(3s), 0);
+  tell_when_ready(program, keys, "silent camera");
+  EXPECT_EQ(exit_after(program, keys, "opening", 3s), 0);
 }
 
 }  // namespace

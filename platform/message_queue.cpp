@@ -506,12 +506,4 @@ bool run_nested_loop(const std::function<bool()>& done,
   return true;
 }
 
-namespace native {
-
-void wake_owner(WindowId window) {
-  if (std::shared_ptr<WindowRecord> w = shared_record(window)) w->queue->wake();
-}
-
-}  // namespace native
-
 }  // namespace platform

@@ -118,7 +118,8 @@ extern oxc_Camera oxc_cameras[oxc_max_cameras];
 // Opens every camera at fps frames per second and waits for camera 0's first frame.
 // Also hands oxc_Close to the runtime's camera-close hook.
 int oxc_Open(double fps);
-// 0 closed, 1 nothing was open. Safe from any thread.
+// 0 closed, 1 nothing was open. Safe from any thread; an oxc_Open waiting meanwhile for
+// a first frame gives up (oxc_open_no_first_frame).
 int oxc_Close();
 
 // Percent of the property's range, or -1.0 when it cannot be read; *automatic (if given)

@@ -46,6 +46,10 @@ void oxc_SampleGrabberCB::StreamLost(int error) {
 
 namespace {
 
+// Raised by oxc_Close before it waits for the module lock, so an open that waits for a
+// first frame gives up at once instead of holding the lock through its three waits.
+std::atomic<bool> close_waiting{false};
+
 void close_cameras_for_runtime() { oxc_Close(); }
 
 // Last camera first; each device stops its capture thread before its buffer goes.
@@ -73,7 +77,7 @@ bool first_frame_arrives() {
   using namespace std::chrono;
   const auto deadline = steady_clock::now() + milliseconds(oxc_first_frame_wait_ms.load());
   while (oxc_cameras[0].sample_time.load(std::memory_order_acquire) == 0.0) {
-    if (steady_clock::now() > deadline) return false;
+    if (steady_clock::now() > deadline || close_waiting.load(std::memory_order_acquire)) return false;
     std::this_thread::sleep_for(milliseconds(1));
   }
   return true;
@@ -121,12 +125,15 @@ int oxc_Open(double fps) {
     }
     release_cameras();
     if (code != oxc_open_stream_refused && code != oxc_open_no_first_frame) break;
+    if (close_waiting.load(std::memory_order_acquire)) break;
   }
   return code;
 }
 
 int oxc_Close() {
+  close_waiting.store(true, std::memory_order_release);
   std::lock_guard lock(oxc_module_lock());
+  close_waiting.store(false, std::memory_order_release);
   if (!oxc_opened) return 1;
   release_cameras();
   oxc_opened = 0;

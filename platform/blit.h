@@ -2,6 +2,7 @@
 // smoothing), mirrors by negative extents, rectangle inversion, fills, conversion between
 // 8-bit and 32-bit pixels by nearest palette colour, colour tables. Pure memory work on
 // surface.h; nothing here talks to X.
+// Threads: any thread; two threads must not write the same surface at once.
 #pragma once
 #include <cstdint>
 #include <memory>

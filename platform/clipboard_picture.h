@@ -2,6 +2,7 @@
 // 40-byte header, rows bottom to top), wrapped as a BMP file for the image/bmp target,
 // and the reader of such blocks and of the other picture types the codecs decode. Every
 // header field is checked against the data's length; bad data gives no picture.
+// Threads: pure functions on memory, any thread.
 #pragma once
 #include <cstdint>
 #include <optional>

@@ -1,4 +1,5 @@
 // The monotonic clock the framework measures time with.
+// Threads: any thread.
 #pragma once
 #include <cstdint>
 

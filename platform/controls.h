@@ -2,6 +2,8 @@
 // static text, single-line edit, push button, trackbar, check box, list box. Their text is the
 // window title (set_title / title). Notifications reach the parent as command messages
 // with the control's id, a Notify code and the control as source.
+// Threads: controls are windows (window.h): made on their parent's thread, which gets
+// their notifications; other threads follow window.h's rules.
 #pragma once
 #include <string>
 #include <string_view>

@@ -4,7 +4,10 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <clocale>
 #include <cstdio>
@@ -53,16 +56,25 @@ int route_error(Display* display, XErrorEvent* error) {
   return 0;
 }
 
-// A server gone away ends the program, as the default says, when a window-owning thread
-// finds out; not when a thread closes its connection at its end or a helper's connection
-// notices: at process exit the server may be gone first.
-int report_lost_server(Display* display) {
-  if (!closing_connection && !is_helper(display))
-    std::fprintf(stderr, "platform: lost the X server %s\n", DisplayString(display));
-  return 0;
-}
+std::atomic<void (*)()> lost_server_hook{nullptr};
 
 void keep_running(Display*, void*) {}
+
+// A server gone away ends the program when a window-owning thread finds out; not when a
+// thread closes its connection at its end or a helper's connection notices: at process
+// exit the server may be gone first. Xlib's own end would be exit(), whose destructors
+// run under the other threads; the first thread to find out ends the process itself.
+int report_lost_server(Display* display) {
+  if (closing_connection || is_helper(display)) return 0;  // their exit handler keeps running
+  static std::atomic<bool> ending{false};
+  if (ending.exchange(true)) {
+    for (;;) pause();  // the first thread is ending the process
+  }
+  std::fputs("lost the connection to the X server\n", stderr);
+  if (auto hook = lost_server_hook.load()) hook();
+  std::fflush(nullptr);
+  _exit(1);
+}
 
 // Narrow text is UTF-8 everywhere: take the character type from the environment, and
 // C.UTF-8 when the environment's is not UTF-8. Nothing else of the locale changes, so
@@ -204,5 +216,7 @@ bool window_manager_present(_XDisplay* display) {
 }  // namespace native
 
 bool display_available() { return native::thread_display() != nullptr; }
+
+void set_lost_server_hook(void (*hook)()) { lost_server_hook.store(hook); }
 
 }  // namespace platform

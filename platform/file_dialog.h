@@ -1,6 +1,7 @@
 // Open and save file dialogs of our own: a folder list with the parent, the files of the
 // folder that match the chosen filter, the filter choice, a name field, OK and Cancel.
 // Names are UTF-8 paths. Modal to the owner, like the message boxes.
+// Threads: on the calling thread, whose messages its loop dispatches meanwhile.
 #pragma once
 #include <functional>
 #include <optional>

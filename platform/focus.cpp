@@ -15,13 +15,13 @@ void move_focus(ThreadState& t, WindowRecord* target) {
   if (old) {
     Message kill;
     kill.type = MessageType::kill_focus;
-    kill.source = target;
+    kill.source = target ? target->id : nullptr;
     send_message(old, kill);
   }
   if (target && t.focus == target) {
     Message set;
     set.type = MessageType::set_focus;
-    set.source = old;
+    set.source = old ? old->id : nullptr;
     send_message(target, set);
   }
 }
@@ -29,7 +29,7 @@ void move_focus(ThreadState& t, WindowRecord* target) {
 void queue_activate(ThreadState& t, WindowRecord* top, bool active) {
   Message m;
   m.type = MessageType::activate;
-  m.window = top;
+  m.window = top->id;
   m.param = active ? 1 : 0;
   t.input.push_back(m);
 }
@@ -59,7 +59,8 @@ void focus_event(ThreadState& t, XFocusChangeEvent& event) {
 }
 
 void before_activate(ThreadState& t, Message& message) {
-  WindowRecord* w = message.window;
+  WindowRecord* w = own_record(message.window);
+  if (!w) return;
   if (message.param) {
     t.active = w;
     return;
@@ -69,8 +70,8 @@ void before_activate(ThreadState& t, Message& message) {
 }
 
 void after_activate(ThreadState& t, Message& message) {
-  WindowRecord* w = message.window;
-  if (!message.param || t.active != w) return;
+  WindowRecord* w = own_record(message.window);
+  if (!w || !message.param || t.active != w) return;
   if (t.focus && top_level_of(t.focus) == w) return;  // the procedure chose already
   move_focus(t, w->focus_child ? w->focus_child : w);
 }
@@ -89,15 +90,16 @@ void set_focus(WindowId window) {
     move_focus(t, nullptr);
     return;
   }
-  if (!owned_by_current_thread(window)) return;
-  WindowRecord* top = top_level_of(window);
-  top->focus_child = window;
-  if (t.active == top) move_focus(t, window);
+  WindowRecord* w = own_record(window);
+  if (!w) return;
+  WindowRecord* top = top_level_of(w);
+  top->focus_child = w;
+  if (t.active == top) move_focus(t, w);
 }
 
 WindowId focused_window() {
   ThreadState* t = this_thread_if_attached();
-  return t ? t->focus : nullptr;
+  return t && t->focus ? t->focus->id : nullptr;
 }
 
 }  // namespace platform

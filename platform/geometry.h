@@ -1,4 +1,5 @@
 // Points and rectangles in pixels, shared by every platform call.
+// Threads: plain values, any thread.
 #pragma once
 
 namespace platform {

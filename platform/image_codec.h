@@ -1,6 +1,7 @@
 // Image files: decoding BMP, JPEG, GIF, PNG, TIFF and WMF into plain pixels with the
 // file's palette, and encoding surfaces as BMP, JPEG, GIF, PNG or TIFF at the depths the
 // framework needs. The codecs run on GraphicsMagick; nothing of it shows here.
+// Threads: decoding and encoding from any thread once the codecs are started (below).
 #pragma once
 #include <cstdint>
 #include <optional>

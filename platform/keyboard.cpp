@@ -176,7 +176,7 @@ void translate_key(ThreadState& t, XKeyEvent& event, bool press) {
   // Queued for the top-level window; the queue hands them to its focused window when they
   // are taken, so a click read in the same go moves the focus first.
   Message m;
-  m.window = top;
+  m.window = top->id;
   m.key = key_code(t, event);
   m.modifiers = modifiers_from_state(event.state);
   if (!press) {
@@ -202,7 +202,7 @@ void translate_key(ThreadState& t, XKeyEvent& event, bool press) {
   for (char16_t unit : units) {
     Message c;
     c.type = MessageType::character;
-    c.window = top;
+    c.window = top->id;
     c.key = unit;
     c.modifiers = m.modifiers;
     t.input.push_back(c);

@@ -1,6 +1,7 @@
 // Key codes of key-down and key-up messages, independent of the X keyboard map:
 // letters are their upper-case ASCII code and main-keyboard digits their ASCII digit,
 // whatever Shift or Caps Lock say.
+// Threads: constants, any thread.
 #pragma once
 
 namespace platform {

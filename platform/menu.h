@@ -1,6 +1,9 @@
 // Menus: the data model shared by menu bars and pop-up menus. Items are text (UTF-8, a
 // tab before a right-aligned accelerator, '&' before the mnemonic letter), separators
 // or sub-menus.
+// Threads: a menu is used by one thread at a time (no lock of its own); the window
+// showing it as a menu bar reads it on that window's thread. track_popup_menu runs on
+// the calling thread.
 #pragma once
 #include <string>
 #include <string_view>

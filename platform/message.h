@@ -1,18 +1,20 @@
 // Messages and the per-thread message queue. Every thread that owns windows has one
-// queue: its X events translated into Message records, plus messages posted to it from
-// any thread. A window's messages arrive only on the thread that created it.
+// queue: its X events translated into Message records, plus messages and calls posted
+// or sent to it from any thread. A window's messages arrive only on the thread that
+// created it.
+// Threads: attach_thread, the pumps, dispatch_message, post_quit, post_to_current_thread,
+// run_nested_loop and refuse_sent_calls act on the calling thread's own queue;
+// post_message, post_call, send_call and current_modifiers may come from any thread.
 #pragma once
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "geometry.h"
+#include "platform/geometry.h"
+#include "platform/window_id.h"
 
 namespace platform {
-
-struct WindowRecord;
-using WindowId = WindowRecord*;  // nullptr = no window
 
 enum class MessageType : uint16_t {
   none,
@@ -89,6 +91,19 @@ intptr_t dispatch_message(Message& message);
 
 // Posts to the queue of the thread that owns the window; safe from any thread.
 bool post_message(WindowId window, Message message);
+
+// Runs work on the thread that owns the window, from its pumps, before its messages;
+// false (work dropped) when the window is gone or its thread has ended. From the owner
+// itself the work is queued like a post.
+bool post_call(WindowId window, std::function<void()> work);
+// Runs work on the thread that owns the window and returns once it has run there (at
+// once when the caller owns the window). While it waits, the caller runs the calls sent
+// to itself, so two threads sending to each other both finish. False, without running
+// work, when the window is gone, its thread has ended, or its thread refuses sent calls.
+bool send_call(WindowId window, std::function<void()> work);
+// From now on calls sent to the calling thread fail at once, and those waiting fail now:
+// for a thread about to wait without pumping until the process ends.
+void refuse_sent_calls();
 // Posts to the calling thread's own queue.
 void post_quit(int exit_code);
 void post_to_current_thread(Message message);

@@ -1,6 +1,8 @@
 // Modal message box with an OK button. Runs a nested loop that dispatches all messages of
 // the calling thread, so its other windows stay alive; Enter, Esc or OK close it; a quit
 // message ends it and is posted again.
+// Threads: on the calling thread, which owns the box; an owner of another thread is
+// only the box's transient parent.
 #pragma once
 #include <string_view>
 

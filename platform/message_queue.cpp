@@ -1,6 +1,7 @@
-// The per-thread message queue and its pumps: posted messages (mutex + eventfd) first,
-// then translated X events, then paints; peek, get, wait, dispatch and quit. Relies on
-// window_events.cpp for the translation and on the window records of window.cpp.
+// The per-thread message queue and its pumps: posted and sent calls first, then posted
+// messages (mutex + eventfd), then translated X events, then paints; peek, get, wait,
+// dispatch and quit; the registry of window handles. Relies on window_events.cpp for
+// the translation and on the window records of window.cpp.
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -32,6 +33,45 @@ bool PostedQueue::post(Message message) {
   return true;
 }
 
+bool PostedQueue::queue_call(QueuedCall call) {
+  {
+    std::lock_guard lock(mutex);
+    if (!open || (call.sent && refuses_sent)) return false;
+    calls.push_back(std::move(call));
+  }
+  wake();
+  return true;
+}
+
+void PostedQueue::refuse_waiting(bool close) {
+  std::deque<QueuedCall> dropped;
+  {
+    std::lock_guard lock(mutex);
+    refuses_sent = true;
+    if (close) {
+      open = false;
+      messages.clear();
+      dropped.swap(calls);
+    } else {
+      for (auto it = calls.begin(); it != calls.end();) {
+        if (it->sent) {
+          dropped.push_back(std::move(*it));
+          it = calls.erase(it);
+        } else {
+          ++it;
+        }
+      }
+    }
+  }
+  for (QueuedCall& call : dropped)
+    if (call.sent) call.sent->finish(SentCall::refused);
+}
+
+void SentCall::finish(State how) {
+  state.store(how, std::memory_order_release);
+  reply_to->wake();
+}
+
 void PostedQueue::wake() {
   uint64_t one = 1;
   [[maybe_unused]] ssize_t n = write(wake_fd, &one, sizeof one);
@@ -45,28 +85,82 @@ void PostedQueue::drain_wake() {
 // ---- registry of live windows -----------------------------------------------------
 
 namespace {
-std::unordered_set<WindowRecord*>& live_windows() {
-  static std::unordered_set<WindowRecord*> set;
-  return set;
+
+// A handle is (generation << 32) | (slot + 1); a slot's generation grows each time its
+// window ends, so an old handle never names the slot's next window.
+struct HandleSlot {
+  uint32_t generation = 1;
+  std::shared_ptr<WindowRecord> record;
+};
+struct HandleTable {
+  std::vector<HandleSlot> slots;
+  std::vector<uint32_t> free_slots;
+};
+HandleTable& handles() {
+  static HandleTable table;
+  return table;
 }
+
+WindowId handle_for(uint32_t slot, uint32_t generation) {
+  return reinterpret_cast<WindowId>((static_cast<uintptr_t>(generation) << 32) | (slot + 1));
+}
+
+HandleSlot* slot_of(WindowId window) {
+  const auto value = reinterpret_cast<uintptr_t>(window);
+  const uint32_t slot = static_cast<uint32_t>(value & 0xFFFFFFFFu) - 1;
+  HandleTable& table = handles();
+  if (value == 0 || slot >= table.slots.size()) return nullptr;
+  HandleSlot& s = table.slots[slot];
+  return s.record && s.generation == static_cast<uint32_t>(value >> 32) ? &s : nullptr;
+}
+
 }  // namespace
 
 std::mutex& registry_mutex() {
   static std::mutex mutex;
   return mutex;
 }
-bool is_live_locked(WindowRecord* window) { return window && live_windows().count(window); }
-WindowRecord* live_record(WindowId window) {
-  std::lock_guard lock(registry_mutex());
-  return is_live_locked(window) ? window : nullptr;
+
+WindowRecord* record_locked(WindowId window) {
+  HandleSlot* s = slot_of(window);
+  return s ? s->record.get() : nullptr;
 }
-void register_live(WindowRecord* window) {
+
+WindowRecord* own_record(WindowId window) {
   std::lock_guard lock(registry_mutex());
-  live_windows().insert(window);
+  WindowRecord* w = record_locked(window);
+  return w && w->owner_thread == std::this_thread::get_id() ? w : nullptr;
 }
-void unregister_live(WindowRecord* window) {
+
+std::shared_ptr<WindowRecord> shared_record(WindowId window) {
   std::lock_guard lock(registry_mutex());
-  live_windows().erase(window);
+  HandleSlot* s = slot_of(window);
+  return s ? s->record : nullptr;
+}
+
+void register_live(std::shared_ptr<WindowRecord> window) {
+  std::lock_guard lock(registry_mutex());
+  HandleTable& table = handles();
+  uint32_t slot;
+  if (!table.free_slots.empty()) {
+    slot = table.free_slots.back();
+    table.free_slots.pop_back();
+  } else {
+    slot = static_cast<uint32_t>(table.slots.size());
+    table.slots.emplace_back();
+  }
+  window->id = handle_for(slot, table.slots[slot].generation);
+  table.slots[slot].record = std::move(window);
+}
+
+std::shared_ptr<WindowRecord> unregister_live(WindowRecord* window) {
+  std::lock_guard lock(registry_mutex());
+  HandleSlot* s = slot_of(window->id);
+  if (!s || s->record.get() != window) return nullptr;
+  std::shared_ptr<WindowRecord> record = std::move(s->record);
+  ++s->generation;
+  handles().free_slots.push_back(static_cast<uint32_t>(s - handles().slots.data()));
+  return record;
 }
 
 // ---- thread state -----------------------------------------------------------------
@@ -84,7 +178,7 @@ struct CurrentThread {
     std::vector<WindowRecord*> top_levels;
     for (WindowRecord* w : state->windows)
       if (w->is_top_level()) top_levels.push_back(w);
-    for (auto it = top_levels.rbegin(); it != top_levels.rend(); ++it) destroy_window(*it);
+    for (auto it = top_levels.rbegin(); it != top_levels.rend(); ++it) destroy_window((*it)->id);
     state.reset();
   }
 };
@@ -113,15 +207,12 @@ void attach_thread() { this_thread(); }
 
 // Windows made while the last ones were destroyed end without messages.
 ThreadState::~ThreadState() {
-  {
-    std::lock_guard lock(posted->mutex);
-    posted->open = false;
-    posted->messages.clear();
-  }
+  posted->refuse_waiting(true);
+  std::vector<std::shared_ptr<WindowRecord>> records;
   for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
     WindowRecord* w = *it;
+    records.push_back(unregister_live(w));
     std::lock_guard lock(registry_mutex());
-    live_windows().erase(w);
     if (w->owner) std::erase(w->owner->owned, w);
     for (WindowRecord* o : w->owned) o->owner = nullptr;
   }
@@ -134,7 +225,6 @@ ThreadState::~ThreadState() {
     if (input_method) XCloseIM(input_method);
     XCloseDisplay(display);
   }
-  for (WindowRecord* w : windows) delete w;
 }
 
 // ---- taking messages --------------------------------------------------------------
@@ -157,8 +247,10 @@ WindowRecord* pending_paint(ThreadState& t) {
   return nullptr;
 }
 
-// Posted messages come first, then input, then paint (only when nothing else waits).
+// Calls run first, then posted messages come, then input, then paint (only when nothing
+// else waits).
 bool take_next(ThreadState& t, Message& out, bool remove) {
+  run_queued_calls(t, false);
   {
     std::lock_guard lock(t.posted->mutex);
     if (!t.posted->messages.empty()) {
@@ -170,13 +262,14 @@ bool take_next(ThreadState& t, Message& out, bool remove) {
   if (!t.input.empty()) {
     out = t.input.front();
     if (remove) t.input.pop_front();
-    if (is_key_message(out.type)) out.window = key_target(t, out.window);
+    if (is_key_message(out.type))
+      if (WindowRecord* top = own_record(out.window)) out.window = key_target(t, top)->id;
     return true;
   }
   if (WindowRecord* w = pending_paint(t)) {
     out = Message{};
     out.type = MessageType::paint;
-    out.window = w;
+    out.window = w->id;
     if (remove) w->paint_pending.store(false, std::memory_order_release);
     return true;
   }
@@ -258,16 +351,16 @@ bool pump_x_until(ThreadState& t, const std::function<bool()>& done, int timeout
 
 namespace {
 
-bool dispatchable(ThreadState& t, WindowRecord* w) {
-  if (!w || w->thread != &t) return false;
-  std::lock_guard lock(registry_mutex());
-  return is_live_locked(w);
+// The record of a message's window when the calling thread may dispatch to it.
+WindowRecord* dispatchable(ThreadState& t, WindowId window) {
+  WindowRecord* w = own_record(window);
+  return w && w->thread == &t ? w : nullptr;
 }
 
 intptr_t call_procedure(ThreadState& t, WindowRecord* w, Message& message) {
   ++t.dispatch_depth;
-  intptr_t result = w->window_class.procedure ? w->window_class.procedure(w, message)
-                                              : default_window_proc(w, message);
+  intptr_t result = w->window_class.procedure ? w->window_class.procedure(w->id, message)
+                                              : default_window_proc(w->id, message);
   if (--t.dispatch_depth == 0) t.graveyard.clear();
   return result;
 }
@@ -276,15 +369,15 @@ intptr_t call_procedure(ThreadState& t, WindowRecord* w, Message& message) {
 
 intptr_t dispatch_message(Message& message) {
   ThreadState& t = this_thread();
-  WindowRecord* w = message.window;
-  if (!dispatchable(t, w)) return 0;
+  WindowRecord* w = dispatchable(t, message.window);
+  if (!w) return 0;
   if (w->destroying && message.type != MessageType::destroy) return 0;
   switch (message.type) {
     case MessageType::activate: {
       ++t.dispatch_depth;  // keeps w alive across the focus work around the procedure
       before_activate(t, message);
-      intptr_t result = dispatchable(t, w) ? call_procedure(t, w, message) : 0;
-      if (dispatchable(t, w)) after_activate(t, message);
+      intptr_t result = dispatchable(t, message.window) ? call_procedure(t, w, message) : 0;
+      if (dispatchable(t, message.window)) after_activate(t, message);
       if (--t.dispatch_depth == 0) t.graveyard.clear();
       return result;
     }
@@ -307,14 +400,14 @@ intptr_t dispatch_message(Message& message) {
 }
 
 intptr_t send_message(WindowRecord* window, Message message) {
-  message.window = window;
+  message.window = window->id;
   ThreadState& t = this_thread();
-  if (!dispatchable(t, window)) return 0;
+  if (!dispatchable(t, window->id)) return 0;
   return call_procedure(t, window, message);
 }
 
 void purge_messages(ThreadState& t, WindowRecord* window) {
-  auto for_window = [window](const Message& m) { return m.window == window; };
+  auto for_window = [id = window->id](const Message& m) { return m.window == id; };
   std::erase_if(t.input, for_window);
   std::lock_guard lock(t.posted->mutex);
   std::erase_if(t.posted->messages, for_window);
@@ -323,18 +416,67 @@ void purge_messages(ThreadState& t, WindowRecord* window) {
 // ---- posting ----------------------------------------------------------------------
 
 bool post_message(WindowId window, Message message) {
-  std::shared_ptr<PostedQueue> queue;
-  {
-    std::lock_guard lock(registry_mutex());
-    if (!is_live_locked(window)) return false;
-    queue = window->queue;
-    message.window = window;
-    // Posted under the registry lock, so a destroy that purges the queue cannot miss it.
-    return queue->post(std::move(message));
-  }
+  std::lock_guard lock(registry_mutex());
+  WindowRecord* w = record_locked(window);
+  if (!w) return false;
+  message.window = window;
+  // Posted under the registry lock, so a destroy that purges the queue cannot miss it.
+  return w->queue->post(std::move(message));
 }
 
 void post_to_current_thread(Message message) { this_thread().posted->post(std::move(message)); }
+
+bool run_queued_calls(ThreadState& t, bool sent_only) {
+  bool ran = false;
+  for (;;) {
+    QueuedCall call;
+    {
+      std::lock_guard lock(t.posted->mutex);
+      auto it = t.posted->calls.begin();
+      if (sent_only) it = std::find_if(it, t.posted->calls.end(), [](const QueuedCall& c) { return c.sent != nullptr; });
+      if (it == t.posted->calls.end()) return ran;
+      call = std::move(*it);
+      t.posted->calls.erase(it);
+    }
+    ++t.dispatch_depth;  // a window the work destroys stays in memory until it returns
+    call.work();
+    if (--t.dispatch_depth == 0) t.graveyard.clear();
+    if (call.sent) call.sent->finish(SentCall::done);
+    ran = true;
+  }
+}
+
+bool post_call(WindowId window, std::function<void()> work) {
+  std::shared_ptr<WindowRecord> w = shared_record(window);
+  return w && w->queue->queue_call({std::move(work), nullptr});
+}
+
+bool send_call(WindowId window, std::function<void()> work) {
+  std::shared_ptr<PostedQueue> queue;
+  {
+    std::shared_ptr<WindowRecord> w = shared_record(window);
+    if (!w) return false;
+    if (w->owner_thread == std::this_thread::get_id()) {
+      work();
+      return true;
+    }
+    queue = w->queue;
+  }
+  ThreadState& t = this_thread();
+  auto sent = std::make_shared<SentCall>();
+  sent->reply_to = t.posted;
+  // The work refers to the caller's frame: it runs before this returns, or never.
+  if (!queue->queue_call({std::move(work), sent})) return false;
+  while (sent->state.load(std::memory_order_acquire) == SentCall::waiting) {
+    if (run_queued_calls(t, true)) continue;
+    pollfd fd{t.posted->wake_fd, POLLIN, 0};
+    if (sent->state.load(std::memory_order_acquire) != SentCall::waiting) break;
+    if (poll(&fd, 1, -1) > 0) t.posted->drain_wake();
+  }
+  return sent->state.load(std::memory_order_acquire) == SentCall::done;
+}
+
+void refuse_sent_calls() { this_thread().posted->refuse_waiting(false); }
 
 void post_quit(int exit_code) {
   Message quit;
@@ -363,14 +505,5 @@ bool run_nested_loop(const std::function<bool()>& done,
   }
   return true;
 }
-
-namespace native {
-
-void wake_owner(WindowId window) {
-  std::lock_guard lock(registry_mutex());
-  if (is_live_locked(window)) window->queue->wake();
-}
-
-}  // namespace native
 
 }  // namespace platform

@@ -1,5 +1,6 @@
 // Sizes the framework lays windows out with, from the X server and the window manager
 // where they tell, fixed values where not.
+// Threads: any thread; measured once by the first caller.
 #pragma once
 
 namespace platform {

@@ -4,6 +4,7 @@
 // size). 8-bit surfaces show their palette colours.
 // Every call returns once the server holds the picture, so the surface may be written
 // again at once and a read-back right after shows exactly what was presented.
+// Threads: a Presenter is made, used and destroyed on the thread that owns its window.
 #pragma once
 #include <memory>
 

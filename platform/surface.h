@@ -1,6 +1,7 @@
 // Surfaces: pixel blocks in the framework's layout. 32-bit surfaces hold one word
 // 0x00RRGGBB per pixel in rows of exactly `width` words; 8-bit surfaces hold one palette
 // index per pixel in rows padded to a multiple of 4 bytes. Rows run top to bottom.
+// Threads: any thread; two threads must not write the same surface at once.
 #pragma once
 #include <cstddef>
 #include <cstdint>

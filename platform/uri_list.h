@@ -1,4 +1,5 @@
 // The text/uri-list of file drops: local file paths out of the file: URIs.
+// Threads: pure functions, any thread.
 #pragma once
 #include <string>
 #include <string_view>

@@ -1,5 +1,6 @@
 // Narrow text is UTF-8 everywhere; window text is UTF-16. Conversions, and cuts that never
 // split a character.
+// Threads: pure functions, any thread.
 #pragma once
 #include <cstddef>
 #include <string>

@@ -106,7 +106,19 @@ void link(ThreadState& t, WindowRecord* w) {
   if (w->client != w->top) t.by_xid[w->client] = w;
   std::lock_guard lock(registry_mutex());
   if (w->parent) w->parent->children.push_back(w);
+  // An owner of another thread may have ended meanwhile: then the window has none.
+  if (w->owner && record_locked(w->owner->id) != w->owner) w->owner = nullptr;
   if (w->owner) w->owner->owned.push_back(w);
+}
+
+// The top-level window of a window of any thread, held while it is needed.
+std::shared_ptr<WindowRecord> top_level_record(WindowId window) {
+  WindowId top = nullptr;
+  {
+    std::lock_guard lock(registry_mutex());
+    if (WindowRecord* w = record_locked(window)) top = top_level_of(w)->id;
+  }
+  return shared_record(top);
 }
 
 }  // namespace
@@ -138,7 +150,9 @@ WindowId create_window(const CreateParams& p) {
   if (!find_class(p.class_name, cls)) return nullptr;
   if (p.style.child && (!p.parent || !owned_by_current_thread(p.parent))) return nullptr;
 
-  auto* w = new WindowRecord;
+  auto record = std::make_shared<WindowRecord>();
+  WindowRecord* w = record.get();
+  std::shared_ptr<WindowRecord> owner;  // kept in memory until the window is linked to it
   w->window_class = cls;
   w->style = p.style;
   w->thread = &t;
@@ -149,17 +163,19 @@ WindowId create_window(const CreateParams& p) {
   w->control_id = p.control_id;
   w->user_data = p.user_data;
   if (p.style.child) {
-    w->parent = p.parent;
+    w->parent = own_record(p.parent);
     make_child(t, w, p);
   } else {
-    // Owned by the owner's top-level window, as children cannot own.
-    w->owner = live_record(p.owner) ? top_level_of(p.owner) : nullptr;
+    // Owned by the owner's top-level window, as children cannot own. The owner may
+    // belong to another thread: only its fixed fields are read here.
+    owner = top_level_record(p.owner);
+    w->owner = owner.get();
     w->menu = p.menu_bar;
     if (p.menu_bar) w->menu_band = metrics().menu_bar_height;
     make_top_level(t, w, p);
     set_x_title(w, p.title);
   }
-  register_live(w);
+  register_live(std::move(record));
   link(t, w);
   report_geometry(w, Report::silently);
 
@@ -173,27 +189,31 @@ WindowId create_window(const CreateParams& p) {
     bar.client_width = std::max(1, p.client_width);
     bar.client_height = w->menu_band;
     bar.style.child = true;
-    bar.parent = w;
+    bar.parent = w->id;
     bar.user_data = p.menu_bar;
-    w->menu_bar = create_window(bar);
-    if (w->menu_bar) std::erase(w->children, w->menu_bar);
+    w->menu_bar = own_record(create_window(bar));
+    if (w->menu_bar) {
+      std::lock_guard lock(registry_mutex());
+      std::erase(w->children, w->menu_bar);
+    }
   }
 
+  const WindowId id = w->id;
   Message create;
   create.type = MessageType::create;
   if (send_message(w, create) == -1) {
-    destroy_window(w);
+    destroy_window(id);
     return nullptr;
   }
-  if (!live_record(w)) return nullptr;
-  if (p.style.visible && !w->visible) show_window(w, true);
-  return live_record(w);
+  if (!own_record(id)) return nullptr;
+  if (p.style.visible && !w->visible) show_window(id, true);
+  return own_record(id) ? id : nullptr;
 }
 
-void destroy_window(WindowId window) {
-  if (!owned_by_current_thread(window) || window->destroying) return;
-  ThreadState& t = this_thread();
-  WindowRecord* w = window;
+namespace {
+
+void destroy_own(ThreadState& t, WindowRecord* w) {
+  if (w->destroying) return;
   w->destroying = true;
 
   std::vector<WindowRecord*> owned;
@@ -202,17 +222,22 @@ void destroy_window(WindowId window) {
     owned = w->owned;
   }
   for (WindowRecord* o : owned) {
-    if (owned_by_current_thread(o)) {
-      destroy_window(o);
+    if (o->owner_thread == w->owner_thread) {
+      destroy_own(t, o);
     } else {
-      // Another thread's window cannot be destroyed from here; it stays, unowned.
+      // Another thread's window is not destroyed from here; it stays, unowned.
       std::lock_guard lock(registry_mutex());
-      if (is_live_locked(o)) o->owner = nullptr;
+      o->owner = nullptr;
       std::erase(w->owned, o);
     }
   }
-  for (WindowRecord* c : std::vector<WindowRecord*>(w->children)) destroy_window(c);
-  if (w->menu_bar) destroy_window(w->menu_bar);
+  std::vector<WindowRecord*> children;
+  {
+    std::lock_guard lock(registry_mutex());
+    children = w->children;
+  }
+  for (WindowRecord* c : children) destroy_own(t, c);
+  if (w->menu_bar) destroy_own(t, w->menu_bar);
 
   Message destroy;
   destroy.type = MessageType::destroy;
@@ -227,7 +252,7 @@ void destroy_window(WindowId window) {
       if (w->parent->menu_bar == w) w->parent->menu_bar = nullptr;
     }
   }
-  unregister_live(w);
+  std::shared_ptr<WindowRecord> record = unregister_live(w);
   purge_messages(t, w);
   if (w->user_drag) --t.drags;
   t.by_xid.erase(w->top);
@@ -237,21 +262,31 @@ void destroy_window(WindowId window) {
   XDestroyWindow(t.display, w->top);
   XFlush(t.display);
   // Freed once no procedure of this thread runs any more: callers up the stack may still
-  // hold the id.
-  t.graveyard.emplace_back(w);
+  // hold the record.
+  t.graveyard.push_back(std::move(record));
   if (t.dispatch_depth == 0) t.graveyard.clear();
 }
 
-bool is_window(WindowId window) { return live_record(window) != nullptr; }
+}  // namespace
 
-bool owned_by_current_thread(WindowId window) {
-  std::lock_guard lock(registry_mutex());
-  return is_live_locked(window) && window->owner_thread == std::this_thread::get_id();
+bool destroy_window(WindowId window) {
+  WindowRecord* w = own_record(window);
+  if (!w) return false;
+  destroy_own(this_thread(), w);
+  return true;
 }
 
+bool is_window(WindowId window) { return shared_record(window) != nullptr; }
+
+bool owned_by_current_thread(WindowId window) { return own_record(window) != nullptr; }
+
 void show_window(WindowId window, bool visible) {
-  WindowRecord* w = live_record(window);
-  if (!w || w->visible == visible) return;
+  WindowRecord* w = own_record(window);
+  if (!w) {
+    post_call(window, [window, visible] { show_window(window, visible); });
+    return;
+  }
+  if (w->visible == visible) return;
   w->visible = visible;
   Display* d = w->display;
   if (!w->is_top_level()) {
@@ -266,102 +301,112 @@ void show_window(WindowId window, bool visible) {
     XWithdrawWindow(d, w->top, DefaultScreen(d));
   }
   XFlush(d);
-  if (!owned_by_current_thread(w)) {
-    native::wake_owner(w);
-    return;
-  }
   // Like the desktop's own show call, this returns once the window is on the screen (or
   // gone from it), so its geometry and focus can be read at once.
   ++w->programmatic;
   pump_x_until(*w->thread, [w] { return w->mapped == w->visible.load(); }, 2000);
   --w->programmatic;
-  if (is_window(w)) report_geometry(w, Report::at_once);
+  if (own_record(window)) report_geometry(w, Report::at_once);
 }
 
 bool is_visible(WindowId window) {
-  WindowRecord* w = live_record(window);
+  std::shared_ptr<WindowRecord> w = shared_record(window);
   return w && w->visible;
 }
 
 void set_title(WindowId window, std::string_view utf8) {
-  std::lock_guard lock(registry_mutex());
-  if (!is_live_locked(window)) return;
+  std::shared_ptr<WindowRecord> w = shared_record(window);
+  if (!w) return;
   {
-    std::lock_guard text_lock(window->title_mutex);
-    window->title = utf8;
+    std::lock_guard text_lock(w->title_mutex);
+    w->title = utf8;
   }
-  set_x_title(window, utf8);
-  // A top-level window's title is on its frame; controls draw theirs.
-  if (!window->is_top_level()) window->paint_pending.store(true, std::memory_order_release);
-  XFlush(window->display);
-  window->queue->wake();
+  if (!w->is_top_level()) {
+    // Controls draw their text: a paint shows the new one.
+    invalidate(window);
+    return;
+  }
+  if (w->owner_thread != std::this_thread::get_id()) {
+    // The frame shows the title the owner finds in the record when it gets there.
+    post_call(window, [window] {
+      if (WindowRecord* own = own_record(window)) set_x_title(own, title(window));
+    });
+    return;
+  }
+  set_x_title(w.get(), utf8);
+  XFlush(w->display);
 }
 
 std::string title(WindowId window) {
-  std::lock_guard lock(registry_mutex());
-  if (!is_live_locked(window)) return {};
-  std::lock_guard text_lock(window->title_mutex);
-  return window->title;
+  std::shared_ptr<WindowRecord> w = shared_record(window);
+  if (!w) return {};
+  std::lock_guard text_lock(w->title_mutex);
+  return w->title;
 }
 
 std::u16string title_utf16(WindowId window) { return utf8_to_utf16(title(window)); }
 
 WindowId parent_of(WindowId window) {
-  WindowRecord* w = live_record(window);
-  return w ? w->parent : nullptr;
+  std::lock_guard lock(registry_mutex());
+  WindowRecord* w = record_locked(window);
+  return w && w->parent ? w->parent->id : nullptr;
 }
 
 WindowId owner_of(WindowId window) {
   std::lock_guard lock(registry_mutex());
-  return is_live_locked(window) ? window->owner : nullptr;
+  WindowRecord* w = record_locked(window);
+  return w && w->owner ? w->owner->id : nullptr;
 }
 
 int control_id(WindowId window) {
-  WindowRecord* w = live_record(window);
+  std::shared_ptr<WindowRecord> w = shared_record(window);
   return w ? w->control_id : 0;
 }
 
 WindowId child_by_id(WindowId parent, int id) {
   std::lock_guard lock(registry_mutex());
-  if (!is_live_locked(parent)) return nullptr;
-  for (WindowRecord* c : parent->children)
-    if (c->control_id == id) return c;
+  WindowRecord* p = record_locked(parent);
+  if (!p) return nullptr;
+  for (WindowRecord* c : p->children)
+    if (c->control_id == id) return c->id;
   return nullptr;
 }
 
 std::vector<WindowId> children_of(WindowId parent) {
   std::lock_guard lock(registry_mutex());
-  if (!is_live_locked(parent)) return {};
-  return parent->children;
+  WindowRecord* p = record_locked(parent);
+  std::vector<WindowId> ids;
+  if (p)
+    for (WindowRecord* c : p->children) ids.push_back(c->id);
+  return ids;
 }
 
 std::string class_name_of(WindowId window) {
-  WindowRecord* w = live_record(window);
+  std::shared_ptr<WindowRecord> w = shared_record(window);
   return w ? w->window_class.name : std::string();
 }
 
 void* user_data(WindowId window) {
-  WindowRecord* w = live_record(window);
-  return w ? w->user_data : nullptr;
+  std::shared_ptr<WindowRecord> w = shared_record(window);
+  return w ? w->user_data.load(std::memory_order_acquire) : nullptr;
 }
 
 void set_user_data(WindowId window, void* data) {
-  if (WindowRecord* w = live_record(window)) w->user_data = data;
+  if (std::shared_ptr<WindowRecord> w = shared_record(window)) w->user_data.store(data, std::memory_order_release);
 }
 
 void invalidate(WindowId window) {
-  std::lock_guard lock(registry_mutex());
-  if (!is_live_locked(window)) return;
+  std::shared_ptr<WindowRecord> w = shared_record(window);
   // Many invalidations before the owner pumps give one paint.
-  if (!window->paint_pending.exchange(true, std::memory_order_acq_rel)) window->queue->wake();
+  if (w && !w->paint_pending.exchange(true, std::memory_order_acq_rel)) w->queue->wake();
 }
 
 void update_now(WindowId window) {
-  if (!owned_by_current_thread(window)) return;
-  if (!window->paint_pending.exchange(false, std::memory_order_acq_rel)) return;
+  WindowRecord* w = own_record(window);
+  if (!w || !w->paint_pending.exchange(false, std::memory_order_acq_rel)) return;
   Message paint;
   paint.type = MessageType::paint;
-  send_message(window, paint);
+  send_message(w, paint);
 }
 
 intptr_t default_window_proc(WindowId window, Message& message) {
@@ -372,17 +417,17 @@ intptr_t default_window_proc(WindowId window, Message& message) {
 namespace native {
 
 _XDisplay* display_of(WindowId window) {
-  WindowRecord* w = live_record(window);
+  std::shared_ptr<WindowRecord> w = shared_record(window);
   return w ? w->display : nullptr;
 }
 
 unsigned long client_xid(WindowId window) {
-  WindowRecord* w = live_record(window);
+  std::shared_ptr<WindowRecord> w = shared_record(window);
   return w ? w->client : 0;
 }
 
 unsigned long top_xid(WindowId window) {
-  WindowRecord* w = live_record(window);
+  std::shared_ptr<WindowRecord> w = shared_record(window);
   return w ? w->top : 0;
 }
 

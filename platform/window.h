@@ -1,7 +1,15 @@
 // Windows: classes with a procedure, top-level and child windows, geometry, titles,
 // owners, focus and painting, on X. Positions of top-level windows are their outer
 // top-left corner (frame included) in screen coordinates; sizes given at creation are
-// client sizes. All calls act on the calling thread's X connection unless said otherwise.
+// client sizes.
+// Threads: a window belongs to the thread that created it, and only that thread touches
+// its X connection. Any thread may pass any handle to the calls below; a stale handle
+// is no window. From another thread, show_window, bring_to_foreground, set_title and
+// set_accepts_drops are posted to the owner (they return at once, the title and the flag
+// readable at once), move_window and resize_client are sent to it (they return once it
+// has acted), outer_rect and client_rect_on_screen give the geometry the owner reported
+// last, destroy_window refuses, and set_focus, update_now and create_window act for the
+// calling thread only.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -73,7 +81,9 @@ struct CreateParams {
 
 // Creates the window; its procedure receives `create` before this returns.
 WindowId create_window(const CreateParams& params);
-void destroy_window(WindowId window);  // children and owned windows go first
+// Children and owned windows go first. Only the owner thread may destroy a window: from
+// another thread nothing happens. True when this call destroyed the window.
+bool destroy_window(WindowId window);
 bool is_window(WindowId window);
 
 void show_window(WindowId window, bool visible);
@@ -83,8 +93,12 @@ void bring_to_foreground(WindowId window);
 void set_focus(WindowId window);  // window or child control of the calling thread
 WindowId focused_window();        // of the calling thread, nullptr when none
 
-// Outer rectangle (frame included) in screen coordinates.
+// Outer rectangle (frame included) in screen coordinates: read from the server on the
+// owner thread, the last reported one elsewhere.
 Rect outer_rect(WindowId window);
+// The outer rectangle the owner reported last, from any thread, without asking the
+// server (a small lock of the window's own).
+Rect cached_outer_rect(WindowId window);
 // Client area in screen coordinates, and its size.
 Rect client_rect_on_screen(WindowId window);
 Size client_size(WindowId window);
@@ -97,7 +111,7 @@ void resize_client(WindowId window, int client_width, int client_height);
 Size outer_size_for_client(int client_width, int client_height, const WindowStyle& style,
                            bool with_menu_bar = false);
 
-// From any thread. A child window (a control showing its text) is repainted.
+// A child window (a control showing its text) is repainted.
 void set_title(WindowId window, std::string_view utf8);
 std::string title(WindowId window);
 std::u16string title_utf16(WindowId window);
@@ -114,7 +128,7 @@ void set_user_data(WindowId window, void* data);
 // True when the calling thread created the window.
 bool owned_by_current_thread(WindowId window);
 
-// Painting: invalidate from any thread; the owner's queue then delivers one paint.
+// Painting: invalidate; the owner's queue then delivers one paint.
 void invalidate(WindowId window);
 // Dispatches a pending paint of the window at once (owner thread only).
 void update_now(WindowId window);
@@ -130,5 +144,10 @@ void release_display_name(std::string_view name);
 
 // Opens the connection of the calling thread; false when no X display can be opened.
 bool display_available();
+
+// When a window-owning thread finds the X server gone, the process ends at once: the
+// line "lost the connection to the X server" on stderr, then the hook (what must be
+// released first), then exit status 1 without running destructors under live threads.
+void set_lost_server_hook(void (*hook)());
 
 }  // namespace platform

@@ -20,7 +20,7 @@ constexpr int double_click_distance = 2;
 
 void queue(ThreadState& t, WindowRecord* w, MessageType type, Message message = {}) {
   message.type = type;
-  message.window = w;
+  message.window = w->id;
   t.input.push_back(std::move(message));
 }
 
@@ -88,7 +88,7 @@ void motion_event(ThreadState& t, XMotionEvent& e) {
   Message m = mouse_message(w, e.window, e.x, e.y, e.state);
   // Only the latest position of a run of motions matters.
   if (!t.input.empty() && t.input.back().type == MessageType::mouse_move &&
-      t.input.back().window == w) {
+      t.input.back().window == w->id) {
     t.input.back().x = m.x;
     t.input.back().y = m.y;
     t.input.back().modifiers = m.modifiers;

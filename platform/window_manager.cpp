@@ -32,7 +32,7 @@ constexpr unsigned long decor_border = 2, decor_resize = 4, decor_title = 8, dec
                         decor_minimize = 32, decor_maximize = 64;
 
 std::atomic<int> wm_state{-1};  // -1 unknown, 0 none, 1 running
-std::mutex extents_mutex;
+std::mutex extents_mutex;  // guards extents_by_style; never held while the window manager is asked
 std::map<std::tuple<bool, bool, bool>, Extents> extents_by_style;
 
 Extents read_extents(Display* d, ::Window xid) {
@@ -56,13 +56,17 @@ Extents read_extents(Display* d, ::Window xid) {
 }
 
 // Asks the window manager for the frame it would give a window of this style, on a
-// connection of our own so no thread's events are disturbed. A window manager that has
-// only just started may drop a request: ask again until it answers. Late answers to the
-// repeated requests still arrive, so every probe window is kept (unmapped) and no later
-// window reuses its id. Runs under extents_mutex.
+// connection of its own so no thread's events are disturbed and two probes never read
+// each other's answers. A window manager that has only just started may drop a request:
+// ask again until it answers. Late answers go to a probe window that ends with the
+// connection.
 std::optional<Extents> probe_extents(const WindowStyle& style) {
-  static Display* d = native::open_connection();
+  Display* d = native::open_connection();
   if (!d) return std::nullopt;
+  struct Closer {
+    Display* d;
+    ~Closer() { native::close_connection(d); }
+  } closer{d};
   ::Window root = DefaultRootWindow(d);
   XSetWindowAttributes a{};
   a.event_mask = PropertyChangeMask;
@@ -138,25 +142,17 @@ void deliver(WindowRecord* w, Report how, Message m) {
   if (how == Report::at_once) {
     send_message(w, m);
   } else {
-    m.window = w;
+    m.window = w->id;
     w->thread->input.push_back(m);
   }
 }
 
 bool managed_by_window_manager(WindowRecord* w) { return w->frame != 0 && window_manager_running(); }
 
-// Applies the program's own change of position and/or client size. On the owner thread
-// it waits for the window manager to carry it out, then reports move / size at once.
+// Applies the program's own change of position and/or client size on the owner thread:
+// waits for the window manager to carry it out, then reports move / size at once.
 void apply_geometry(WindowRecord* w, std::optional<Point> at, std::optional<Size> client) {
   Display* d = w->display;
-  bool foreign = w->owner_thread != std::this_thread::get_id();
-  if (foreign && at && w->is_top_level()) {
-    // Known before the window manager answers, so the owner does not take it for a drag.
-    Rect now = read_geometry(w).outer;
-    std::lock_guard lock(w->expected_mutex);
-    w->has_expected = true;
-    w->expected_outer = {at->x, at->y, at->x + now.width(), at->y + now.height()};
-  }
   int cw = client ? std::max(1, client->width) : 0;
   int ch = client ? std::max(1, client->height) + w->menu_band : 0;
   if (client && w->is_top_level() && !w->style.resizable && !w->style.popup)
@@ -166,10 +162,6 @@ void apply_geometry(WindowRecord* w, std::optional<Point> at, std::optional<Size
   else if (client) XResizeWindow(d, w->top, cw, ch);
   if (client && w->is_top_level()) layout_band(w, {cw, ch});
   XFlush(d);
-  if (foreign) {
-    w->queue->wake();
-    return;
-  }
   if (managed_by_window_manager(w)) {
     ++w->programmatic;
     pump_x_until(
@@ -186,32 +178,44 @@ void apply_geometry(WindowRecord* w, std::optional<Point> at, std::optional<Size
   report_geometry(w, Report::at_once);
 }
 
-// Geometry reads from another thread pull the owner's events into Xlib's queue: wake it.
-Geometry geometry_for_caller(WindowRecord* w) {
+// The owner reads the server; while a drag's end is handled, the rectangles before it.
+Geometry geometry_for_owner(WindowRecord* w) {
   Geometry g = read_geometry(w);
   if (w->drag_dispatch) {
     g.outer = w->drag_start_outer;
     g.client = w->drag_start_client;
   }
-  if (w->owner_thread != std::this_thread::get_id()) w->queue->wake();
   return g;
 }
 
+// The geometry the owner reported last, as another thread sees it.
+Geometry snapshot_of(WindowRecord* w) {
+  std::lock_guard lock(w->snapshot_mutex);
+  return {w->snapshot_outer, w->snapshot_client, {}};
+}
+
+// The window and the windows it owns, each raised by its own thread.
 void raise_with_owned(WindowRecord* w) {
-  std::vector<std::pair<Display*, ::Window>> order;
+  std::vector<WindowId> order;
   {
     std::lock_guard lock(registry_mutex());
     std::vector<WindowRecord*> stack{w};
     while (!stack.empty()) {
       WindowRecord* r = stack.back();
       stack.pop_back();
-      if (r->visible) order.emplace_back(r->display, r->top);
+      if (r->visible) order.push_back(r->id);
       for (WindowRecord* o : r->owned) stack.push_back(o);
     }
   }
-  for (auto [d, xid] : order) {
-    XRaiseWindow(d, xid);
-    XFlush(d);
+  for (WindowId id : order) {
+    auto raise = [id] {
+      if (WindowRecord* r = own_record(id)) {
+        XRaiseWindow(r->display, r->top);
+        XFlush(r->display);
+      }
+    };
+    if (own_record(id)) raise();
+    else post_call(id, raise);
   }
 }
 
@@ -317,6 +321,11 @@ void report_geometry(WindowRecord* w, Report how) {
                  g.client.height() != w->settled_client.height();
   w->settled_outer = outer;
   w->settled_client = g.client;
+  {
+    std::lock_guard lock(w->snapshot_mutex);
+    w->snapshot_outer = g.outer;
+    w->snapshot_client = g.client;
+  }
   if (how == Report::silently) return;
   if (moved) {
     Message m;
@@ -325,7 +334,7 @@ void report_geometry(WindowRecord* w, Report how) {
     m.y = outer.top;
     deliver(w, how, m);
   }
-  if (resized && live_record(w)) {
+  if (resized && own_record(w->id)) {
     Message m;
     m.type = MessageType::size;
     m.x = g.client.width();
@@ -337,7 +346,7 @@ void report_geometry(WindowRecord* w, Report how) {
 namespace {
 bool drag_end_queued(WindowRecord* w) {
   for (const Message& m : w->thread->input)
-    if (m.window == w && !m.proposed && (m.type == MessageType::moving || m.type == MessageType::sizing))
+    if (m.window == w->id && !m.proposed && (m.type == MessageType::moving || m.type == MessageType::sizing))
       return true;
   return false;
 }
@@ -349,14 +358,6 @@ void observe_geometry(WindowRecord* w) {
   // queued moving / sizing reads the geometry when it is handled.
   if (drag_end_queued(w)) return;
   Rect outer = read_geometry(w).outer;
-  {
-    std::lock_guard lock(w->expected_mutex);
-    if (w->has_expected && outer == w->expected_outer) {
-      w->has_expected = false;
-      report_geometry(w, Report::queued);
-      return;
-    }
-  }
   if (!w->user_drag) {
     if (outer == w->settled_outer) {
       report_geometry(w, Report::queued);
@@ -385,7 +386,7 @@ void check_drags(ThreadState& t) {
     m.type = now.width() == w->drag_start_outer.width() && now.height() == w->drag_start_outer.height()
                  ? MessageType::moving
                  : MessageType::sizing;
-    m.window = w;
+    m.window = w->id;
     m.modifiers = modifiers_from_state(held);  // Ctrl at the release decides on snapping
     t.input.push_back(m);  // completed with the proposal when dispatched
   }
@@ -404,7 +405,7 @@ void dispatch_drag_end(WindowRecord* w, Message& message) {
   t.drag_end_modifiers = static_cast<int>(message.modifiers);
   send_message(w, message);
   t.drag_end_modifiers = -1;
-  if (!live_record(w)) return;
+  if (!own_record(message.window)) return;
   w->drag_dispatch = false;
   if (proposed != now) {
     Size client = {proposed.width() - w->extents.left - w->extents.right,
@@ -448,13 +449,20 @@ void layout_band(WindowRecord* w, Size top_size) {
 // ---- public calls -----------------------------------------------------------------
 
 Rect outer_rect(WindowId window) {
-  std::lock_guard lock(registry_mutex());
-  return is_live_locked(window) ? geometry_for_caller(window).outer : Rect{};
+  if (WindowRecord* w = own_record(window)) return geometry_for_owner(w).outer;
+  std::shared_ptr<WindowRecord> w = shared_record(window);
+  return w ? snapshot_of(w.get()).outer : Rect{};
 }
 
 Rect client_rect_on_screen(WindowId window) {
-  std::lock_guard lock(registry_mutex());
-  return is_live_locked(window) ? geometry_for_caller(window).client : Rect{};
+  if (WindowRecord* w = own_record(window)) return geometry_for_owner(w).client;
+  std::shared_ptr<WindowRecord> w = shared_record(window);
+  return w ? snapshot_of(w.get()).client : Rect{};
+}
+
+Rect cached_outer_rect(WindowId window) {
+  std::shared_ptr<WindowRecord> w = shared_record(window);
+  return w ? snapshot_of(w.get()).outer : Rect{};
 }
 
 Size client_size(WindowId window) {
@@ -463,8 +471,11 @@ Size client_size(WindowId window) {
 }
 
 void move_window(WindowId window, int x, int y) {
-  WindowRecord* w = live_record(window);
-  if (!w) return;
+  WindowRecord* w = own_record(window);
+  if (!w) {
+    send_call(window, [=] { move_window(window, x, y); });
+    return;
+  }
   Geometry g = read_geometry(w);
   Point now = w->is_top_level() ? Point{g.outer.left, g.outer.top} : g.position;
   if (now == Point{x, y}) return;
@@ -472,8 +483,11 @@ void move_window(WindowId window, int x, int y) {
 }
 
 void resize_client(WindowId window, int client_width, int client_height) {
-  WindowRecord* w = live_record(window);
-  if (!w) return;
+  WindowRecord* w = own_record(window);
+  if (!w) {
+    send_call(window, [=] { resize_client(window, client_width, client_height); });
+    return;
+  }
   Rect now = read_geometry(w).client;
   if (now.width() == client_width && now.height() == client_height) return;
   apply_geometry(w, std::nullopt, Size{client_width, client_height});
@@ -487,10 +501,13 @@ Size outer_size_for_client(int client_width, int client_height, const WindowStyl
 }
 
 void bring_to_foreground(WindowId window) {
-  WindowRecord* w = live_record(window);
-  if (!w) return;
+  WindowRecord* w = own_record(window);
+  if (!w) {
+    post_call(window, [window] { bring_to_foreground(window); });
+    return;
+  }
   WindowRecord* top = top_level_of(w);
-  if (!top->visible) show_window(top, true);
+  if (!top->visible) show_window(top->id, true);
   Display* d = top->display;
   if (window_manager_running() && !top->style.popup) {
     XEvent e{};
@@ -509,7 +526,6 @@ void bring_to_foreground(WindowId window) {
     native::ErrorTrap trap(d);
     XSetInputFocus(d, top->top, RevertToParent, CurrentTime);
   }
-  if (top->owner_thread != std::this_thread::get_id()) native::wake_owner(top);
 }
 
 }  // namespace platform

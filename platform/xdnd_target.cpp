@@ -116,7 +116,7 @@ std::vector<std::string> read_dropped_files(ThreadState& t, ::Window top, Time t
 void position(ThreadState& t, WindowRecord* w, const XClientMessageEvent& e) {
   Drag& drag = drags[w->top];
   drag.source = static_cast<::Window>(e.data.l[0]);
-  drag.accepted = drag.offers_uri_list && accepts_drops(w);
+  drag.accepted = drag.offers_uri_list && accepts_drops(w->id);
   // Bit 1: send every position, our answer may change.
   send_to_source(t.display, drag.source, w->top, "XdndStatus", (drag.accepted ? 1 : 0) | 2, 0, 0,
                  drag.accepted ? static_cast<long>(atom(t.display, "XdndActionCopy")) : None);
@@ -125,7 +125,7 @@ void position(ThreadState& t, WindowRecord* w, const XClientMessageEvent& e) {
 void drop(ThreadState& t, WindowRecord* w, const XClientMessageEvent& e) {
   const ::Window source = static_cast<::Window>(e.data.l[0]);
   auto it = drags.find(w->top);
-  const bool accepted = it != drags.end() && it->second.accepted && accepts_drops(w);
+  const bool accepted = it != drags.end() && it->second.accepted && accepts_drops(w->id);
   if (it != drags.end()) drags.erase(it);
   std::vector<std::string> files;
   if (accepted) files = read_dropped_files(t, w->top, static_cast<Time>(e.data.l[2]));
@@ -133,7 +133,7 @@ void drop(ThreadState& t, WindowRecord* w, const XClientMessageEvent& e) {
   if (taken) {
     Message m;
     m.type = MessageType::drop_files;
-    m.window = w;
+    m.window = w->id;
     m.files = std::move(files);
     t.input.push_back(std::move(m));
   }

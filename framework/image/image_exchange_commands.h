@@ -3,8 +3,9 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/window_id.h"
+
 namespace platform {
-struct WindowRecord;
 struct Message;
 }  // namespace platform
 
@@ -16,4 +17,4 @@ constexpr int kvr_command_paste_by_click = 1013;
 constexpr int kvr_command_paste_at_origin = 1014;
 
 // True when the message was one of these and has been handled.
-bool HandleImageExchangeMessages(platform::WindowRecord* window, platform::Message& message);
+bool HandleImageExchangeMessages(platform::WindowId window, platform::Message& message);

@@ -8,8 +8,9 @@
 #include <functional>
 #include <initializer_list>
 
+#include "platform/window_id.h"
+
 namespace platform {
-struct WindowRecord;
 struct Surface;
 }  // namespace platform
 struct MemoryDc;
@@ -27,7 +28,7 @@ struct ImageSlot {
   int32_t win_height;
   int32_t zoom;                  // percent
   int32_t screen_limit;          // 1: bounded by the screen, 0: from 1 x 1 to twice the screen
-  platform::WindowRecord* hwnd;  // the image window (class kvr_iw)
+  platform::WindowId hwnd;  // the image window (class kvr_iw)
   MemoryDc* mem_dc;              // draws into dib (image_dc.h)
   WindowDc* win_dc;              // presents to hwnd (image_dc.h)
   platform::Surface* dib;        // owns the pixel memory and the palette

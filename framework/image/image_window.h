@@ -6,6 +6,7 @@
 
 #include "framework/image/fit_zoom.h"
 #include "framework/image/image_store.h"
+#include "platform/window_id.h"
 
 namespace platform {
 struct Message;
@@ -43,9 +44,9 @@ int KVR_GetStretchMode(unsigned slot);
 int KVR_SetForeground(unsigned slot);
 
 // The slot in use whose window this is, or -1.
-int FindSlotByWindow(platform::WindowRecord* window);
+int FindSlotByWindow(platform::WindowId window);
 // FindSlotByWindow, then KVR_Select of it; returns the slot or -1 (nothing selected).
-int SelectSlotByWindow(platform::WindowRecord* window);
+int SelectSlotByWindow(platform::WindowId window);
 void RefreshImageTitle(unsigned slot);
 // Client-size limits of image windows, from the current screen metrics.
 WindowLimits GetWindowLimits(int screen_limit);
@@ -56,4 +57,4 @@ void BlitToCurrent(platform::Surface* bitmap);
 
 // The image window class "kvr_iw" and the display part of its procedure.
 bool RegisterImageWindowClass();
-intptr_t ImageWindowProc(platform::WindowRecord* window, platform::Message& message);
+intptr_t ImageWindowProc(platform::WindowId window, platform::Message& message);

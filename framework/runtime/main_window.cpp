@@ -129,12 +129,6 @@ intptr_t main_window_proc(platform::WindowId window, platform::Message& message)
     case MessageType::command:
       on_command(message.command);
       return 0;
-    case MessageType::user: {
-      auto* work = reinterpret_cast<std::function<void()>*>(message.param);
-      (*work)();
-      delete work;
-      return 0;
-    }
     default:
       return platform::default_window_proc(window, message);
   }
@@ -189,6 +183,9 @@ void ExitCommand() {
   kvr_line_input.store(0, std::memory_order_release);
   kvr_stop.store(1, std::memory_order_release);
   kvr_exit.store(1, std::memory_order_release);
+  // The wait below dispatches nothing: what the worker sends here fails at once, so its
+  // clean end (cameras closed, kvr_exit 2) is not held up by an answer that cannot come.
+  platform::refuse_sent_calls();
   const int t0 = KVR_NowMs();
   while (!WorkerThreadEnded() && MsSince(t0, KVR_NowMs()) <= static_cast<uint32_t>(exit_wait_ms)) {
     platform::sleep_ms(0);
@@ -209,9 +206,4 @@ void ExitCommand() {
   kvr_status_line = nullptr;
 }
 
-void RunOnInterfaceThread(std::function<void()> work) {
-  platform::Message m;
-  m.type = platform::MessageType::user;
-  m.param = reinterpret_cast<intptr_t>(new std::function<void()>(std::move(work)));
-  platform::post_message(kvr_main_window, m);
-}
+void RunOnInterfaceThread(std::function<void()> work) { platform::post_call(kvr_main_window, std::move(work)); }

@@ -2,7 +2,11 @@
 // supplied at link time; the cameras are closed through kvr_camera_close_hook.
 #include "framework/runtime/worker.h"
 
+#include <stdlib.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cstdio>
 #include <thread>
 
 #include "base/camera_close_hook.h"
@@ -14,11 +18,28 @@
 #include "framework/runtime/snapping.h"
 #include "framework/runtime/user_program.h"
 #include "platform/clock.h"
+#include "platform/window.h"
 
 namespace {
 
 std::thread worker;
 std::atomic<bool> worker_ended{false};
+std::atomic<bool> worker_joined{false};
+
+void close_cameras() {
+  if (auto close = kvr_camera_close_hook.load()) close();
+}
+
+// exit(n) while the worker lives (a user program's habit on fatal errors, from KVR_Ready
+// or KVR_Main): the destructors that would follow run under the other thread and end at
+// the joinable worker with an abort. End with the program's status instead, cameras
+// released and output written.
+void end_under_live_worker(int status, void*) {
+  if (worker_joined.load(std::memory_order_acquire)) return;
+  close_cameras();
+  std::fflush(nullptr);
+  _exit(status);
+}
 
 void run_main() {
   platform::set_accepts_drops(kvr_main_window, false);
@@ -48,7 +69,7 @@ void worker_life() {
   }
   // The user program has returned: nothing prints into the logs any more.
   CloseFrameworkPartsAtExit();
-  if (auto close_cameras = kvr_camera_close_hook.load()) close_cameras();
+  close_cameras();
   kvr_exit.store(2, std::memory_order_release);
   KVR_DoEvents();
   worker_ended.store(true, std::memory_order_release);
@@ -56,10 +77,16 @@ void worker_life() {
 
 }  // namespace
 
-void StartWorkerThread() { worker = std::thread(worker_life); }
+void StartWorkerThread() {
+  on_exit(end_under_live_worker, nullptr);
+  // Losing the X server ends the process from whichever thread finds out: the cameras go first.
+  platform::set_lost_server_hook(close_cameras);
+  worker = std::thread(worker_life);
+}
 
 bool WorkerThreadEnded() { return worker_ended.load(std::memory_order_acquire); }
 
 void JoinWorkerThread() {
   if (worker.joinable()) worker.join();
+  worker_joined.store(true, std::memory_order_release);
 }

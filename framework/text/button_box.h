@@ -4,9 +4,7 @@
 #pragma once
 #include <cstdint>
 
-namespace platform {
-struct WindowRecord;
-}
+#include "platform/window_id.h"
 
 constexpr int kvr_button_box_buttons = 256;
 constexpr int kvr_button_id_base = 3000;  // button k has control identifier 3000 + k
@@ -14,12 +12,12 @@ constexpr int kvr_command_destroy_button_box = 1050;
 constexpr int kvr_command_rename_button = 1057;
 
 struct BoxButton {
-  platform::WindowRecord* window;
+  platform::WindowId window;
   int32_t presses;  // since the user program last read it
 };
 
 struct ButtonBoxState {
-  platform::WindowRecord* window = nullptr;  // class kvr_bb; nullptr while closed
+  platform::WindowId window = nullptr;  // class kvr_bb; nullptr while closed
   int nx = 0, ny = 0;                        // columns and rows
   int count = 0;                             // nx * ny, 1 to 256
   BoxButton button[kvr_button_box_buttons] = {};

@@ -2,10 +2,7 @@
 // the user program. Typed text becomes a row's value only when its field is confirmed
 // (focus lost, or Enter for the field focused last). Lives on the worker thread.
 #pragma once
-
-namespace platform {
-struct WindowRecord;
-}
+#include "platform/window_id.h"
 
 constexpr int kvr_input_box_rows = 30;
 constexpr int kvr_input_value_bytes = 256;
@@ -14,18 +11,18 @@ constexpr int kvr_command_destroy_input_box = 1023;
 constexpr int kvr_command_rename_input_item = 1056;
 
 struct InputBoxItem {
-  platform::WindowRecord* label;      // static text
-  platform::WindowRecord* edit;       // edit field
+  platform::WindowId label;      // static text
+  platform::WindowId edit;       // edit field
   char value[kvr_input_value_bytes];  // the confirmed value text, UTF-8
 };
 
 struct InputBoxState {
-  platform::WindowRecord* window = nullptr;  // class kvr_ib; nullptr while closed
+  platform::WindowId window = nullptr;  // class kvr_ib; nullptr while closed
   int items = 0;                             // 1 to 30; kept after closing
   InputBoxItem item[kvr_input_box_rows] = {};
   int label_width = 80;                      // kept from one opening to the next
   int edit_width = 70;
-  platform::WindowRecord* last_focused = nullptr;  // the edit field that had the focus last
+  platform::WindowId last_focused = nullptr;  // the edit field that had the focus last
   int dragged_edge = 0;                      // platform::Edge bits of the last resize
   int right_click_row = 0;
 };

@@ -7,7 +7,8 @@
 
 #include "framework/text/text_window.h"
 
-// Held around every use of a slot's backing bitmap and cursor; never across a pump.
+// Held around every use of a slot's backing bitmap and cursor; never across a pump or
+// an exchange with the X server.
 extern std::mutex kvr_text_draw_lock;
 
 // Cells a UTF-16 unit takes: one below 0x80, two for every other unit.

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "framework/runtime/main_window.h"
 #include "framework/runtime/run_state.h"
@@ -39,12 +40,27 @@ TextWindowSlot* current_open_slot() {
   return is_open(static_cast<unsigned>(n)) ? &kvr_text_windows[n] : nullptr;
 }
 
+// What a paint presents: a copy of the backing bitmap taken under the draw lock, so the
+// other thread's printing never waits for the server. Used by the windows' own thread
+// only, which also owns window_dc.
+platform::Surface* painted_copy[KVR_TEXT_WINDOWS] = {};
+
 void paint(platform::WindowId window) {
   const int n = FindTextWindow(window);
   if (n < 0) return;  // not open yet: only validated
   TextWindowSlot& slot = kvr_text_windows[n];
-  std::lock_guard lock(kvr_text_draw_lock);
-  if (slot.backing && slot.window_dc) slot.window_dc->present(*slot.backing);
+  platform::Surface*& copy = painted_copy[n];
+  {
+    std::lock_guard lock(kvr_text_draw_lock);
+    if (!slot.backing || !slot.window_dc) return;
+    if (!copy || copy->width != slot.backing->width || copy->height != slot.backing->height) {
+      platform::destroy_surface(copy);
+      copy = platform::create_surface(slot.backing->width, slot.backing->height, 32);
+      if (!copy) return;
+    }
+    std::memcpy(copy->pixels, slot.backing->pixels, slot.backing->byte_size());
+  }
+  slot.window_dc->present(*copy);
 }
 
 // A new client size takes a new, black backing bitmap: the text is gone.
@@ -224,6 +240,8 @@ int KVR_DestroyTextWindow(unsigned n) {
     delete slot.window_dc;
     slot.window_dc = nullptr;
   }
+  platform::destroy_surface(painted_copy[n]);
+  painted_copy[n] = nullptr;
   platform::destroy_window(slot.window);
   slot.window = nullptr;
   CloseLog(n);

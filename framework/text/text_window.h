@@ -7,8 +7,9 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "platform/window_id.h"
+
 namespace platform {
-struct WindowRecord;
 struct Surface;
 class Presenter;
 }  // namespace platform
@@ -35,7 +36,7 @@ struct TextWindowSlot {
   uint32_t background_colour;  // 0x00RRGGBB, behind every character
   uint32_t text_stack[kvr_colour_stack_depth];        // entry 0 the most recently saved
   uint32_t background_stack[kvr_colour_stack_depth];
-  platform::WindowRecord* window;  // class kvr_twi
+  platform::WindowId window;  // class kvr_twi
   // The backing bitmap; its drawing context is the console font with the two colours
   // above and black for cleared bands.
   platform::Surface* backing;
@@ -72,4 +73,4 @@ void KVR_PushTextColor(int background, int text);
 void KVR_PopTextColor();
 
 // The open text window with this window handle, or -1.
-int FindTextWindow(platform::WindowRecord* window);
+int FindTextWindow(platform::WindowId window);

@@ -23,16 +23,36 @@ namespace platform {
 
 struct ThreadState;
 
-// Messages posted from any thread; the owner drains them. The eventfd wakes a blocked
-// get_message.
+// A call sent to another thread: its sender waits until the owner has run it or
+// refused it, and is woken through its own queue.
+struct SentCall {
+  enum State { waiting, done, refused };
+  std::atomic<int> state{waiting};
+  std::shared_ptr<struct PostedQueue> reply_to;
+  void finish(State how);
+};
+
+struct QueuedCall {
+  std::function<void()> work;
+  std::shared_ptr<SentCall> sent;  // nullptr for a posted call
+};
+
+// Messages and calls posted or sent from any thread; the owner drains them. `mutex`
+// guards the two lists and the flags, and is held for no X call. The eventfd wakes a
+// blocked get_message and a waiting sender.
 struct PostedQueue {
   std::mutex mutex;
   std::deque<Message> messages;
+  std::deque<QueuedCall> calls;
   int wake_fd = -1;
-  bool open = true;  // false once the owner thread has ended
+  bool open = true;            // false once the owner thread has ended
+  bool refuses_sent = false;   // the owner waits without pumping until the process ends
   PostedQueue();
   ~PostedQueue();
   bool post(Message message);
+  bool queue_call(QueuedCall call);
+  // The owner: sent calls waiting now fail; with `close`, everything queued goes.
+  void refuse_waiting(bool close);
   void wake();
   void drain_wake();
 };
@@ -43,7 +63,12 @@ struct Extents {
   bool operator==(const Extents&) const = default;
 };
 
+// Everything here belongs to the owner thread unless its comment says otherwise. Other
+// threads reach a record only through shared_record(), which keeps its memory, and read
+// only the fields set before the handle was given out, the atomics, and what a mutex of
+// its own guards.
 struct WindowRecord {
+  WindowId id = nullptr;  // set at registration, then fixed
   WindowClass window_class;
   WindowStyle style;
   ThreadState* thread = nullptr;  // valid on the owner thread only
@@ -63,16 +88,20 @@ struct WindowRecord {
   WindowRecord* menu_bar = nullptr;  // child of class menu_bar_class in the band
   MenuId menu = nullptr;
   int control_id = 0;
-  void* user_data = nullptr;
+  std::atomic<void*> user_data{nullptr};
 
-  std::mutex title_mutex;
+  std::mutex title_mutex;  // guards title
   std::string title;
+
+  // The geometry the owner reported last (screen coordinates), for other threads.
+  std::mutex snapshot_mutex;  // guards the two rectangles
+  Rect snapshot_outer, snapshot_client;
 
   std::atomic<bool> paint_pending{false};
   std::atomic<bool> visible{false};
   bool mapped = false;  // MapNotify seen for the top window
   bool destroying = false;
-  bool accepts_drops = false;
+  std::atomic<bool> accepts_drops{false};
   XIC input_context = nullptr;
 
   // Geometry as last reported to the procedure (screen coordinates; children: outer is
@@ -82,11 +111,8 @@ struct WindowRecord {
   Rect settled_client;
   int programmatic = 0;         // > 0 while the program's own change is applied
   bool user_drag = false;       // the user moves or resizes it (button still held)
-  std::atomic<bool> drag_dispatch{false};  // moving/sizing dispatched: report the old rects
+  bool drag_dispatch = false;   // moving/sizing dispatched: report the old rects
   Rect drag_start_outer, drag_start_client;
-  std::mutex expected_mutex;    // a move made by another thread, not the user's
-  bool has_expected = false;
-  Rect expected_outer;
 
   WindowRecord* focus_child = nullptr;  // top-level: who gets the focus on activation
 
@@ -106,7 +132,7 @@ struct ThreadState {
   std::deque<Message> input;                // translated X events and internal marks
   std::vector<WindowRecord*> windows;       // creation order
   std::unordered_map<::Window, WindowRecord*> by_xid;
-  std::vector<std::unique_ptr<WindowRecord>> graveyard;  // freed when no dispatch runs
+  std::vector<std::shared_ptr<WindowRecord>> graveyard;  // kept until no dispatch runs
   int dispatch_depth = 0;
   WindowRecord* x_focus = nullptr;  // top-level holding the X input focus
   WindowRecord* active = nullptr;   // active top-level as seen by the procedures
@@ -123,13 +149,23 @@ struct ThreadState {
 ThreadState& this_thread();
 ThreadState* this_thread_if_attached();
 
-// Registry of live windows, shared by all threads.
+// Registry of live windows, shared by all threads. registry_mutex guards the handle table
+// and the links between records (children, owner, owned); it is held for no X call.
 std::mutex& registry_mutex();
-bool is_live_locked(WindowRecord* window);
-// The window's record while the window lives, nullptr otherwise.
-WindowRecord* live_record(WindowId window);
-void register_live(WindowRecord* window);
-void unregister_live(WindowRecord* window);
+// Under registry_mutex: the live window's record, nullptr for a stale or null handle.
+WindowRecord* record_locked(WindowId window);
+// The record of a live window the calling thread created, nullptr otherwise.
+WindowRecord* own_record(WindowId window);
+// Any thread: the live window's record, kept in memory while the pointer is held (the
+// window itself may end meanwhile).
+std::shared_ptr<WindowRecord> shared_record(WindowId window);
+// Gives the record its handle and makes it live.
+void register_live(std::shared_ptr<WindowRecord> window);
+// The handle becomes stale; the registry's share of the record is returned.
+std::shared_ptr<WindowRecord> unregister_live(WindowRecord* window);
+// The owner thread: runs the calls posted and sent to it (only the sent ones while it
+// waits on a call of its own); true when it ran any.
+bool run_queued_calls(ThreadState& t, bool sent_only);
 
 // Screen metrics follow the server: a window-owning thread's connection watches the root
 // window, and a change of its size or of the work area makes the metrics be read again.

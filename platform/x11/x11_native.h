@@ -24,8 +24,6 @@ _XDisplay* display_of(WindowId window);
 unsigned long client_xid(WindowId window);
 // Outermost X window the program created for it (the one the window manager frames).
 unsigned long top_xid(WindowId window);
-// Wakes the owner thread's get_message after another thread used its connection.
-void wake_owner(WindowId window);
 
 // Interned atom, cached for the process (atoms are the same on every connection).
 unsigned long atom(_XDisplay* display, const char* name);

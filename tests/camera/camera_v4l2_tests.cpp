@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "camera_test_support.h"
@@ -343,3 +344,21 @@ TEST_F(V4l2Cameras, RuntimesHookClosesTheCameras) {
 }
 
 }  // namespace
+
+// The forced end of Exit closes the cameras while the worker may still be opening them: a
+// close must not wait behind an open's first-frame waits (here ten minutes each).
+TEST_F(V4l2Cameras, ACloseMakesAnOpenThatWaitsForAFirstFrameGiveUp) {
+  DeviceSetup silent = camera_node(0);
+  silent.delivers = false;
+  SimulatedV4l2& kernel = devices({silent});
+  oxc_first_frame_wait_ms = 600000;
+  int opened = -1;
+  std::thread opener([&] { opened = oxc_Open(15.0); });
+  ASSERT_TRUE(camera_test::wait_for([&] { return kernel.stream_starts(0) == 1; }));
+  EXPECT_EQ(oxc_Close(), 1);  // nothing was open yet
+  opener.join();
+  EXPECT_EQ(opened, oxc_open_no_first_frame);
+  EXPECT_EQ(kernel.stream_starts(0), 1);  // no second attempt after the close
+  EXPECT_EQ(oxc_opened, 0);
+  EXPECT_EQ(kernel.open_descriptors(0), 0);
+}

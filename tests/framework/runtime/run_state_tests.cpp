@@ -17,19 +17,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-struct MainWindowKeys {
-  kvt::XDriver x;
-  kvt::XWindowId window = 0;
-
-  bool find() { return (window = x.wait_for_window(kvr_main_caption)) != 0; }
-  // The key goes to the window under the pointer or the focused one: both are the
-  // main window here.
-  void press(unsigned long keysym, std::initializer_list<unsigned long> modifiers = {}) {
-    const kvt::Rect r = x.client_rect(window);
-    x.move_pointer(r.x + r.width / 2, r.y + r.height / 2);
-    x.key_stroke(keysym, modifiers);
-  }
-};
+using kvt::MainWindowKeys;
 
 // Horizontal centres of the menu bar's item labels, read from the screen: runs of
 // columns with dark text pixels, apart by the items' padding.

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "child_process.h"
+#include "framework/runtime/startup.h"
+#include "x_driver.h"
 
 namespace kvt {
 
@@ -42,6 +44,21 @@ class ScriptProcess {
   ChildProcess child_;  // killed when the script process ends, its directory removed
   std::string report_;
   std::string control_;
+};
+
+// Keys for a script process's main window, as the operator presses them.
+struct MainWindowKeys {
+  XDriver x;
+  XWindowId window = 0;
+
+  bool find() { return (window = x.wait_for_window(kvr_main_caption)) != 0; }
+  // The key goes to the window under the pointer or the focused one: both are the
+  // main window here.
+  void press(unsigned long keysym, std::initializer_list<unsigned long> modifiers = {}) {
+    const Rect r = x.client_rect(window);
+    x.move_pointer(r.x + r.width / 2, r.y + r.height / 2);
+    x.key_stroke(keysym, modifiers);
+  }
 };
 
 }  // namespace kvt

@@ -1,6 +1,6 @@
 // Rendering of the synthetic rig's scene: textures made once from seeded value noise,
-// layers copied row by row far to near, then the picture settings as per-channel tables
-// and a box blur for focus. Relies on nothing but the C++ library.
+// layers copied row by row far to near, then the picture settings (picture_tone.h) and a
+// box blur for focus. Relies on nothing but the C++ library.
 #include "camera/synthetic_scene.h"
 
 #include <algorithm>
@@ -146,28 +146,6 @@ void draw_object(const Texture& texture, const std::vector<std::pair<int, int>>&
   }
 }
 
-// Exposure, gain, white balance, contrast and brightness folded into one table per channel.
-void apply_tone(const PictureSettings& settings, unsigned char* bgr) {
-  const double light = settings.exposure / static_cast<double>(correct_exposure) *
-                       (1.0 + settings.gain / 25.0);
-  const double warmth =
-      (settings.white_balance - scene_light_kelvin) / static_cast<double>(scene_light_kelvin);
-  const double channel_light[3] = {light * (1.0 - 1.2 * warmth), light,
-                                   light * (1.0 + 1.2 * warmth)};
-  const double slope = settings.contrast / 32.0;
-  unsigned char table[3][256];
-  for (int c = 0; c < 3; ++c)
-    for (int v = 0; v < 256; ++v) {
-      const double out = (v * channel_light[c] - 128.0) * slope + 128.0 + settings.brightness;
-      table[c][v] = static_cast<unsigned char>(std::clamp(std::lround(out), 0L, 255L));
-    }
-  for (int i = 0; i < width * height * 3; i += 3) {
-    bgr[i] = table[0][bgr[i]];
-    bgr[i + 1] = table[1][bgr[i + 1]];
-    bgr[i + 2] = table[2][bgr[i + 2]];
-  }
-}
-
 constexpr int max_blur_radius = 7;  // the farthest focus of the synthetic cameras' range
 
 // Rounded means of the sums of a box of `window` samples, by sum.
@@ -252,7 +230,7 @@ void render_view(double scene_seconds, Eye eye, const PictureSettings& settings,
   const auto places = object_placements(scene_seconds);
   for (int k = 0; k < object_count; ++k)
     draw_object(art.objects[k], art.spans[k], places[k], left ? places[k].disparity : 0, bgr);
-  apply_tone(settings, bgr);
+  apply_tone(settings, bgr, width * height * 3);
   apply_focus(settings, bgr);
 }
 

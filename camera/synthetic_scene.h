@@ -6,6 +6,8 @@
 
 #include <array>
 
+#include "camera/picture_tone.h"
+
 namespace kvr_camera::synthetic {
 
 // Camera 0 of the rig is the right camera, camera 1 the left one.
@@ -14,19 +16,12 @@ enum class Eye { right, left };
 inline constexpr int background_disparity = 2;
 inline constexpr int object_count = 4;
 
-// What the rig's automatic modes settle on, and the values that leave the picture as it is.
-inline constexpr int scene_light_kelvin = 5200;
-inline constexpr int correct_exposure = 251;
+// What the rig's automatic focus settles on.
 inline constexpr int sharp_focus = 100;
 
 // In the units the synthetic cameras report (see synthetic_camera.cpp for the ranges).
-struct PictureSettings {
-  int brightness = 0;                     // added to every channel
-  int contrast = 32;                      // 32 leaves the contrast as it is
-  int white_balance = scene_light_kelvin;  // above the light the picture turns warmer
-  int gain = 0;                           // 25 doubles the light
-  int exposure = correct_exposure;        // the light grows with it
-  int focus = sharp_focus;                // farther from it, the picture blurs
+struct PictureSettings : ToneSettings {
+  int focus = sharp_focus;  // farther from it, the picture blurs
 };
 
 // Where an object is in the right camera's picture; the left camera sees it `disparity`

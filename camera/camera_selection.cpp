@@ -58,6 +58,7 @@ CameraList find_cameras() {
   const std::string_view choice = setting ? setting : "";
   if (choice == "synthetic") return find_synthetic_cameras(false);
   if (choice == "synthetic:still") return find_synthetic_cameras(true);
+  if (is_stereo_file_setting(choice)) return find_stereo_file_cameras(choice);
   const std::vector<std::string> entries = split_paths(choice);
   CameraList found = find_v4l2_cameras(entries);
   if (found.result.code != 0) tell_faulty_entry(entries);

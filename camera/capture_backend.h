@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "camera/frame_callback.h"
@@ -84,12 +85,17 @@ struct CameraList {
 };
 
 // The cameras that KOVRAL_CAMERAS names: unset or empty, the V4L2 device nodes;
-// "synthetic" or "synthetic:still", the synthetic rig; otherwise device paths separated
-// by commas, in camera order.
+// "synthetic" or "synthetic:still", the synthetic rig; "pair:LEFT,RIGHT", "sbs:FILE",
+// "ou:FILE", "hsbs:FILE", "hou:FILE" or "mpo:FILE", stereo files; otherwise device paths
+// separated by commas, in camera order.
 CameraList find_cameras();
 
 // Backends. An empty path list means the first 8 nodes /dev/videoN in numeric order.
 CameraList find_v4l2_cameras(const std::vector<std::string>& paths);
 CameraList find_synthetic_cameras(bool still);
+// Whether the setting names stereo files (a form above with its prefix), and their rig;
+// a file that cannot serve is named on stderr with the reason.
+bool is_stereo_file_setting(std::string_view setting);
+CameraList find_stereo_file_cameras(std::string_view setting);
 
 }  // namespace kvr_camera

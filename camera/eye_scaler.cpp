@@ -1,0 +1,82 @@
+// The eye is cut out of the picture by moving its plane pointers (no copy); an eye that
+// starts between two chroma samples starts at the next one, losing at most a column or
+// row rather than taking one of the other eye.
+#include "camera/eye_scaler.h"
+
+#include <cstring>
+
+#include "camera/media_file.h"
+#include "camera/oxc.h"
+
+extern "C" {
+#include <libavutil/frame.h>
+#include <libavutil/pixdesc.h>
+#include <libswscale/swscale.h>
+}
+
+namespace kvr_camera {
+
+namespace {
+
+// Area averaging: every picture pixel counts when an eye is made smaller.
+constexpr int scale_flags = SWS_AREA;
+
+// The full-range "J" formats of JPEG pictures as the plain formats they are, and whether
+// the picture's values span the full range.
+AVPixelFormat plain_format(AVPixelFormat format, bool& full_range) {
+  switch (format) {
+    case AV_PIX_FMT_YUVJ420P: full_range = true; return AV_PIX_FMT_YUV420P;
+    case AV_PIX_FMT_YUVJ422P: full_range = true; return AV_PIX_FMT_YUV422P;
+    case AV_PIX_FMT_YUVJ444P: full_range = true; return AV_PIX_FMT_YUV444P;
+    case AV_PIX_FMT_YUVJ440P: full_range = true; return AV_PIX_FMT_YUV440P;
+    case AV_PIX_FMT_YUVJ411P: full_range = true; return AV_PIX_FMT_YUV411P;
+    default: return format;
+  }
+}
+
+int round_up(int value, int step) { return (value + step - 1) / step * step; }
+
+}  // namespace
+
+EyeScaler::~EyeScaler() { sws_freeContext(context_); }
+
+bool EyeScaler::scale(const AVFrame& picture, const EyePlace& eye, unsigned char* frame) {
+  const auto* format = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(picture.format));
+  if (!format) return false;
+  const int left = round_up(eye.pixels.x, 1 << format->log2_chroma_w);
+  const int top = round_up(eye.pixels.y, 1 << format->log2_chroma_h);
+  const int width = eye.pixels.width - (left - eye.pixels.x);
+  const int height = eye.pixels.height - (top - eye.pixels.y);
+  if (width < 1 || height < 1) return false;
+
+  FramePointer cut(av_frame_clone(&picture));
+  if (!cut) return false;
+  cut->crop_left = left;
+  cut->crop_top = top;
+  cut->crop_right = picture.width - left - width;
+  cut->crop_bottom = picture.height - top - height;
+  if (av_frame_apply_cropping(cut.get(), AV_FRAME_CROP_UNALIGNED) < 0) return false;
+
+  bool full_range = picture.color_range == AVCOL_RANGE_JPEG;
+  const AVPixelFormat source = plain_format(static_cast<AVPixelFormat>(picture.format), full_range);
+  if (!sws_isSupportedInput(source)) return false;
+  const PixelRect place = fitted_rect(eye.shape_width, eye.shape_height);
+  SwsContext* context =
+      sws_getCachedContext(context_, cut->width, cut->height, source, place.width, place.height,
+                           AV_PIX_FMT_BGR24, scale_flags, nullptr, nullptr, nullptr);
+  if (!context) return false;
+  context_ = context;
+  const int colour_space =
+      picture.colorspace == AVCOL_SPC_UNSPECIFIED ? SWS_CS_DEFAULT : picture.colorspace;
+  sws_setColorspaceDetails(context_, sws_getCoefficients(colour_space), full_range ? 1 : 0,
+                           sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
+
+  std::memset(frame, 0, oxc_frame_bytes);
+  constexpr int row_bytes = oxc_frame_width * 3;
+  uint8_t* target[4] = {frame + place.y * row_bytes + place.x * 3, nullptr, nullptr, nullptr};
+  const int target_rows[4] = {row_bytes, 0, 0, 0};
+  return sws_scale(context_, cut->data, cut->linesize, 0, cut->height, target, target_rows) ==
+         place.height;
+}
+
+}  // namespace kvr_camera

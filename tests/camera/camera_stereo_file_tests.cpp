@@ -1,0 +1,452 @@
+// Stereo pictures and videos as cameras: the frames of a picture pair are the pictures
+// scaled (against OpenCV's own decoding and area scaling), every form puts its eyes in the
+// right camera and place, a multi-picture JPEG gives its second picture, a video made
+// here arrives in order with growing sample times and loops, the picture settings act,
+// and bad files give the open codes with one line naming the file.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <mutex>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+#include <string>
+#include <vector>
+
+#include "camera/capture_backend.h"
+#include "camera/stereo_layout.h"
+#include "camera_test_support.h"
+#include "mpo_builder.h"
+#include "video_writer.h"
+
+namespace {
+
+using camera_test::wait_for;
+using camera_test::wait_for_frame_after;
+using kvr_camera::PixelRect;
+using Picture = std::vector<unsigned char>;
+namespace fs = std::filesystem;
+
+constexpr int kRightCamera = 0, kLeftCamera = 1;
+
+Picture buffer_of(int camera) {
+  const unsigned char* bytes = oxc_cameras[camera].destination;
+  return Picture(bytes, bytes + oxc_frame_bytes);
+}
+
+// stderr into a file while the object lives, so the module's lines can be read.
+class StderrCapture {
+ public:
+  explicit StderrCapture(fs::path file) : file_(std::move(file)) {
+    std::fflush(stderr);
+    saved_ = dup(2);
+    const int fd = ::open(file_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(fd, 2);
+    close(fd);
+  }
+  ~StderrCapture() {
+    std::fflush(stderr);
+    dup2(saved_, 2);
+    close(saved_);
+  }
+  std::string text() const {
+    std::fflush(stderr);
+    std::ifstream in(file_);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+
+ private:
+  fs::path file_;
+  int saved_ = -1;
+};
+
+class StereoFiles : public camera_test::CameraTest {
+ protected:
+  void SetUp() override {
+    CameraTest::SetUp();
+    char pattern[] = "/tmp/kvr_stereo_files_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override {
+    CameraTest::TearDown();
+    fs::remove_all(dir_);
+  }
+  int open_rig(const std::string& setting) {
+    setenv("KOVRAL_CAMERAS", setting.c_str(), 1);
+    return oxc_Open(15.0);
+  }
+  std::string file(const std::string& name) const { return (dir_ / name).string(); }
+
+  fs::path dir_;
+};
+
+// ---- a pair of pictures
+
+const std::string kTsukuba = std::string(KVR_SOURCE_DIR) + "/bench/data/stereo/tsukuba/";
+
+// The picture as OpenCV reads it, area-scaled to 320 x 240 (the pair is 4:3: no border).
+Picture scaled_by_opencv(const std::string& path) {
+  cv::Mat scaled;
+  cv::resize(cv::imread(path, cv::IMREAD_COLOR), scaled, cv::Size(oxc_frame_width, oxc_frame_height), 0, 0,
+             cv::INTER_AREA);
+  return Picture(scaled.data, scaled.data + oxc_frame_bytes);
+}
+
+double mean_difference(const Picture& a, const Picture& b) {
+  double sum = 0;
+  for (size_t i = 0; i < a.size(); ++i) sum += std::abs(a[i] - b[i]);
+  return sum / static_cast<double>(a.size());
+}
+
+TEST_F(StereoFiles, PairFramesAreThePicturesScaledWithTheRightEyeOnCameraZero) {
+  ASSERT_EQ(open_rig("pair:" + kTsukuba + "left.png," + kTsukuba + "right.png"), oxc_open_done);
+  ASSERT_EQ(oxc_count.load(), 2);
+  ASSERT_TRUE(wait_for_frame_after(kLeftCamera, 0.0));
+  const Picture left = scaled_by_opencv(kTsukuba + "left.png");
+  const Picture right = scaled_by_opencv(kTsukuba + "right.png");
+  // Two area scalers differ by rounding only; the other eye, or a picture one pixel off,
+  // is far away.
+  EXPECT_LT(mean_difference(buffer_of(kLeftCamera), left), 1.0);
+  EXPECT_LT(mean_difference(buffer_of(kRightCamera), right), 1.0);
+  EXPECT_GT(mean_difference(buffer_of(kLeftCamera), right), 4.0);
+  Picture shifted(left.begin() + 3, left.end());
+  shifted.insert(shifted.end(), 3, 0);
+  EXPECT_GT(mean_difference(buffer_of(kLeftCamera), shifted), 4.0);
+}
+
+TEST_F(StereoFiles, PairIsAStillRigDeliveringAtTheAskedRate) {
+  ASSERT_EQ(open_rig("pair:" + kTsukuba + "left.png," + kTsukuba + "right.png"), oxc_open_done);
+  const double first = oxc_cameras[kRightCamera].sample_time.load();
+  const Picture picture = buffer_of(kRightCamera);
+  ASSERT_TRUE(wait_for_frame_after(kRightCamera, first + 1.5 / 15));
+  const double later = oxc_cameras[kRightCamera].sample_time.load();
+  // Sample times are whole periods of 1/15 s apart.
+  const double periods = (later - first) * 15.0;
+  EXPECT_NEAR(periods, std::round(periods), 1e-6);
+  EXPECT_EQ(buffer_of(kRightCamera), picture);
+}
+
+// ---- the forms, on pictures whose left eye is red and right eye blue
+
+struct FormCase {
+  const char* name;
+  const char* prefix;
+  int width, height;    // of the picture (for pair: of each picture)
+  bool across;          // eyes side by side (else over-under); unused for pair
+  PixelRect shown;      // where each eye lies in the frame
+};
+
+constexpr unsigned char kRed[3] = {0, 0, 200}, kBlue[3] = {200, 0, 0};
+
+cv::Mat solid(int width, int height, const unsigned char* bgr) {
+  return cv::Mat(height, width, CV_8UC3, cv::Scalar(bgr[0], bgr[1], bgr[2]));
+}
+
+// Pixels inside the rectangle have the colour, those outside are black.
+::testing::AssertionResult shows_in(const Picture& frame, const PixelRect& rect, const unsigned char* bgr) {
+  for (int y = 0; y < oxc_frame_height; ++y)
+    for (int x = 0; x < oxc_frame_width; ++x) {
+      const bool inside = x >= rect.x && x < rect.x + rect.width && y >= rect.y && y < rect.y + rect.height;
+      for (int c = 0; c < 3; ++c) {
+        const int value = frame[(y * oxc_frame_width + x) * 3 + c];
+        const int expected = inside ? bgr[c] : 0;
+        if (std::abs(value - expected) > 2)
+          return ::testing::AssertionFailure() << "(" << x << ", " << y << ") channel " << c << " is " << value
+                                               << ", not " << expected;
+      }
+    }
+  return ::testing::AssertionSuccess();
+}
+
+class StereoForms : public StereoFiles, public testing::WithParamInterface<FormCase> {};
+
+TEST_P(StereoForms, PutEachEyeOnItsCameraAndInItsPlace) {
+  const FormCase& c = GetParam();
+  std::string setting = c.prefix;
+  if (setting == "pair:") {
+    cv::imwrite(file("l.png"), solid(c.width, c.height, kRed));
+    cv::imwrite(file("r.bmp"), solid(c.width, c.height, kBlue));
+    setting += file("l.png") + "," + file("r.bmp");
+  } else {
+    cv::Mat picture = solid(c.width, c.height, kRed);
+    const cv::Rect second = c.across ? cv::Rect(c.width / 2, 0, c.width / 2, c.height)
+                                     : cv::Rect(0, c.height / 2, c.width, c.height / 2);
+    picture(second).setTo(cv::Scalar(kBlue[0], kBlue[1], kBlue[2]));
+    cv::imwrite(file("s.png"), picture);
+    setting += file("s.png");
+  }
+  ASSERT_EQ(open_rig(setting), oxc_open_done);
+  ASSERT_TRUE(wait_for_frame_after(kLeftCamera, 0.0));
+  EXPECT_TRUE(shows_in(buffer_of(kLeftCamera), c.shown, kRed));
+  EXPECT_TRUE(shows_in(buffer_of(kRightCamera), c.shown, kBlue));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pictures, StereoForms,
+    testing::Values(FormCase{"PairTall", "pair:", 100, 200, false, {100, 0, 120, 240}},
+                    FormCase{"SideBySide", "sbs:", 960, 240, true, {0, 40, 320, 160}},
+                    FormCase{"HalfSideBySide", "hsbs:", 320, 120, true, {0, 60, 320, 120}},
+                    FormCase{"OverUnder", "ou:", 640, 240, false, {0, 90, 320, 60}},
+                    FormCase{"HalfOverUnder", "hou:", 320, 240, false, {0, 0, 320, 240}}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+TEST_F(StereoFiles, MultiPictureJpegGivesItsSecondPictureToTheRightEye) {
+  std::vector<uint8_t> red, blue;
+  cv::imencode(".jpg", solid(320, 240, kRed), red);
+  cv::imencode(".jpg", solid(320, 240, kBlue), blue);
+  const camera_test::Bytes mpo = camera_test::mpo_file(red, blue, true);
+  std::ofstream(file("pair.mpo"), std::ios::binary).write(reinterpret_cast<const char*>(mpo.data()), mpo.size());
+  ASSERT_EQ(open_rig("mpo:" + file("pair.mpo")), oxc_open_done);
+  ASSERT_TRUE(wait_for_frame_after(kLeftCamera, 0.0));
+  EXPECT_TRUE(shows_in(buffer_of(kLeftCamera), {0, 0, 320, 240}, kRed));
+  EXPECT_TRUE(shows_in(buffer_of(kRightCamera), {0, 0, 320, 240}, kBlue));
+}
+
+// ---- picture settings
+
+double luminance(const Picture& p) {
+  double sum = 0;
+  for (unsigned char v : p) sum += v;
+  return sum / static_cast<double>(p.size());
+}
+double red_over_blue(const Picture& p) {
+  double red = 0, blue = 0;
+  for (size_t i = 0; i < p.size(); i += 3) {
+    blue += p[i];
+    red += p[i + 2];
+  }
+  return red / blue;
+}
+
+struct SettingCase {
+  const char* name;
+  int property;
+  double percent;
+  double (*measure)(const Picture&);
+};
+
+class StereoFileSettings : public StereoFiles, public testing::WithParamInterface<SettingCase> {};
+
+TEST_P(StereoFileSettings, RaiseWhatTheyShouldOnTheDeliveredPicture) {
+  ASSERT_EQ(open_rig("pair:" + kTsukuba + "left.png," + kTsukuba + "right.png"), oxc_open_done);
+  ASSERT_TRUE(wait_for_frame_after(kLeftCamera, 0.0));
+  const Picture before = buffer_of(kLeftCamera), right_before = buffer_of(kRightCamera);
+  ASSERT_EQ(oxc_SetValue(GetParam().property, kLeftCamera, GetParam().percent), oxc_property_done);
+  // The next frame but one was surely made after the change.
+  const double now = oxc_cameras[kLeftCamera].sample_time.load();
+  ASSERT_TRUE(wait_for_frame_after(kLeftCamera, now + 1.5 / 15));
+  EXPECT_GT(GetParam().measure(buffer_of(kLeftCamera)), GetParam().measure(before) * 1.05);
+  // The other camera keeps its own settings.
+  EXPECT_EQ(buffer_of(kRightCamera), right_before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Properties, StereoFileSettings,
+    testing::Values(SettingCase{"LongerExposure", oxc_Exposure, 50, luminance},
+                    SettingCase{"MoreGain", oxc_Gain, 40, luminance},
+                    SettingCase{"Brightness", oxc_Brightness, 80, luminance},
+                    SettingCase{"WarmerWhiteBalance", oxc_WhiteBalance, 100, red_over_blue}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+TEST_F(StereoFiles, OfferOnlyThePictureSettings) {
+  ASSERT_EQ(open_rig("pair:" + kTsukuba + "left.png," + kTsukuba + "right.png"), oxc_open_done);
+  for (const int property : {oxc_Brightness, oxc_Contrast, oxc_WhiteBalance, oxc_Gain, oxc_Exposure})
+    EXPECT_GE(oxc_GetValue(property, kRightCamera, nullptr), 0.0) << property;
+  for (const int property : {oxc_Hue, oxc_Saturation, oxc_Sharpness, oxc_Gamma, oxc_ColorEnable,
+                             oxc_BacklightCompensation, oxc_Pan, oxc_Tilt, oxc_Roll, oxc_Zoom, oxc_Iris,
+                             oxc_Focus}) {
+    EXPECT_EQ(oxc_GetValue(property, kRightCamera, nullptr), -1.0) << property;
+    EXPECT_EQ(oxc_SetValue(property, kRightCamera, 50), oxc_property_not_available) << property;
+    EXPECT_EQ(oxc_SetAuto(property, kRightCamera), oxc_property_not_available) << property;
+  }
+}
+
+// ---- videos
+
+// Frame k of the test video: the left eye grey 30 + 40k, the right eye grey 230 - 40k.
+constexpr int kVideoFrames = 5, kVideoFps = 25;
+int left_grey(int k) { return 30 + 40 * k; }
+int right_grey(int k) { return 230 - 40 * k; }
+
+std::string write_test_video(const std::string& path) {
+  constexpr int width = 128, height = 48;
+  return camera_test::write_video({.path = path, .width = width, .height = height, .fps = kVideoFps,
+                                   .frames = kVideoFrames},
+                                  [&](int k, std::vector<unsigned char>& bgr) {
+                                    for (int y = 0; y < height; ++y)
+                                      for (int x = 0; x < width; ++x)
+                                        for (int c = 0; c < 3; ++c)
+                                          bgr[(y * width + x) * 3 + c] = static_cast<unsigned char>(
+                                              x < width / 2 ? left_grey(k) : right_grey(k));
+                                  });
+}
+
+// Every frame a camera hands over: its sample time and its grey in the middle.
+class Recorder final : public kvr_camera::FrameCallback {
+ public:
+  struct Delivery {
+    double time;
+    int grey;
+  };
+  int BufferCB(double sample_time, const unsigned char* bytes, int length) override {
+    std::lock_guard hold(lock_);
+    EXPECT_EQ(length, oxc_frame_bytes);
+    deliveries_.push_back({sample_time, bytes[(120 * oxc_frame_width + 160) * 3 + 1]});
+    return 0;
+  }
+  void StreamLost(int) override { ADD_FAILURE() << "the video's stream ended"; }
+  std::vector<Delivery> deliveries() {
+    std::lock_guard hold(lock_);
+    return deliveries_;
+  }
+
+ private:
+  std::mutex lock_;
+  std::vector<Delivery> deliveries_;
+};
+
+// The video's frame of that grey, -1 for none.
+int frame_of_grey(int grey, int (*grey_of)(int)) {
+  for (int k = 0; k < kVideoFrames; ++k)
+    if (std::abs(grey - grey_of(k)) <= 6) return k;
+  return -1;
+}
+
+TEST_F(StereoFiles, VideoFramesComeInOrderWithGrowingSampleTimesAndLoop) {
+  ASSERT_EQ(write_test_video(file("sbs.mp4")), "");
+  setenv("KOVRAL_CAMERAS", ("sbs:" + file("sbs.mp4")).c_str(), 1);
+  kvr_camera::CameraList rig = kvr_camera::find_cameras();
+  ASSERT_EQ(rig.result.code, 0);
+  ASSERT_EQ(rig.cameras.size(), 2u);
+  Recorder right, left;
+  Recorder* recorders[2] = {&right, &left};
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_EQ(rig.cameras[i]->configure(15.0).code, 0);
+    ASSERT_EQ(rig.cameras[i]->start(*recorders[i]).code, 0);
+  }
+  constexpr size_t wanted = 3 * kVideoFrames;
+  ASSERT_TRUE(wait_for([&] { return left.deliveries().size() >= wanted && right.deliveries().size() >= wanted; },
+                       std::chrono::milliseconds(10000)));
+  for (auto& camera : rig.cameras) camera->stop();
+
+  const double start = std::min(left.deliveries()[0].time, right.deliveries()[0].time);
+  const std::pair<Recorder*, int (*)(int)> eyes[] = {{&left, left_grey}, {&right, right_grey}};
+  for (const auto& [recorder, grey_of] : eyes) {
+    const std::vector<Recorder::Delivery> got = recorder->deliveries();
+    for (size_t i = 0; i < got.size(); ++i) {
+      // Frame n of the endless play is due n / 25 s after the first: its sample time.
+      const double n = (got[i].time - start) * kVideoFps;
+      ASSERT_NEAR(n, std::round(n), 1e-6) << "delivery " << i;
+      EXPECT_EQ(frame_of_grey(got[i].grey, grey_of), static_cast<int>(std::lround(n)) % kVideoFrames)
+          << "delivery " << i << " grey " << got[i].grey;
+      // Each delivery is the next frame, across the loop too.
+      if (i > 0) {
+        EXPECT_NEAR((got[i].time - got[i - 1].time) * kVideoFps, 1.0, 1e-6) << "delivery " << i;
+      }
+    }
+  }
+}
+
+TEST_F(StereoFiles, AVideoThatFailsMidWayStopsDeliveringAndSaysSo) {
+  // Noise, so the file is far larger than what the reader keeps in memory.
+  constexpr int width = 128, height = 96;
+  unsigned seed = 1;
+  ASSERT_EQ(camera_test::write_video({.path = file("sbs.mp4"), .width = width, .height = height, .fps = kVideoFps,
+                                      .frames = 50},
+                                     [&](int, std::vector<unsigned char>& bgr) {
+                                       for (unsigned char& v : bgr) v = static_cast<unsigned char>((seed = seed * 1103515245u + 12345u) >> 24);
+                                     }),
+            "");
+  StderrCapture messages(dir_ / "stderr.txt");
+  ASSERT_EQ(open_rig("sbs:" + file("sbs.mp4")), oxc_open_done);
+  ASSERT_TRUE(wait_for_frame_after(kRightCamera, oxc_cameras[kRightCamera].sample_time.load()));
+  // The file loses its contents under the playing video.
+  ASSERT_EQ(truncate(file("sbs.mp4").c_str(), 0), 0);
+  ASSERT_TRUE(wait_for([&] { return messages.text().find("the video stopped") != std::string::npos; },
+                       std::chrono::milliseconds(10000)))
+      << messages.text();
+  const double last = oxc_cameras[kRightCamera].sample_time.load();
+  // Several frame periods of the video: nothing more arrives.
+  EXPECT_FALSE(wait_for_frame_after(kRightCamera, last) &&
+               oxc_cameras[kRightCamera].sample_time.load() > last);
+  EXPECT_EQ(messages.text(), "KOVRAL_CAMERAS: \"" + file("sbs.mp4") + "\": the video stopped: no picture in a whole pass\n");
+}
+
+// ---- bad files
+
+struct BadFileCase {
+  const char* name;
+  std::function<std::string(const fs::path&)> make;  // makes the file, gives the setting
+  int code;
+  const char* reason;
+  const char* named;  // the file the message names, within the directory
+};
+
+class StereoBadFiles : public StereoFiles, public testing::WithParamInterface<BadFileCase> {};
+
+TEST_P(StereoBadFiles, GiveTheOpenCodeAndOneLineNamingTheFile) {
+  const BadFileCase& c = GetParam();
+  const std::string setting = c.make(dir_);
+  int code = 0;
+  std::string said;
+  {
+    StderrCapture messages(dir_ / "stderr.txt");
+    code = open_rig(setting);
+    said = messages.text();
+  }
+  EXPECT_EQ(code, c.code);
+  EXPECT_EQ(oxc_opened.load(), 0);
+  EXPECT_EQ(said, "KOVRAL_CAMERAS: \"" + (dir_ / c.named).string() + "\": " + c.reason + "\n");
+}
+
+void write_text(const fs::path& path, const std::string& text) { std::ofstream(path) << text; }
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, StereoBadFiles,
+    testing::Values(
+        BadFileCase{"MissingPath", [](const fs::path& d) { return "sbs:" + (d / "none.png").string(); },
+                    oxc_open_device_unopenable, "No such file or directory", "none.png"},
+        BadFileCase{"TextFile",
+                    [](const fs::path& d) {
+                      write_text(d / "notes.txt", "a text file, not a picture\nsecond line\n");
+                      return "sbs:" + (d / "notes.txt").string();
+                    },
+                    oxc_open_no_capture_format, "not a picture or video", "notes.txt"},
+        BadFileCase{"TextNamedAsPicture",
+                    [](const fs::path& d) {
+                      write_text(d / "right.png", "not a picture");
+                      cv::imwrite((d / "left.png").string(), solid(32, 32, kRed));
+                      return "pair:" + (d / "left.png").string() + "," + (d / "right.png").string();
+                    },
+                    oxc_open_no_capture_format, "no picture can be decoded from it", "right.png"},
+        BadFileCase{"TruncatedVideo",
+                    [](const fs::path& d) {
+                      const std::string path = (d / "cut.mp4").string();
+                      EXPECT_EQ(write_test_video(path), "");
+                      fs::resize_file(path, fs::file_size(path) / 2);
+                      return "sbs:" + path;
+                    },
+                    oxc_open_no_capture_format, "no video stream", "cut.mp4"},
+        BadFileCase{"OddSideBySideWidth",
+                    [](const fs::path& d) {
+                      cv::imwrite((d / "odd.png").string(), solid(321, 100, kRed));
+                      return "sbs:" + (d / "odd.png").string();
+                    },
+                    oxc_open_format_refused, "odd width 321 for side by side", "odd.png"},
+        BadFileCase{"JpegWithoutSecondPicture",
+                    [](const fs::path& d) {
+                      cv::imwrite((d / "one.jpg").string(), solid(32, 32, kRed));
+                      return "mpo:" + (d / "one.jpg").string();
+                    },
+                    oxc_open_no_capture_format, "no MP index (APP2 \"MPF\") before the picture data", "one.jpg"}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+}  // namespace

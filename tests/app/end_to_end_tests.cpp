@@ -1,7 +1,8 @@
-// The program end to end: the real binary on the still synthetic rig, started in a fresh
-// directory on the test's X server (no window manager), driven by real clicks and keys;
-// its windows read back from the server, the display checked against the picture stages
-// run here on the read-back "basepic" and "depth" (slots backed by test memory).
+// The program end to end: the real binary on the still synthetic rig (and on a stereo
+// picture pair), started in a fresh directory on the test's X server (no window manager),
+// driven by real clicks and keys; its windows read back from the server, the display
+// checked against the picture stages run here on the read-back "basepic" and "depth"
+// (slots backed by test memory).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,12 +16,16 @@
 
 #include "app/lenti_state.h"
 #include "app/pixel_stages.h"
+#include "camera/oxc.h"
 #include "child_process.h"
 #include "find_text.h"
 #include "framework/runtime/startup.h"
 #include "platform/font.h"
 #include "slot_fixture.h"
+#include "stereo/stereo_correspondence.h"
 #include "x_driver.h"
+
+#include <opencv2/imgproc/imgproc_c.h>
 
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
@@ -197,6 +202,20 @@ class LentiProgram : public ::testing::Test {
     return {grab_shown("basepic("), grab_shown("depth("), grab_shown("lenti-display(")};
   }
 
+  // Halts the loop and reads the pictures once they hold still (a still rig gives every
+  // pass the same pictures).
+  ShownPictures halt_and_grab() {
+    click_button(kHaltButton);
+    ShownPictures pictures;
+    EXPECT_TRUE(eventually([&] {
+      ShownPictures now = grab_pictures();
+      const bool still = now == pictures;
+      pictures = std::move(now);
+      return still;
+    }));
+    return pictures;
+  }
+
   kvt::ChildProcess program{"kvr_lenti"};
   kvt::XDriver x;
 };
@@ -233,15 +252,8 @@ std::vector<uint32_t> DisplayOfOnePass(const kvt::Picture& base, const kvt::Pict
 }
 
 TEST_F(LentiProgram, AfterHaltTheDisplayIsThePassOfTheShownBaseAndDepthPictures) {
-  click_button(kHaltButton);
-  // The still scene gives every pass the same pictures: read them once they hold still.
-  ShownPictures pictures;
-  ASSERT_TRUE(eventually([&] {
-    ShownPictures now = grab_pictures();
-    const bool still = now == pictures;
-    pictures = std::move(now);
-    return still;
-  }));
+  const ShownPictures pictures = halt_and_grab();
+  ASSERT_FALSE(HasFailure());
   ASSERT_TRUE(shows_image_at_full_size("basepic(", 320, 240));
   ASSERT_TRUE(shows_image_at_full_size("depth(", 320, 240));
   ASSERT_TRUE(shows_image_at_full_size("lenti-display(", 800, 480));
@@ -271,6 +283,56 @@ TEST_F(LentiProgram, AfterHaltTheDisplayIsThePassOfTheShownBaseAndDepthPictures)
     ASSERT_FALSE(console_shows("view_num: 11")) << "a halted loop carried out a button";
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
+}
+
+// The program on the repository's stereo pair: "basepic" is the left eye's frame as the
+// cameras deliver it, "depth" the disparity of the pair computed here on those frames.
+class LentiProgramOnAStereoPair : public LentiProgram {
+ protected:
+  static std::string pair_setting() {
+    const std::string scene = std::string(KVR_SOURCE_DIR) + "/bench/data/stereo/tsukuba/";
+    return "pair:" + scene + "left.png," + scene + "right.png";
+  }
+  void SetUp() override { launch(KVR_LENTI_PROGRAM, {"KOVRAL_CAMERAS=" + pair_setting()}); }
+};
+
+TEST_F(LentiProgramOnAStereoPair, ShowsTheLeftEyeAndTheDisparityOfThePair) {
+  const ShownPictures pictures = halt_and_grab();
+  ASSERT_FALSE(HasFailure());
+  ASSERT_EQ(pictures.depth.pixels.size(), 320u * 240);
+
+  // The frames of the two eyes, from the camera module here.
+  setenv("KOVRAL_CAMERAS", pair_setting().c_str(), 1);
+  ASSERT_EQ(oxc_Open(15.0), 0);
+  ASSERT_TRUE(eventually([] { return oxc_cameras[1].sample_time.load() > 0.0; }));
+  std::vector<uint8_t> left(oxc_cameras[1].destination.load(), oxc_cameras[1].destination.load() + oxc_frame_bytes);
+  std::vector<uint8_t> right(oxc_cameras[0].destination.load(), oxc_cameras[0].destination.load() + oxc_frame_bytes);
+  oxc_Close();
+  unsetenv("KOVRAL_CAMERAS");
+
+  // The stereo stage's calls on them: grey, then the correspondence with the stage's values.
+  IplImage* colour = cvCreateImageHeader(cvSize(kFrameWidth, kFrameHeight), IPL_DEPTH_8U, 3);
+  IplImage* grey_left = cvCreateImage(cvSize(kFrameWidth, kFrameHeight), IPL_DEPTH_8U, 1);
+  IplImage* grey_right = cvCreateImage(cvSize(kFrameWidth, kFrameHeight), IPL_DEPTH_8U, 1);
+  IplImage* disparity = cvCreateImage(cvSize(kFrameWidth, kFrameHeight), IPL_DEPTH_8U, 1);
+  colour->imageData = reinterpret_cast<char*>(left.data());
+  cvCvtColor(colour, grey_left, CV_BGR2GRAY);
+  colour->imageData = reinterpret_cast<char*>(right.data());
+  cvCvtColor(colour, grey_right, CV_BGR2GRAY);
+  cvFindStereoCorrespondence(grey_left, grey_right, CV_DISPARITY_BIRCHFIELD, disparity, 100, 15.0, 3.0, 6.0,
+                             8.0, 15.0);
+  std::vector<uint32_t> base(kFrameWidth * kFrameHeight), depth(kFrameWidth * kFrameHeight);
+  BgrToWords(left.data(), base.data());
+  GreyToWords(reinterpret_cast<const uint8_t*>(disparity->imageData), depth.data());
+  cvReleaseImageHeader(&colour);
+  cvReleaseImage(&grey_left);
+  cvReleaseImage(&grey_right);
+  cvReleaseImage(&disparity);
+
+  EXPECT_TRUE(base == pictures.base.pixels) << "\"basepic\" is not the left eye";
+  EXPECT_TRUE(depth == pictures.depth.pixels) << "\"depth\" is not the disparity of the pair";
+  // The scene has near and far parts.
+  EXPECT_GT(distinct_colours(pictures.depth), 5u);
 }
 
 // A halted loop reads neither buttons nor the input box: this run never halts.

@@ -21,9 +21,9 @@ namespace kvr_camera {
 
 namespace {
 
-// Decoding threads per video: enough for 1080p in real time, few enough that the frames
-// the decoder holds back stay a handful.
-constexpr int decoder_threads = 2;
+// One decoding thread: 1080p H.264 decodes in a fraction of its frame time, and the
+// decoder's frame threads would cost more in all and hold frames back.
+constexpr int decoder_threads = 1;
 
 struct PacketRelease {
   void operator()(AVPacket* packet) const { av_packet_free(&packet); }

@@ -49,7 +49,7 @@ struct Writing {
 
 std::string write_video(const VideoSpec& spec,
                         const std::function<void(int, std::vector<unsigned char>&)>& paint) {
-  av_log_set_level(AV_LOG_ERROR);  // the encoders' statistics are of no use here
+  av_log_set_level(AV_LOG_QUIET);  // what fails is in the result; the rest is noise here
   Writing w;
   if (avformat_alloc_output_context2(&w.format, nullptr, nullptr, spec.path.c_str()) < 0)
     return "no container for " + spec.path;

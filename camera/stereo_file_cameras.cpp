@@ -404,7 +404,7 @@ CameraList find_stereo_file_cameras(std::string_view text) {
   switch (setting->form) {
     case StereoForm::pair:
       if (setting->paths.size() != 2 || setting->paths[1].empty())
-        return failure(std::string(text), oxc_open_device_unopenable, EINVAL,
+        return failure(setting->paths[0], oxc_open_device_unopenable, EINVAL,
                        "pair: takes two files, LEFT,RIGHT");
       return open_pair(setting->paths[0], setting->paths[1]);
     case StereoForm::multi_picture:

@@ -373,10 +373,11 @@ TEST_F(StereoFiles, AVideoThatFailsMidWayStopsDeliveringAndSaysSo) {
   ASSERT_TRUE(wait_for([&] { return messages.text().find("the video stopped") != std::string::npos; },
                        std::chrono::milliseconds(10000)))
       << messages.text();
+  // The message is the thread's last act: for ten frame periods of the video after it,
+  // nothing more arrives.
   const double last = oxc_cameras[kRightCamera].sample_time.load();
-  // Several frame periods of the video: nothing more arrives.
-  EXPECT_FALSE(wait_for_frame_after(kRightCamera, last) &&
-               oxc_cameras[kRightCamera].sample_time.load() > last);
+  EXPECT_FALSE(wait_for([&] { return oxc_cameras[kRightCamera].sample_time.load() > last; },
+                        std::chrono::milliseconds(10 * 1000 / kVideoFps)));
   EXPECT_EQ(messages.text(), "KOVRAL_CAMERAS: \"" + file("sbs.mp4") + "\": the video stopped: no picture in a whole pass\n");
 }
 
@@ -435,6 +436,12 @@ INSTANTIATE_TEST_SUITE_P(
                       return "sbs:" + path;
                     },
                     oxc_open_no_capture_format, "no video stream", "cut.mp4"},
+        BadFileCase{"PairOfOneFile",
+                    [](const fs::path& d) {
+                      cv::imwrite((d / "left.png").string(), solid(32, 32, kRed));
+                      return "pair:" + (d / "left.png").string();
+                    },
+                    oxc_open_device_unopenable, "pair: takes two files, LEFT,RIGHT", "left.png"},
         BadFileCase{"OddSideBySideWidth",
                     [](const fs::path& d) {
                       cv::imwrite((d / "odd.png").string(), solid(321, 100, kRed));

@@ -38,8 +38,6 @@ using PacketPointer = std::unique_ptr<AVPacket, PacketRelease>;
 using CodecPointer = std::unique_ptr<AVCodecContext, CodecRelease>;
 using FormatPointer = std::unique_ptr<AVFormatContext, FormatRelease>;
 
-// A negative AVERROR that stands for a system errno (a file that is missing or unreadable).
-bool is_system_error(int error) { return error < 0 && -error < 4096; }
 
 // Decoders that draw text as a picture: FFmpeg takes any *.txt file for such "ANSI art".
 bool draws_text(AVCodecID codec) {
@@ -69,6 +67,9 @@ void FrameRelease::operator()(AVFrame* frame) const { av_frame_free(&frame); }
 
 FramePointer make_frame() { return FramePointer(av_frame_alloc()); }
 
+// FFmpeg's own codes are four-character tags, far beyond the system's errno values.
+int errno_of(int media_error) { return media_error < 0 && -media_error < 4096 ? -media_error : 0; }
+
 std::string media_error_text(int error) {
   char text[AV_ERROR_MAX_STRING_SIZE] = {};
   av_strerror(error, text, sizeof text);
@@ -93,7 +94,7 @@ std::unique_ptr<MediaFile> MediaFile::open(const std::string& path, MediaProblem
   const int opened = avformat_open_input(&format, ("file:" + path).c_str(), nullptr, &options);
   av_dict_free(&options);
   if (opened < 0) {
-    if (is_system_error(opened))
+    if (errno_of(opened) != 0)
       problem = {oxc_open_device_unopenable, -opened, media_error_text(opened)};
     else
       problem = {oxc_open_no_capture_format, EINVAL, "not a picture or video"};

@@ -54,6 +54,8 @@ class MediaFile {
 // Decodes one JPEG picture from bytes into frame; false when they hold none.
 bool decode_jpeg(std::span<const uint8_t> bytes, AVFrame* frame);
 
+// The errno behind an AVERROR code (a file that is missing or unreadable), 0 when none is.
+int errno_of(int media_error);
 // Text for an AVERROR code.
 std::string media_error_text(int error);
 

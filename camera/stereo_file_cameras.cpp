@@ -55,7 +55,13 @@ int index_of(EyeSide side) { return side == EyeSide::left ? 0 : 1; }
 
 // One line for the operator, naming the file.
 void report(const std::string& path, const std::string& reason) {
-  std::fprintf(stderr, "KOVRAL_CAMERAS: \"%s\": %s\n", path.c_str(), reason.c_str());
+  std::fprintf(stderr, "KOVRAL_CAMERAS file \"%s\": %s\n", path.c_str(), reason.c_str());
+}
+
+// The errno behind a failure of FFmpeg's libraries; EIO when none is.
+int system_error_of(int media_error) {
+  const int error = errno_of(media_error);
+  return error != 0 ? error : EIO;
 }
 
 double monotonic_seconds(Clock::time_point moment) {
@@ -101,8 +107,9 @@ class StereoSource {
 
  private:
   void play();
-  bool make_next_pair(double& seconds, std::string& reason);
-  bool decode_next_pair(double& seconds, std::string& reason);
+  // false with the reason and the errno behind it when the video fails.
+  bool make_next_pair(double& seconds, std::string& reason, int& error);
+  bool decode_next_pair(double& seconds, std::string& reason, int& error);
   void deliver_latest();
 
   const std::string path_;
@@ -158,6 +165,9 @@ class StereoFileCamera final : public PictureControlCamera {
   }
   void stop() override { source_->detach(side_); }
 
+  // On the source's thread: the video failed, no frame follows.
+  void lose(int error) { callback_->StreamLost(error); }
+
   // On the source's thread, or in start: the eye through this camera's picture settings.
   void deliver(double sample_time, const EyeFrame& eye) {
     std::copy(eye.begin(), eye.end(), toned_.begin());
@@ -186,14 +196,19 @@ StepResult StereoSource::attach(EyeSide side, StereoFileCamera* camera) {
   return {};
 }
 
-// Every pair waits for its time from the first; a video that fails stops the deliveries.
+// Every pair waits for its time from the first; a video that fails ends the cameras'
+// streams.
 void StereoSource::play() {
   const Clock::time_point zero = Clock::now();
   for (;;) {
     double seconds = 0.0;
     std::string reason;
-    if (!make_next_pair(seconds, reason)) {
+    int error = 0;
+    if (!make_next_pair(seconds, reason, error)) {
       report(path_, "the video stopped: " + reason);
+      std::lock_guard hold(lock_);
+      for (StereoFileCamera* camera : cameras_)
+        if (camera) camera->lose(error);
       return;
     }
     const Clock::time_point due =
@@ -208,8 +223,8 @@ void StereoSource::play() {
 
 // Pictures: the same pair a period after the last, or at the latest period already begun
 // when the thread was held up. Videos: the next pictures of the file.
-bool StereoSource::make_next_pair(double& seconds, std::string& reason) {
-  if (video_) return decode_next_pair(seconds, reason);
+bool StereoSource::make_next_pair(double& seconds, std::string& reason, int& error) {
+  if (video_) return decode_next_pair(seconds, reason, error);
   double period = 0.0;
   {
     std::lock_guard hold(lock_);
@@ -221,12 +236,14 @@ bool StereoSource::make_next_pair(double& seconds, std::string& reason) {
   return true;
 }
 
-bool StereoSource::decode_next_pair(double& seconds, std::string& reason) {
+bool StereoSource::decode_next_pair(double& seconds, std::string& reason, int& error) {
+  error = EIO;
   for (;;) {
     const int got = video_->next_picture(picture_.get());
     if (got == 0) break;
     if (got != AVERROR_EOF) {
       reason = media_error_text(got);
+      error = system_error_of(got);
       return false;
     }
     if (pass_pictures_ == 0) {
@@ -237,6 +254,7 @@ bool StereoSource::decode_next_pair(double& seconds, std::string& reason) {
     pass_pictures_ = 0;
     if (const int rewound = video_->rewind(); rewound < 0) {
       reason = "cannot go back to its start: " + media_error_text(rewound);
+      error = system_error_of(rewound);
       return false;
     }
   }

@@ -370,15 +370,18 @@ TEST_F(StereoFiles, AVideoThatFailsMidWayStopsDeliveringAndSaysSo) {
   ASSERT_TRUE(wait_for_frame_after(kRightCamera, oxc_cameras[kRightCamera].sample_time.load()));
   // The file loses its contents under the playing video.
   ASSERT_EQ(truncate(file("sbs.mp4").c_str(), 0), 0);
-  ASSERT_TRUE(wait_for([&] { return messages.text().find("the video stopped") != std::string::npos; },
+  // Both cameras are told their stream ended, after the message.
+  ASSERT_TRUE(wait_for([&] { return oxc_cameras[kRightCamera].lost_error.load() != 0; },
                        std::chrono::milliseconds(10000)))
       << messages.text();
-  // The message is the thread's last act: for ten frame periods of the video after it,
-  // nothing more arrives.
+  ASSERT_TRUE(wait_for([&] { return oxc_cameras[kLeftCamera].lost_error.load() != 0; }));
+  EXPECT_EQ(oxc_cameras[kRightCamera].lost_error.load(), EIO);
+  // Ending the streams is the thread's last act: for ten frame periods of the video after
+  // it, nothing more arrives.
   const double last = oxc_cameras[kRightCamera].sample_time.load();
   EXPECT_FALSE(wait_for([&] { return oxc_cameras[kRightCamera].sample_time.load() > last; },
                         std::chrono::milliseconds(10 * 1000 / kVideoFps)));
-  EXPECT_EQ(messages.text(), "KOVRAL_CAMERAS: \"" + file("sbs.mp4") + "\": the video stopped: no picture in a whole pass\n");
+  EXPECT_EQ(messages.text(), "KOVRAL_CAMERAS file \"" + file("sbs.mp4") + "\": the video stopped: no picture in a whole pass\n");
 }
 
 // ---- bad files
@@ -405,7 +408,7 @@ TEST_P(StereoBadFiles, GiveTheOpenCodeAndOneLineNamingTheFile) {
   }
   EXPECT_EQ(code, c.code);
   EXPECT_EQ(oxc_opened.load(), 0);
-  EXPECT_EQ(said, "KOVRAL_CAMERAS: \"" + (dir_ / c.named).string() + "\": " + c.reason + "\n");
+  EXPECT_EQ(said, "KOVRAL_CAMERAS file \"" + (dir_ / c.named).string() + "\": " + c.reason + "\n");
 }
 
 void write_text(const fs::path& path, const std::string& text) { std::ofstream(path) << text; }

@@ -3,6 +3,7 @@
 // rate, delivering frames on a capture thread each, with their controls listed and steered.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -24,6 +25,12 @@ struct StepResult {
 inline int64_t frame_duration_100ns(double fps) {
   if (!(fps >= 0.01 && fps <= 1e7)) return 0;
   return static_cast<int64_t>(10'000'000.0 / fps + 0.5);
+}
+
+// The time between frames at fps frames per second, by frame_duration_100ns; zero for a
+// rate no camera is asked for.
+inline std::chrono::nanoseconds frame_period(double fps) {
+  return std::chrono::nanoseconds(frame_duration_100ns(fps) * 100);
 }
 
 struct PropertyRange {

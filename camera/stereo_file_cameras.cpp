@@ -152,10 +152,9 @@ class StereoFileCamera final : public PictureControlCamera {
   const std::string& name() const override { return name_; }
 
   StepResult configure(double fps) override {
-    const int64_t duration = frame_duration_100ns(fps);
-    if (duration == 0) return {oxc_open_format_refused, EINVAL};
-    source_->set_period(
-        std::chrono::duration_cast<Clock::duration>(std::chrono::nanoseconds(duration * 100)));
+    const std::chrono::nanoseconds period = frame_period(fps);
+    if (period == period.zero()) return {oxc_open_format_refused, EINVAL};
+    source_->set_period(std::chrono::duration_cast<Clock::duration>(period));
     return {};
   }
 

@@ -63,10 +63,8 @@ class SyntheticCamera final : public PictureControlCamera {
   const std::string& name() const override { return name_; }
 
   StepResult configure(double fps) override {
-    const int64_t duration = frame_duration_100ns(fps);
-    if (duration == 0) return {oxc_open_format_refused, EINVAL};
-    period_ = std::chrono::duration_cast<Clock::duration>(
-        std::chrono::nanoseconds(duration * 100));
+    period_ = std::chrono::duration_cast<Clock::duration>(frame_period(fps));
+    if (period_ == Clock::duration::zero()) return {oxc_open_format_refused, EINVAL};
     return {};
   }
 

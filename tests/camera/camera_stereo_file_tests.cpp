@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -105,6 +106,11 @@ double mean_difference(const Picture& a, const Picture& b) {
   for (size_t i = 0; i < a.size(); ++i) sum += std::abs(a[i] - b[i]);
   return sum / static_cast<double>(a.size());
 }
+int largest_difference(const Picture& a, const Picture& b) {
+  int largest = 0;
+  for (size_t i = 0; i < a.size(); ++i) largest = std::max(largest, std::abs(a[i] - b[i]));
+  return largest;
+}
 
 TEST_F(StereoFiles, PairFramesAreThePicturesScaledWithTheRightEyeOnCameraZero) {
   ASSERT_EQ(open_rig("pair:" + kTsukuba + "left.png," + kTsukuba + "right.png"), oxc_open_done);
@@ -114,8 +120,8 @@ TEST_F(StereoFiles, PairFramesAreThePicturesScaledWithTheRightEyeOnCameraZero) {
   const Picture right = scaled_by_opencv(kTsukuba + "right.png");
   // Two area scalers differ by rounding only; the other eye, or a picture one pixel off,
   // is far away.
-  EXPECT_LT(mean_difference(buffer_of(kLeftCamera), left), 1.0);
-  EXPECT_LT(mean_difference(buffer_of(kRightCamera), right), 1.0);
+  EXPECT_LE(largest_difference(buffer_of(kLeftCamera), left), 1);
+  EXPECT_LE(largest_difference(buffer_of(kRightCamera), right), 1);
   EXPECT_GT(mean_difference(buffer_of(kLeftCamera), right), 4.0);
   Picture shifted(left.begin() + 3, left.end());
   shifted.insert(shifted.end(), 3, 0);

@@ -7,6 +7,8 @@
 namespace kvr_camera {
 
 void apply_tone(const ToneSettings& settings, unsigned char* bgr, int bytes) {
+  // Their table maps every value to itself: the pass over the pixels is saved.
+  if (settings == ToneSettings{}) return;
   const double light = settings.exposure / static_cast<double>(neutral_exposure) *
                        (1.0 + settings.gain / 25.0);
   const double warmth =

@@ -16,9 +16,12 @@ struct ToneSettings {
   int white_balance = neutral_kelvin;  // above it the picture turns warmer
   int gain = 0;                       // 25 doubles the light
   int exposure = neutral_exposure;    // the light grows with it
+
+  bool operator==(const ToneSettings&) const = default;
 };
 
-// Applies the settings to `bytes` bytes of BGR24 pixels in place.
+// Applies the settings to `bytes` bytes of BGR24 pixels in place; the neutral settings
+// leave them untouched.
 void apply_tone(const ToneSettings& settings, unsigned char* bgr, int bytes);
 
 }  // namespace kvr_camera

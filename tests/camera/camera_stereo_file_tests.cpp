@@ -373,7 +373,10 @@ TEST_F(StereoFiles, AVideoThatFailsMidWayStopsDeliveringAndSaysSo) {
             "");
   StderrCapture messages(dir_ / "stderr.txt");
   ASSERT_EQ(open_rig("sbs:" + file("sbs.mp4")), oxc_open_done);
-  ASSERT_TRUE(wait_for_frame_after(kRightCamera, oxc_cameras[kRightCamera].sample_time.load()));
+  // Halfway through the first pass, so what the reader holds in memory is no longer the
+  // file's start (which it could go on playing from memory).
+  const double first = oxc_cameras[kRightCamera].sample_time.load();
+  ASSERT_TRUE(wait_for_frame_after(kRightCamera, first + 24.5 / kVideoFps));
   // The file loses its contents under the playing video.
   ASSERT_EQ(truncate(file("sbs.mp4").c_str(), 0), 0);
   // Both cameras are told their stream ended, after the message.

@@ -18,7 +18,9 @@ oxc_Camera oxc_cameras[oxc_max_cameras];
 std::atomic<int> oxc_first_frame_wait_ms{3000};
 unsigned oxc_open_serial = 0;
 
-oxc_Camera::~oxc_Camera() = default;
+// Members go in reverse order, the device last: stop its capture thread first, so cameras
+// still open when the statics go never deliver into a freed buffer or callback.
+oxc_Camera::~oxc_Camera() { device.reset(); }
 
 std::mutex& oxc_module_lock() {
   static std::mutex lock;

@@ -36,8 +36,10 @@ void AddSnapSource(SnapSource source) {
   }
 }
 
+// The owner's snapshot, not the server: it is renewed before every move and size message
+// and before the program's own moves and resizes return, and it costs no round trip.
 void AddSnapWindow(SnapTable& table, platform::WindowId window) {
-  if (window != nullptr) table.add(platform::outer_rect(window));
+  if (window != nullptr) table.add(platform::cached_outer_rect(window));
 }
 
 void KVR_UpdateSnapTable() {

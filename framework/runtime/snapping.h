@@ -18,7 +18,7 @@ bool HandleSnapMessages(platform::WindowId window, platform::Message& message);
 // the worker thread runs; the walks run in the order they were added.
 using SnapSource = void (*)(SnapTable& table);
 void AddSnapSource(SnapSource source);
-// Adds the outer rectangle of a window (nothing for nullptr); for the walks.
+// Adds the outer rectangle its owner reported last (nothing for nullptr); for the walks.
 void AddSnapWindow(SnapTable& table, platform::WindowId window);
 
 // A copy of the table as it stands (for the window-information report and tests).

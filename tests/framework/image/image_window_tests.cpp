@@ -1,6 +1,7 @@
 // Image windows on a private X server: creation codes, window sizes read back from the
 // server, pixels shown by KVR_Update at 1:1 and scaled, 8-bit palettes, captions, zoom,
-// re-creation, stretch modes, the display messages of the window procedure.
+// re-creation, stretch modes, the display messages of the window procedure, the snap
+// table after the program's own moves and zooms.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 
 #include "image_slot_test.h"
 #include "platform/surface.h"
+#include "server_snap_table.h"
 #include "x_driver.h"
 
 namespace {
@@ -387,6 +389,10 @@ TEST_F(ImageWindow, SizingIsRefused) {
   sizing.edge = platform::edge_right | platform::edge_bottom;
   ImageWindowProc(kvr_images[1].hwnd, sizing);
   EXPECT_EQ(proposed, current);
+}
+
+TEST_F(ImageWindow, ARebuildRightAfterMovesAndZoomsGivesTheServersTable) {
+  ExpectRebuildsToMatchTheServer(driver, [&](const std::string& caption) { return shown(caption); });
 }
 
 TEST_F(ImageWindow, BlitToCurrentCopiesAtTheOriginAndFreesTheSurface) {

@@ -1,12 +1,13 @@
 // Image windows under a real window manager (openbox): placement by the outer corner,
-// re-creation in place, a frame that cannot be dragged to another size, and snapping
-// when a title-bar drag ends with Ctrl held.
+// re-creation in place, a frame that cannot be dragged to another size, snapping when a
+// title-bar drag ends with Ctrl held, and the snap table's framed rectangles.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "framework/kovral.h"
 #include "image_slot_test.h"
+#include "server_snap_table.h"
 #include "x_driver.h"
 
 #include <X11/Xatom.h>
@@ -123,6 +124,10 @@ TEST_F(ImageWindowUnderWindowManager, ACtrlDragOfTheTitleBarSnapsToTheScreenEdge
     return x.outer_rect(w).x == 0;
   }));
   x.key_up(XK_Control_L);
+}
+
+TEST_F(ImageWindowUnderWindowManager, ARebuildRightAfterMovesAndZoomsGivesTheServersFramedTable) {
+  ExpectRebuildsToMatchTheServer(x, [&](const std::string& caption) { return shown(caption); });
 }
 
 }  // namespace

@@ -145,3 +145,10 @@ void KVR_ImagePrintf(const char* format, ...) {
   va_end(args);
   KVR_PutString(buffer);
 }
+
+void PutLabel(int x, int y, uint32_t colour, const char* text) {
+  kvr_text_x = kvr_text_margin = x;
+  kvr_text_y = y;
+  kvr_tc = colour;
+  KVR_PutString(text);
+}

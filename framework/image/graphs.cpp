@@ -46,18 +46,11 @@ void plot_point(int word, int& x, int& y) {
   y = 128 - KVR_ChromaCr(r, g, b);
 }
 
-void label(int x, int y, uint32_t colour, const char* text) {
-  kvr_text_x = kvr_text_margin = x;
-  kvr_text_y = y;
-  kvr_tc = colour;
-  KVR_PutString(text);
-}
-
 void axes_and_labels() {
   KVR_Line(0x808080, 0, 128, 256, 128);
   KVR_Line(0x808080, 128, 0, 128, 256);
-  label(110, 16, 0xFF8888, "Cr");
-  label(238, 144, 0x8888FF, "Cb");
+  PutLabel(110, 16, 0xFF8888, "Cr");
+  PutLabel(238, 144, 0x8888FF, "Cb");
 }
 
 // The words joined in order, starting with a white point; `next_colour` gives each

@@ -2,6 +2,7 @@
 // the runtime at start-up, and the interface thread's side of those requests.
 #include "framework/text/text_requests.h"
 
+#include "framework/runtime/console_output.h"
 #include "framework/runtime/framework_parts.h"
 #include "framework/runtime/mailbox.h"
 #include "framework/runtime/snapping.h"
@@ -30,6 +31,8 @@ int open_button_box(const RequestParams& p) {
   return 0;
 }
 
+void print_text(const char* text) { KVR_Printf("%s", text); }
+
 bool register_classes() { return RegisterTextWindowClass() && RegisterInputBoxClass() && RegisterButtonBoxClass(); }
 
 // Text windows by number, then the input box, then the button box.
@@ -48,6 +51,7 @@ void RegisterTextWindows() {
   SetRequestHandler(kvr_request_open_input_box, open_input_box);
   SetRequestHandler(kvr_request_open_button_box, open_button_box);
   AddSnapSource(add_text_windows);
+  SetConsoleOutput({.show = KVR_ShowTextWindow, .print = print_text});
   AddFrameworkPart(
       {.clear_tables = ClearTextWindows, .register_classes = register_classes, .close_at_exit = KVR_CloseLogs});
 }

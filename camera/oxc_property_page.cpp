@@ -286,6 +286,7 @@ int oxc_PropertyPage(int camera) {
   WindowId window = make_page(page, caption);
   if (!window) return oxc_page_not_shown;
 
+  const platform::ModalDialogScope modal;
   platform::run_nested_loop(
       [&] { return page.done || !platform::is_window(window); },
       [&](platform::Message& message) { return platform::handle_dialog_message(window, message); });

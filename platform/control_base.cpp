@@ -169,6 +169,7 @@ bool is_owner_input(const Message& message, WindowId owner) {
 }  // namespace
 
 void run_modal_loop(WindowId dialog, WindowId owner, const std::function<bool()>& done) {
+  const ModalDialogScope modal;
   run_nested_loop([&] { return done() || !is_window(dialog); },
                   [&](Message& message) {
                     if (handle_dialog_message(dialog, message)) return true;

@@ -121,6 +121,18 @@ void set_thread_message_filter(bool (*filter)(Message&));
 bool run_nested_loop(const std::function<bool()>& done,
                      const std::function<bool(Message&)>& pre_dispatch = {});
 
+// Modal dialogs (message boxes, choosers, property pages) running on the calling thread:
+// each holds a scope for as long as its loop waits, so the thread's other windows can
+// tell that a dialog is up and start no second wait inside it.
+class ModalDialogScope {
+ public:
+  ModalDialogScope();
+  ~ModalDialogScope();
+  ModalDialogScope(const ModalDialogScope&) = delete;
+  ModalDialogScope& operator=(const ModalDialogScope&) = delete;
+};
+int modal_dialog_depth();
+
 // Shift, Ctrl, Alt and mouse buttons held right now (Modifier bits of keys.h); while a
 // moving or sizing message is handled, as they were when the user's drag ended.
 unsigned current_modifiers();

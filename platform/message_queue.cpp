@@ -506,4 +506,12 @@ bool run_nested_loop(const std::function<bool()>& done,
   return true;
 }
 
+namespace {
+thread_local int modal_dialogs = 0;
+}
+
+ModalDialogScope::ModalDialogScope() { ++modal_dialogs; }
+ModalDialogScope::~ModalDialogScope() { --modal_dialogs; }
+int modal_dialog_depth() { return modal_dialogs; }
+
 }  // namespace platform

@@ -14,6 +14,7 @@
 
 #include "framework/image/image_dc.h"
 #include "framework/image/image_exchange_commands.h"
+#include "framework/image/pickers.h"
 #include "framework/runtime/main_window.h"
 #include "framework/runtime/snapping.h"
 #include "framework/runtime/user_program.h"
@@ -317,6 +318,7 @@ intptr_t ImageWindowProc(platform::WindowId window, platform::Message& message) 
   using platform::MessageType;
   if (HandleSnapMessages(window, message)) return 0;
   if (HandleImageExchangeMessages(window, message)) return 0;
+  if (HandlePickerMouse(window, message)) return 0;
   switch (message.type) {
     case MessageType::paint:
       KVR_Update(static_cast<unsigned>(FindSlotByWindow(window)));

@@ -6,12 +6,13 @@
 
 #include "framework/image/image_dc.h"
 #include "framework/image/image_store.h"
+#include "framework/image/pickers.h"
 #include "framework/runtime/window_services.h"
 #include "platform/blit.h"
 #include "platform/clipboard_picture.h"
 #include "platform/window.h"
 
-int (*kvr_pick_place)(unsigned slot, int w, int h, int* x, int* y) = nullptr;
+int (*kvr_pick_place)(unsigned slot, int w, int h, int* x, int* y) = PickPlace;
 
 bool CopyToClipboard(unsigned slot) {
   if (!SlotInUse(slot)) return false;

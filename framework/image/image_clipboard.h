@@ -22,6 +22,6 @@ platform::Surface* GetClipboardBitmap(uint32_t palette[256], int* count);
 void PasteIntoImage(unsigned slot, int x, int y);
 
 // Lets the user click a place for a w x h picture on the slot: 0 clicked (x, y set),
-// 1 cancelled, 2 bad slot. Set by the image window's tools; while unset, placing by
+// 1 cancelled, 2 bad slot. PickPlace of the image window's tools; while unset, placing by
 // clicking is cancelled at once.
 extern int (*kvr_pick_place)(unsigned slot, int w, int h, int* x, int* y);

@@ -7,7 +7,6 @@
 #include "framework/image/image_file_dialogs.h"
 #include "framework/image/image_files.h"
 #include "framework/image/image_window.h"
-#include "platform/keys.h"
 #include "platform/message.h"
 #include "platform/window.h"
 
@@ -73,30 +72,12 @@ bool command(platform::WindowId window, int id) {
   }
 }
 
-bool ctrl_key(platform::WindowId window, const platform::Message& message) {
-  if (!(message.modifiers & platform::mod_ctrl)) return false;
-  int id = 0;
-  switch (message.key) {
-    case 'X': id = kvr_command_cut; break;
-    case 'C': id = kvr_command_copy; break;
-    case 'V': id = kvr_command_paste_at_origin; break;
-    default: return false;
-  }
-  platform::Message posted;
-  posted.type = platform::MessageType::command;
-  posted.command = id;
-  platform::post_message(window, posted);
-  return true;
-}
-
 }  // namespace
 
 bool HandleImageExchangeMessages(platform::WindowId window, platform::Message& message) {
   switch (message.type) {
     case platform::MessageType::command:
       return command(window, message.command);
-    case platform::MessageType::key_down:
-      return ctrl_key(window, message);
     case platform::MessageType::drop_files:
       load_dropped(window, message.files);
       return true;

@@ -1,5 +1,5 @@
-// The image window's commands that move pictures in and out: cut, copy and paste with
-// their keys, loading and saving through the file dialogs, and dropped files.
+// The image window's commands that move pictures in and out: cut, copy and paste,
+// loading and saving through the file dialogs, and dropped files.
 #pragma once
 #include <cstdint>
 

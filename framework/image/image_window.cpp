@@ -12,8 +12,10 @@
 #include <string>
 #include <utility>
 
+#include "framework/image/image_commands.h"
 #include "framework/image/image_dc.h"
 #include "framework/image/image_exchange_commands.h"
+#include "framework/image/image_window_input.h"
 #include "framework/image/pickers.h"
 #include "framework/runtime/main_window.h"
 #include "framework/runtime/snapping.h"
@@ -317,8 +319,10 @@ void BlitToCurrent(platform::Surface* bitmap) {
 intptr_t ImageWindowProc(platform::WindowId window, platform::Message& message) {
   using platform::MessageType;
   if (HandleSnapMessages(window, message)) return 0;
-  if (HandleImageExchangeMessages(window, message)) return 0;
   if (HandlePickerMouse(window, message)) return 0;
+  if (HandleImageWindowInput(window, message)) return 0;
+  if (HandleImageExchangeMessages(window, message)) return 0;
+  if (message.type == MessageType::command && RunImageCommand(window, message.command & 0xFFFF)) return 0;
   switch (message.type) {
     case MessageType::paint:
       KVR_Update(static_cast<unsigned>(FindSlotByWindow(window)));

@@ -15,6 +15,14 @@ void ShowConsole() {
   if (console.show) console.show();
 }
 
+void ConsoleInput(char* line) {
+  if (console.input) console.input(line);
+}
+
+void OpenFirstConsole() {
+  if (console.open_first) console.open_first();
+}
+
 void ConsolePrintf(const char* format, ...) {
   if (!console.print) return;
   char buffer[1024];

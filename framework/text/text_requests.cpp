@@ -32,6 +32,7 @@ int open_button_box(const RequestParams& p) {
 }
 
 void print_text(const char* text) { KVR_Printf("%s", text); }
+void open_first_text_window() { KVR_OpenTextWindow(0, -1, -1, -1, -1); }
 
 bool register_classes() { return RegisterTextWindowClass() && RegisterInputBoxClass() && RegisterButtonBoxClass(); }
 
@@ -51,7 +52,8 @@ void RegisterTextWindows() {
   SetRequestHandler(kvr_request_open_input_box, open_input_box);
   SetRequestHandler(kvr_request_open_button_box, open_button_box);
   AddSnapSource(add_text_windows);
-  SetConsoleOutput({.show = KVR_ShowTextWindow, .print = print_text});
+  SetConsoleOutput({.show = KVR_ShowTextWindow, .print = print_text, .input = KVR_Input,
+                    .open_first = open_first_text_window});
   AddFrameworkPart(
       {.clear_tables = ClearTextWindows, .register_classes = register_classes, .close_at_exit = KVR_CloseLogs});
 }

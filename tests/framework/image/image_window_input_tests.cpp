@@ -1,0 +1,333 @@
+// The image window's input side on real windows: the two menus as built and as opened
+// by right, Ctrl+right and middle clicks, the keys table, the Ctrl+wheel zoom and its
+// steps, keys and menus off while picking or while the worker waits for the operator,
+// and commands chosen, typed or keyed.
+#include <gtest/gtest.h>
+
+#include <X11/keysym.h>
+
+#include <string>
+#include <vector>
+
+#include "framework/image/image_commands.h"
+#include "framework/image/image_menus.h"
+#include "framework/image/zoom_steps.h"
+#include "framework/runtime/console_output.h"
+#include "operated_image_test.h"
+#include "platform/menu.h"
+
+namespace {
+
+struct Item {
+  const char* text;  // nullptr: a separator
+  int command;       // 0 with a text: a sub-menu
+};
+
+std::vector<std::string> describe(platform::MenuId menu) {
+  std::vector<std::string> out;
+  for (int i = 0; i < platform::menu_item_count(menu); ++i) {
+    const platform::MenuItem* item = platform::menu_item(menu, i);
+    if (item->kind == platform::MenuItem::Kind::separator) out.push_back("-");
+    else if (item->kind == platform::MenuItem::Kind::submenu) out.push_back(item->text + " >");
+    else out.push_back(item->text + " " + std::to_string(item->command) + (item->state == platform::menu_checked ? " *" : ""));
+  }
+  return out;
+}
+
+std::string typed_answer;
+std::string printed_text;
+
+class ImageWindowInput : public OperatedImageTest {
+ protected:
+  void SetUp() override {
+    OperatedImageTest::SetUp();
+    printed_text.clear();
+    SetConsoleOutput({.show = [] {},
+                      .print = [](const char* text) { printed_text += text; },
+                      .input = [](char* line) { std::snprintf(line, 256, "%s", typed_answer.c_str()); },
+                      .open_first = [] {}});
+  }
+  void TearDown() override {
+    SetConsoleOutput({});
+    kvr_line_input.store(0);
+    OperatedImageTest::TearDown();
+  }
+  static platform::WindowId window_of(unsigned slot) { return kvr_images[slot].hwnd; }
+};
+
+TEST_F(ImageWindowInput, EditMenuWithTheCurrentZoomChecked) {
+  const struct {
+    int zoom;
+    int checked_position;  // -1: none
+  } cases[] = {{50, 7}, {100, 8}, {200, 9}, {64, -1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.zoom);
+    ASSERT_EQ(KVR_CreateImage(1, "menu", 0, 0, 300, 200, c.zoom), 0);
+    ASSERT_EQ(kvr_images[1].zoom, c.zoom);
+    platform::MenuId menu = BuildEditMenu(1);
+    std::vector<std::string> expected = {
+        "Cut\tCtrl+X 1011", "Copy\tCtrl+C 1012", "Paste\tCtrl+V 1013", "-", "&Load image file 1004",
+        "&Save as 1010", "-", "Zoom: 50% 1007", "Zoom:100%\tCtrl+0 1008", "Zoom:200% 1009", "&Zoom... 1046", "-",
+        "&Resize... 1047", "&Destroy\tCtrl+Q 1005"};
+    if (c.checked_position >= 0) expected[static_cast<size_t>(c.checked_position)] += " *";
+    EXPECT_EQ(describe(menu), expected);
+    platform::destroy_menu(menu);
+    KVR_DestroyImage(1);
+  }
+}
+
+TEST_F(ImageWindowInput, ToolsMenuAndItsSubMenusForBothDepths) {
+  for (int bits : {32, 8}) {
+    SCOPED_TRACE(bits);
+    make(bits, 20, 20, 1);
+    platform::MenuId menu = BuildToolsMenu(1);
+    EXPECT_EQ(describe(menu), (std::vector<std::string>{"Process... >", "-", "Information... >", "-",
+                                                        "Test Pattern... >", "-", "Clipping\tCtrl+R 1019", "-",
+                                                        "Color... >", "Draw Line... >", "Draw Box... >",
+                                                        "Draw Circle... >", "TrueType... >", "Draw Text 1042",
+                                                        "Paint 1043"}));
+    auto sub = [&](int position) { return describe(platform::menu_item(menu, position)->submenu); };
+    EXPECT_EQ(sub(0), (std::vector<std::string>{"Invert 1058", "-", "R. Rotate 1061", "L. Rotate 1062", "-",
+                                                "Horz. Flip 1059", "Vert. Flip 1060", "-", "Size 50.0% 1063",
+                                                "Size 70.7% 1064", "Size 141.4% 1065", "Size 200.0% 1066"}));
+    if (bits == 8) {
+      EXPECT_EQ(sub(2), (std::vector<std::string>{"Pixel 1015", "Line(Lumi) 1070"}));
+    } else {
+      EXPECT_EQ(sub(2), (std::vector<std::string>{"Pixel 1015", "Line(RGB) 1016", "Line(HSV) 1017", "Line(YCrCb) 1018",
+                                                  "Line(CrCb) 1021", "-", "Area(CrCb) 1022"}));
+    }
+    EXPECT_EQ(sub(4), (std::vector<std::string>{"RGB 1053", "HSV 1054", "YCrCb 1055", "Yuv 1067", "YIQ 1068",
+                                                "Grey 1071"}));
+    EXPECT_EQ(sub(8), (std::vector<std::string>{"Change 1031", "Pick 1052"}));
+    EXPECT_EQ(sub(9), (std::vector<std::string>{"Normal 1032", "Horz. 1034", "Vert. 1035"}));
+    EXPECT_EQ(sub(10), (std::vector<std::string>{"Normal 1036", "Fill 1037", "Fill XOR 1038"}));
+    EXPECT_EQ(sub(11), (std::vector<std::string>{"Normal 1039", "Fill 1040", "Fill XOR 1041"}));
+    EXPECT_EQ(sub(12), (std::vector<std::string>{"Draw 1048", "Font Change 1049"}));
+    platform::destroy_menu(menu);
+  }
+}
+
+TEST_F(ImageWindowInput, ClicksOpenTheirMenus) {
+  const struct {
+    int button;
+    bool ctrl;
+    const char* label;  // a label only that menu shows
+  } cases[] = {{3, false, "Copy"}, {3, true, "Process..."}, {2, false, "Process..."}};
+  const kvt::XWindowId w = shown_image(1, 120, 80, 100);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::atomic<bool> seen{false}, done{false};
+    std::thread person([&] {
+      Operator op(w, status_, 100);
+      if (c.ctrl) op.driver().key_down(XK_Control_L);
+      op.click(30, 30, c.button);
+      if (c.ctrl) op.driver().key_up(XK_Control_L);
+      seen = op.wait_label(c.label).has_value();
+      op.key(XK_Escape);
+      done = true;
+    });
+    EXPECT_TRUE(pump_until([&] { return done.load(); }));
+    person.join();
+    EXPECT_TRUE(seen);
+    pump();
+  }
+}
+
+TEST_F(ImageWindowInput, AChosenItemRunsItsCommand) {
+  const kvt::XWindowId w = shown_image(1, 120, 80, 100);
+  std::atomic<bool> chosen{false};
+  std::thread person([&] {
+    Operator op(w, status_, 100);
+    op.click(30, 30, 2);
+    chosen = op.click_label("Process...") && op.click_label("Invert");
+  });
+  EXPECT_TRUE(pump_until([] { return KVR_Point(5, 5) == 0x7F7F7F; }));
+  person.join();
+  EXPECT_TRUE(chosen);
+}
+
+TEST_F(ImageWindowInput, ZoomKeysTabAndTheWheel) {
+  const struct {
+    const char* name;
+    unsigned long keysym;  // 0: the wheel
+    int wheel_steps;       // positive: away from the user
+    int zoom_before, zoom_after;
+  } cases[] = {
+      {"Ctrl+keypad +", XK_KP_Add, 0, 100, 111},
+      {"Ctrl+keypad -", XK_KP_Subtract, 0, 100, 90},
+      {"Ctrl+wheel towards", 0, -1, 100, 111},
+      {"Ctrl+wheel away", 0, 1, 100, 90},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const kvt::XWindowId w = shown_image(1, 100, 50, c.zoom_before);
+    focus(w);
+    {
+      Operator op(w, status_, c.zoom_before);
+      if (c.keysym) {
+        op.key(c.keysym, {XK_Control_L});
+      } else {
+        const kvt::Rect r = op.driver().client_rect(w);
+        op.driver().key_down(XK_Control_L);
+        op.driver().wheel(r.x + 5, r.y + 5, c.wheel_steps);
+        op.driver().key_up(XK_Control_L);
+        op.driver().sync();
+      }
+    }
+    EXPECT_TRUE(pump_until([&] { return kvr_images[1].zoom == c.zoom_after; })) << kvr_images[1].zoom;
+    KVR_DestroyImage(1);
+    pump();
+  }
+}
+
+TEST_F(ImageWindowInput, TabSwitchesTheStretchMode) {
+  const kvt::XWindowId w = shown_image(1, 60, 40, 100);
+  focus(w);
+  Operator op(w, status_, 100);
+  op.key(XK_Tab);
+  EXPECT_TRUE(pump_until([] { return KVR_GetStretchMode(1) == HALFTONE; }));
+  op.key(XK_Tab, {XK_Control_L});
+  EXPECT_TRUE(pump_until([] { return KVR_GetStretchMode(1) == COLORONCOLOR; }));
+}
+
+TEST_F(ImageWindowInput, ZoomStepsNeverStick) {
+  EXPECT_EQ(ZoomStepUp(100), 111);
+  EXPECT_EQ(ZoomStepDown(100), 90);
+  for (int zoom = 1; zoom <= 30; ++zoom) {
+    EXPECT_GT(ZoomStepUp(zoom), zoom) << zoom;
+    EXPECT_LT(ZoomStepDown(zoom), zoom) << zoom;
+  }
+}
+
+TEST_F(ImageWindowInput, KeysDoNothingWhilePicking) {
+  const kvt::XWindowId w = shown_image(1, 60, 40, 100);
+  focus(w);
+  int x, y;
+  const int result = operate(w, 100, [&] { return PickPoint(1, &x, &y); }, [](Operator& op) {
+    ASSERT_TRUE(op.wait_status("Click a point"));
+    op.key(XK_q, {XK_Control_L});
+    op.key(XK_KP_Add, {XK_Control_L});
+    op.key(XK_Tab);
+    op.click(5, 6);
+  });
+  EXPECT_EQ(result, 0);
+  pump();
+  ASSERT_TRUE(SlotInUse(1));
+  EXPECT_EQ(kvr_images[1].zoom, 100);
+  EXPECT_EQ(KVR_GetStretchMode(1), COLORONCOLOR);
+}
+
+// While a line input waits, or a modal dialog is up, a right click opens no menu and
+// Ctrl+R starts no picker; the zoom key afterwards shows that the window was not held
+// by a menu.
+TEST_F(ImageWindowInput, NoMenuAndNoPickerKeyWhileTheWorkerIsBusy) {
+  for (bool dialog : {false, true}) {
+    SCOPED_TRACE(dialog);
+    const kvt::XWindowId w = shown_image(1, 100, 50, 100);
+    focus(w);
+    std::optional<platform::ModalDialogScope> modal;
+    if (dialog) modal.emplace();
+    else kvr_line_input.store(1);
+    std::thread person([&] {
+      Operator op(w, status_, 100);
+      op.click(20, 20, 3);
+      op.key(XK_r, {XK_Control_L});
+      op.key(XK_KP_Add, {XK_Control_L});
+      if (!kvt::wait_until([] { return kvr_images[1].zoom == 111; }, std::chrono::seconds(20))) {
+        op.key(XK_Escape);  // a menu that should not be there
+        kvr_stop.store(1);
+      }
+    });
+    EXPECT_TRUE(pump_until([] { return kvr_images[1].zoom == 111; }));
+    person.join();
+    EXPECT_EQ(driver_.window_title(status_), "status");  // no picker spoke
+    modal.reset();
+    kvr_line_input.store(0);
+    KVR_DestroyImage(1);
+    pump();
+  }
+}
+
+TEST_F(ImageWindowInput, TypedZoomThatIsNoNumberGivesTheSmallestWindow) {
+  shown_image(1, 60, 40, 200);
+  typed_answer = "abc";
+  EXPECT_TRUE(RunImageCommand(window_of(1), kvr_command_zoom_typed));
+  EXPECT_EQ(printed_text, "[1] Zoom(%)=");
+  const int smallest = kvr_images[1].zoom;
+  KVR_Zoom(1, 0);
+  EXPECT_EQ(kvr_images[1].zoom, smallest);
+  EXPECT_LT(smallest, 100);
+}
+
+TEST_F(ImageWindowInput, TypedSize) {
+  shown_image(1, 60, 40, 100);
+  typed_answer = "33";
+  EXPECT_TRUE(RunImageCommand(window_of(1), kvr_command_resize_typed));
+  EXPECT_EQ(printed_text, "[1] New x-size(pixel)=[1] New y-size(pixel)=");
+  EXPECT_EQ(kvr_images[1].width, 33);
+  EXPECT_EQ(kvr_images[1].height, 33);
+}
+
+TEST_F(ImageWindowInput, PickedColourOfAnEightBitImageIsItsIndexAndPaletteColour) {
+  ASSERT_EQ(KVR_CreateImage8FL(1, "pick1", 0, 0, 40, 30, 100), 0);
+  uint32_t palette[256];
+  for (int i = 0; i < 256; ++i) palette[i] = static_cast<uint32_t>(i) << 8 | 0x11;
+  KVR_SetPalette(palette, 256);
+  KVR_PSet(6, 7, 9);
+  KVR_Update(1);
+  const kvt::XWindowId w = driver_.wait_for_window("pick1(100%)[8bit]");
+  pump();
+  kvr_tc = 0x123456;
+  operate(w, 100, [&] { return RunImageCommand(window_of(1), kvr_command_colour_pick) ? 0 : 1; }, [](Operator& op) {
+    ASSERT_TRUE(op.wait_status("Click a point"));
+    op.click(6, 7);
+  });
+  EXPECT_EQ(kvr_color, 9u);
+  EXPECT_EQ(kvr_tttc, 0x000911u);
+  EXPECT_EQ(kvr_tc, 0x123456u);
+}
+
+TEST_F(ImageWindowInput, CtrlRClipsThePickedBox) {
+  const kvt::XWindowId w = shown_image(3, 60, 40, 100);
+  fill_with_noise(2);
+  const uint32_t corner = pixel(5, 8);
+  focus(w);
+  operate(w, 100, [] { return pump_until([] { return SlotInUse(0); }) ? 0 : 1; }, [](Operator& op) {
+    op.key(XK_r, {XK_Control_L});
+    ASSERT_TRUE(op.wait_status("Click the first point"));
+    op.click(10, 20);
+    ASSERT_TRUE(op.wait_status("Click the second point"));
+    op.click(5, 8);
+  });
+  ASSERT_TRUE(SlotInUse(0));
+  EXPECT_STREQ(kvr_images[0].title, "(5,8)-(10,20)");
+  EXPECT_EQ(kvr_images[0].width, 6);
+  EXPECT_EQ(kvr_images[0].height, 13);
+  KVR_Select(0);
+  EXPECT_EQ(pixel(0, 0), corner);
+}
+
+TEST_F(ImageWindowInput, PixelCommandPrintsTheClickedPixel) {
+  const kvt::XWindowId w = shown_image(1, 60, 40, 100);
+  KVR_PSet(3, 4, 0xFF0000);
+  operate(w, 100, [&] { return RunImageCommand(window_of(1), kvr_command_pixel) ? 0 : 1; }, [](Operator& op) {
+    ASSERT_TRUE(op.wait_status("Click a point"));
+    op.click(3, 4);
+  });
+  EXPECT_EQ(printed_text.substr(0, 30), "(X,Y)=(3,4)\n(R,G,B)=(255,0,0)\n");
+}
+
+TEST_F(ImageWindowInput, DrawLineCommandDrawsInTheDrawingColour) {
+  const kvt::XWindowId w = shown_image(1, 60, 40, 100);
+  kvr_color = 0x00FF00;
+  operate(w, 100, [&] { return RunImageCommand(window_of(1), kvr_command_draw_line) ? 0 : 1; }, [](Operator& op) {
+    ASSERT_TRUE(op.wait_status("Click the first point"));
+    op.click(2, 3);
+    ASSERT_TRUE(op.wait_status("Click the second point"));
+    op.click(12, 3);
+  });
+  for (int x = 2; x <= 12; ++x) EXPECT_EQ(KVR_Point(x, 3), 0x00FF00) << x;
+  EXPECT_EQ(KVR_Point(13, 3), 0x808080);
+}
+
+}  // namespace

@@ -7,6 +7,7 @@
 
 #include "controls.h"
 #include "keys.h"
+#include "metrics.h"
 
 namespace platform {
 namespace {
@@ -167,6 +168,24 @@ bool is_owner_input(const Message& message, WindowId owner) {
 }
 
 }  // namespace
+
+WindowId create_centred_dialog(const char* class_name, std::string_view title, int width, int height,
+                               WindowId owner, void* user_data) {
+  const Metrics& m = metrics();
+  const WindowStyle style{.visible = false, .caption = true, .close_box = true, .resizable = false};
+  const Size outer = outer_size_for_client(width, height, style);
+  CreateParams params;
+  params.class_name = class_name;
+  params.title = std::string(title);
+  params.x = std::max(0, (m.screen_width - outer.width) / 2);
+  params.y = std::max(0, (m.screen_height - outer.height) / 2);
+  params.client_width = width;
+  params.client_height = height;
+  params.style = style;
+  params.owner = owner;
+  params.user_data = user_data;
+  return create_window(params);
+}
 
 void run_modal_loop(WindowId dialog, WindowId owner, const std::function<bool()>& done) {
   const ModalDialogScope modal;

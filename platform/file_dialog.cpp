@@ -13,7 +13,6 @@
 #include "platform/x11/control_base.h"
 #include "controls.h"
 #include "message_box.h"
-#include "metrics.h"
 
 namespace fs = std::filesystem;
 
@@ -237,20 +236,8 @@ std::optional<FileDialogResult> run_file_dialog(WindowId owner, const FileDialog
   s.folder = start_folder(request.folder);
   s.filter = std::clamp(request.filter_index, 1, std::max(1, static_cast<int>(request.filters.size())));
 
-  const Metrics& m = metrics();
-  WindowStyle style{.visible = false, .caption = true, .close_box = true, .resizable = false};
-  const Size outer = outer_size_for_client(width, height, style);
-  CreateParams params;
-  params.class_name = ensure_class("platform.file_dialog", dialog_proc);
-  params.title = request.title;
-  params.x = std::max(0, (m.screen_width - outer.width) / 2);
-  params.y = std::max(0, (m.screen_height - outer.height) / 2);
-  params.client_width = width;
-  params.client_height = height;
-  params.style = style;
-  params.owner = owner;
-  params.user_data = &s;
-  s.dialog = create_window(params);
+  s.dialog = create_centred_dialog(ensure_class("platform.file_dialog", dialog_proc), request.title, width, height,
+                                   owner, &s);
   if (!s.dialog) return std::nullopt;
   build(s);
   show_window(s.dialog, true);

@@ -3,11 +3,13 @@
 // window 0, the test patterns and picking a colour.
 #include "framework/image/image_commands.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 
 #include "framework/image/bitmap_font.h"
 #include "framework/image/drawing_state.h"
+#include "framework/image/image_dc.h"
 #include "framework/image/image_store.h"
 #include "framework/image/image_window.h"
 #include "framework/image/measuring.h"
@@ -18,7 +20,11 @@
 #include "framework/image/truetype_text.h"
 #include "framework/runtime/console_output.h"
 #include "framework/runtime/text_defaults.h"
+#include "platform/blit.h"
+#include "platform/colour_chooser.h"
 #include "platform/window.h"
+
+uint32_t kvr_custom_colours[16] = {};
 
 namespace {
 
@@ -84,6 +90,21 @@ void pick_colour(unsigned slot) {
     kvr_tttc = palette[value & 0xFF];
   }
   KVR_SelectBack();
+}
+
+// The drawing colour of an 8-bit image is a palette index: the chooser starts from that
+// entry's colour, and the entry nearest to the chosen colour becomes the drawing colour.
+void change_colour(unsigned slot) {
+  const ImageSlot& image = kvr_images[slot];
+  uint32_t palette[256];  // a copy: the chooser pumps messages, and the slot may go meanwhile
+  std::copy_n(image.mem_dc->surface->palette, 256, palette);
+  const bool indexed = image.bits == 8;
+  uint32_t colour = indexed ? palette[kvr_color & 0xFF] : kvr_color & 0xFFFFFF;
+  platform::choose_colour(image.hwnd, colour, kvr_custom_colours);
+  // Whichever way the chooser closed: after Cancel this is the colour it started from.
+  kvr_color = indexed ? static_cast<uint32_t>(platform::nearest_palette_index(palette, colour)) : colour;
+  kvr_tttc = colour;
+  kvr_tc = kvr_color;
 }
 
 // The commands that draw after a picker; false when the picker gave no points.
@@ -195,7 +216,7 @@ bool known(int command) {
     case kvr_command_box_fill_xor: case kvr_command_circle: case kvr_command_circle_fill:
     case kvr_command_circle_fill_xor: case kvr_command_draw_text: case kvr_command_paint:
     case kvr_command_zoom_typed: case kvr_command_resize_typed: case kvr_command_truetype_draw:
-    case kvr_command_colour_pick: case kvr_command_pattern_rgb: case kvr_command_pattern_hsv:
+    case kvr_command_colour_pick: case kvr_command_colour_change: case kvr_command_pattern_rgb: case kvr_command_pattern_hsv:
     case kvr_command_pattern_ycrcb: case kvr_command_invert: case kvr_command_horizontal_flip:
     case kvr_command_vertical_flip: case kvr_command_rotate_right: case kvr_command_rotate_left:
     case kvr_command_size_50: case kvr_command_size_70: case kvr_command_size_141: case kvr_command_size_200:
@@ -229,6 +250,9 @@ bool run(unsigned slot, int command) {
     case kvr_command_colour_pick:
       pick_colour(slot);
       return false;  // the window is not redrawn
+    case kvr_command_colour_change:
+      change_colour(slot);
+      return true;
     default:
       break;
   }

@@ -1,6 +1,7 @@
 // The image window's command numbers (its menus and keys) other than the file and
 // clipboard ones of image_exchange_commands.h, and the handler that carries them out.
 #pragma once
+#include <cstdint>
 
 #include "platform/window_id.h"
 
@@ -50,6 +51,9 @@ enum ImageCommand : int {
   kvr_command_line_lumi = 1070,
   kvr_command_pattern_grey = 1071,
 };
+
+// The colour chooser's custom colours, kept for the life of the program (black at start).
+extern uint32_t kvr_custom_colours[16];
 
 // Carries out the command for the window; false for a number that is not one of these.
 bool RunImageCommand(platform::WindowId window, int command);

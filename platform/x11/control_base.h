@@ -37,6 +37,11 @@ State* state_of(WindowId control) {
 // True when window is ancestor itself or one of its children, at any depth.
 bool belongs_to(WindowId window, WindowId ancestor);
 
+// A hidden, fixed-size dialog window of the class with that client size, centred on the
+// screen and owned by owner; nullptr when it cannot be made.
+WindowId create_centred_dialog(const char* class_name, std::string_view title, int width, int height,
+                               WindowId owner, void* user_data);
+
 // The loop of a modal dialog: dispatches every message of the thread until done() holds
 // or the dialog is gone, with the dialog keys, keeping input from the owner, and raising
 // the dialog again when the owner is activated.

@@ -330,4 +330,61 @@ TEST_F(ImageWindowInput, DrawLineCommandDrawsInTheDrawingColour) {
   EXPECT_EQ(KVR_Point(13, 3), 0x808080);
 }
 
+// The chooser answered from a thread of its own: a click at a place of its client area
+// (none when x < 0), then the key.
+void answer_chooser(int x, int y, unsigned long keysym) {
+  kvt::XDriver d;
+  const kvt::XWindowId w = d.wait_for_window("Color");
+  ASSERT_NE(w, 0u);
+  ASSERT_TRUE(kvt::wait_until([&] { return d.is_mapped(w); }));
+  const kvt::Rect c = d.client_rect(w);
+  if (x >= 0) {
+    d.click(c.x + x, c.y + y);
+    ASSERT_TRUE(kvt::wait_until([&] { return d.grab_screen().at(c.x + 230, c.y + 160) == 0xFF0000; }));
+  }
+  d.key_stroke(keysym);
+  d.sync();
+}
+
+TEST_F(ImageWindowInput, ACancelledColourChooserGivesAllThreeTheDrawingColour) {
+  shown_image(1, 60, 40, 100);
+  kvr_color = 0x336699;
+  kvr_tc = 1;
+  kvr_tttc = 2;
+  std::thread person([] { answer_chooser(-1, -1, XK_Escape); });
+  EXPECT_TRUE(RunImageCommand(window_of(1), kvr_command_colour_change));
+  person.join();
+  EXPECT_EQ(kvr_color, 0x336699u);
+  EXPECT_EQ(kvr_tc, 0x336699u);
+  EXPECT_EQ(kvr_tttc, 0x336699u);
+}
+
+// The chooser starts from the index's palette colour; the index nearest to the colour it
+// leaves becomes the drawing colour (not a colour word whose blue byte is the index).
+TEST_F(ImageWindowInput, TheColourChooserOnAnEightBitImageTakesAndGivesPaletteIndices) {
+  const struct {
+    const char* name;
+    int shift;               // palette entry i is i << shift
+    bool choose_red;         // basic red and OK, or Esc
+    uint32_t index, colour;  // kvr_color (and kvr_tc), kvr_tttc
+  } cases[] = {{"red chosen", 16, true, 255, 0xFF0000}, {"cancelled", 8, false, 7, 0x000700}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(KVR_CreateImage8FL(1, "indexed", 0, 0, 40, 30, 100), 0);
+    uint32_t palette[256];
+    for (int i = 0; i < 256; ++i) palette[i] = static_cast<uint32_t>(i) << c.shift;
+    KVR_SetPalette(palette, 256);
+    pump();
+    kvr_color = 7;
+    std::thread person([&] { c.choose_red ? answer_chooser(21, 35, XK_Return) : answer_chooser(-1, -1, XK_Escape); });
+    EXPECT_TRUE(RunImageCommand(window_of(1), kvr_command_colour_change));
+    person.join();
+    EXPECT_EQ(kvr_color, c.index);
+    EXPECT_EQ(kvr_tc, c.index);
+    EXPECT_EQ(kvr_tttc, c.colour);
+    KVR_DestroyImage(1);
+    pump();
+  }
+}
+
 }  // namespace

@@ -246,12 +246,7 @@ bool choose_colour(WindowId owner, uint32_t& colour, uint32_t custom[16]) {
   show_window(c.dialog, true);
   bring_to_foreground(c.dialog);
   run_modal_loop(c.dialog, owner, [&] { return c.done; });
-  if (is_window(c.dialog)) {
-    set_user_data(c.dialog, nullptr);
-    c.canvas.release();
-    destroy_window(c.dialog);
-  }
-  if (owner && is_window(owner) && owned_by_current_thread(owner)) bring_to_foreground(owner);
+  close_dialog(c.dialog, owner);  // its destroy message releases the canvas
   if (c.chosen) colour = c.colour;
   return c.chosen;
 }

@@ -187,6 +187,11 @@ WindowId create_centred_dialog(const char* class_name, std::string_view title, i
   return create_window(params);
 }
 
+void close_dialog(WindowId dialog, WindowId owner) {
+  if (is_window(dialog)) destroy_window(dialog);
+  if (owner && is_window(owner) && owned_by_current_thread(owner)) bring_to_foreground(owner);
+}
+
 void run_modal_loop(WindowId dialog, WindowId owner, const std::function<bool()>& done) {
   const ModalDialogScope modal;
   run_nested_loop([&] { return done() || !is_window(dialog); },

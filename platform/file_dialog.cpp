@@ -245,8 +245,7 @@ std::optional<FileDialogResult> run_file_dialog(WindowId owner, const FileDialog
   set_focus(s.name);
   set_edit_selection(s.name, 0, -1);
   run_modal_loop(s.dialog, owner, [&] { return s.done; });
-  if (is_window(s.dialog)) destroy_window(s.dialog);
-  if (owner && is_window(owner) && owned_by_current_thread(owner)) bring_to_foreground(owner);
+  close_dialog(s.dialog, owner);
   return s.result;
 }
 

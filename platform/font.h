@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "geometry.h"
 #include "surface.h"
@@ -46,6 +47,10 @@ void destroy_font(Font* font);
 const Font& console_font();
 // The controls' and menus' label font: IPAPGothic, 13-pixel cells, anti-aliased.
 const Font& ui_font();
+
+// The installed scalable font families that cover a language (a tag such as "ja"),
+// sorted.
+std::vector<std::string> font_families(std::string_view language);
 
 const FontDescription& font_description(const Font& font);  // as asked for
 std::string font_family(const Font& font);                  // the family actually in use

@@ -123,3 +123,29 @@ std::optional<FontFile> find_font_file(std::string_view face, int weight, bool i
 }
 
 }  // namespace platform::fonts
+
+namespace platform {
+
+std::vector<std::string> font_families(std::string_view language) {
+  std::call_once(fonts::fontconfig_started, [] { FcInit(); });
+  FcPattern* pattern = FcPatternCreate();
+  FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+  FcLangSet* languages = FcLangSetCreate();
+  FcLangSetAdd(languages, reinterpret_cast<const FcChar8*>(std::string(language).c_str()));
+  FcPatternAddLangSet(pattern, FC_LANG, languages);
+  FcLangSetDestroy(languages);
+  FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, nullptr);
+  FcFontSet* found = FcFontList(nullptr, pattern, objects);
+  FcObjectSetDestroy(objects);
+  FcPatternDestroy(pattern);
+  std::set<std::string> families;
+  for (int i = 0; found && i < found->nfont; ++i) {
+    FcChar8* name = nullptr;
+    if (FcPatternGetString(found->fonts[i], FC_FAMILY, 0, &name) == FcResultMatch)
+      families.emplace(reinterpret_cast<const char*>(name));
+  }
+  if (found) FcFontSetDestroy(found);
+  return {families.begin(), families.end()};
+}
+
+}  // namespace platform

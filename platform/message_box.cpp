@@ -176,8 +176,7 @@ int run_box(WindowId owner, std::string_view text, std::string_view caption, Mes
   set_focus(state.focus_button);
 
   run_modal_loop(box, owner, [&] { return state.done; });
-  if (is_window(box)) destroy_window(box);
-  if (owner && is_window(owner) && owned_by_current_thread(owner)) bring_to_foreground(owner);
+  close_dialog(box, owner);
   return state.answer;
 }
 

@@ -22,6 +22,7 @@
 #include "framework/runtime/text_defaults.h"
 #include "platform/blit.h"
 #include "platform/colour_chooser.h"
+#include "platform/font_chooser.h"
 #include "platform/window.h"
 
 uint32_t kvr_custom_colours[16] = {};
@@ -105,6 +106,15 @@ void change_colour(unsigned slot) {
   kvr_color = indexed ? static_cast<uint32_t>(platform::nearest_palette_index(palette, colour)) : colour;
   kvr_tttc = colour;
   kvr_tc = kvr_color;
+}
+
+// The chooser lists the families that cover Japanese, the script of the program's own
+// texts and of its default face; its colour is the TrueType text's colour.
+void change_font(unsigned slot) {
+  platform::FontDescription description = TextFontDescription();
+  uint32_t colour = kvr_tttc;
+  if (platform::choose_font(kvr_images[slot].hwnd, description, colour, "ja")) kvr_tttc = colour;
+  SetTextFont(description);
 }
 
 // The commands that draw after a picker; false when the picker gave no points.
@@ -216,7 +226,8 @@ bool known(int command) {
     case kvr_command_box_fill_xor: case kvr_command_circle: case kvr_command_circle_fill:
     case kvr_command_circle_fill_xor: case kvr_command_draw_text: case kvr_command_paint:
     case kvr_command_zoom_typed: case kvr_command_resize_typed: case kvr_command_truetype_draw:
-    case kvr_command_colour_pick: case kvr_command_colour_change: case kvr_command_pattern_rgb: case kvr_command_pattern_hsv:
+    case kvr_command_colour_pick: case kvr_command_colour_change: case kvr_command_font_change:
+    case kvr_command_pattern_rgb: case kvr_command_pattern_hsv:
     case kvr_command_pattern_ycrcb: case kvr_command_invert: case kvr_command_horizontal_flip:
     case kvr_command_vertical_flip: case kvr_command_rotate_right: case kvr_command_rotate_left:
     case kvr_command_size_50: case kvr_command_size_70: case kvr_command_size_141: case kvr_command_size_200:
@@ -252,6 +263,9 @@ bool run(unsigned slot, int command) {
       return false;  // the window is not redrawn
     case kvr_command_colour_change:
       change_colour(slot);
+      return true;
+    case kvr_command_font_change:
+      change_font(slot);
       return true;
     default:
       break;

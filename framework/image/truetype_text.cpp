@@ -15,13 +15,6 @@
 
 namespace {
 
-// The description to change: the font's own, or while there is none (a failed change)
-// the start-up one at the current size.
-platform::FontDescription current_description() {
-  if (kvr_ttfont) return platform::font_description(*kvr_ttfont);
-  return {.face = kvr_ttfont_face, .height = kvr_tt_height, .width = kvr_tt_width};
-}
-
 bool recreate(const platform::FontDescription& description) {
   platform::destroy_font(kvr_ttfont);
   kvr_ttfont = platform::create_font(description);
@@ -29,7 +22,7 @@ bool recreate(const platform::FontDescription& description) {
 }
 
 void change_style(uint32_t code) {
-  platform::FontDescription d = current_description();
+  platform::FontDescription d = TextFontDescription();
   switch (code) {
     case 1: d.italic = true; break;
     case 2: d.italic = false; break;
@@ -107,8 +100,21 @@ void KVR_TTPutString(const char* s) {
 int KVR_TTSetSize(int w, int height) {
   kvr_tt_width = w / 2;
   kvr_tt_height = height;
-  platform::FontDescription d = current_description();
+  platform::FontDescription d = TextFontDescription();
   d.width = kvr_tt_width;
   d.height = kvr_tt_height;
   return recreate(d) ? 0 : 1;
+}
+
+platform::FontDescription TextFontDescription() {
+  if (kvr_ttfont) return platform::font_description(*kvr_ttfont);
+  return {.face = kvr_ttfont_face, .height = kvr_tt_height, .width = kvr_tt_width};
+}
+
+int SetTextFont(const platform::FontDescription& description) {
+  if (!recreate(description)) return 1;
+  const platform::FontMetrics& m = platform::font_metrics(*kvr_ttfont);
+  kvr_tt_height = description.height > 0 ? description.height : m.height;
+  kvr_tt_width = description.width > 0 ? description.width : m.average_width;
+  return 0;
 }

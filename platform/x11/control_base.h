@@ -42,6 +42,9 @@ bool belongs_to(WindowId window, WindowId ancestor);
 WindowId create_centred_dialog(const char* class_name, std::string_view title, int width, int height,
                                WindowId owner, void* user_data);
 
+// Destroys the dialog if it is still there and gives the owner back the foreground.
+void close_dialog(WindowId dialog, WindowId owner);
+
 // The loop of a modal dialog: dispatches every message of the thread until done() holds
 // or the dialog is gone, with the dialog keys, keeping input from the owner, and raising
 // the dialog again when the owner is activated.

@@ -11,6 +11,7 @@
 
 #include "framework/image/image_commands.h"
 #include "framework/image/image_menus.h"
+#include "framework/image/truetype_text.h"
 #include "framework/image/zoom_steps.h"
 #include "framework/runtime/console_output.h"
 #include "operated_image_test.h"
@@ -385,6 +386,74 @@ TEST_F(ImageWindowInput, TheColourChooserOnAnEightBitImageTakesAndGivesPaletteIn
     KVR_DestroyImage(1);
     pump();
   }
+}
+
+// The font chooser answered from a thread of its own: Esc, or Bold at 24 and OK.
+void answer_font_chooser(bool bold_24) {
+  kvt::XDriver d;
+  const kvt::XWindowId w = d.wait_for_window("Font");
+  ASSERT_NE(w, 0u);
+  ASSERT_TRUE(kvt::wait_until([&] { return d.is_mapped(w); }));
+  auto click_text = [&](std::string_view text, uint32_t background) {
+    std::optional<kvt::TextSpot> spot;
+    ASSERT_TRUE(kvt::wait_until([&] {
+      return (spot = kvt::find_ui_text(d.grab_screen(), text, platform::colour_window_text, background)).has_value();
+    })) << text;
+    d.click(spot->x + 4, spot->y + 6);
+    d.sync();
+  };
+  if (!bold_24) {
+    d.key_stroke(XK_Escape);
+    return;
+  }
+  click_text("Bold", 0xFFFFFF);
+  click_text("16", 0xFFFFFF);
+  d.key_stroke(XK_End);
+  d.key_stroke(XK_BackSpace);
+  d.key_stroke(XK_BackSpace);
+  d.type_text("24");
+  click_text("OK", platform::colour_button_face);
+}
+
+// The ink and the advance of a word in the TrueType font.
+struct Written {
+  std::vector<uint32_t> picture;
+  int advance;
+};
+
+TEST_F(ImageWindowInput, TheFontChooserChangesTheTrueTypeFontOnlyWhenChosen) {
+  SetTextDefaults();
+  shown_image(1, 200, 60, 100);
+  auto write = [] {
+    for (int y = 0; y < 60; ++y)
+      for (int x = 0; x < 200; ++x) KVR_PSet(x, y, 0);
+    kvr_text_x = kvr_text_margin = 2;
+    kvr_text_y = 40;
+    KVR_TTPutString("Wm");
+    return Written{picture(), kvr_text_x - 2};
+  };
+  KVR_Select(1);
+  const Written before = write();
+  const platform::FontDescription described = TextFontDescription();
+  for (bool bold_24 : {false, true}) {
+    SCOPED_TRACE(bold_24);
+    std::thread person([&] { answer_font_chooser(bold_24); });
+    EXPECT_TRUE(RunImageCommand(window_of(1), kvr_command_font_change));
+    person.join();
+    KVR_Select(1);
+    const Written after = write();
+    if (!bold_24) {
+      EXPECT_EQ(TextFontDescription(), described);
+      EXPECT_EQ(after.picture, before.picture);
+      EXPECT_EQ(after.advance, before.advance);
+    } else {
+      EXPECT_EQ(TextFontDescription().weight, 700);
+      EXPECT_EQ(kvr_tt_height, 24);
+      EXPECT_NE(after.picture, before.picture);
+      EXPECT_GT(after.advance, before.advance);
+    }
+  }
+  ReleaseTextFont();
 }
 
 }  // namespace

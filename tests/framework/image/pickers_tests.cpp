@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "framework/image/image_clipboard.h"
 #include "operated_image_test.h"
+#include "platform/clipboard.h"
 
 namespace {
 
@@ -215,5 +217,34 @@ TEST_F(Pickers, ClosingThePickedWindowCancels) {
   EXPECT_EQ(result, 1);
   EXPECT_FALSE(SlotInUse(1));
 }
+
+// Paste placed by a click: the frame of the clipboard picture's size follows the mouse,
+// and the picture lands centred on the click.
+TEST_F(Pickers, PasteByClickPlacesThePictureThroughPickPlace) {
+  make(32, 4, 2, 3);
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 4; ++x) KVR_PSet(x, y, 0x100000 * (x + 1) + 0x10 * (y + 1));
+  ASSERT_TRUE(CopyToClipboard(3));
+  const kvt::XWindowId w = shown_image(1, 40, 30, 100);
+  operate(w, 100, [] {
+    PasteIntoImage(1, -1, -1);
+    return 0;
+  }, [](Operator& op) {
+    ASSERT_TRUE(op.wait_status("Click a point"));
+    op.move(20, 10);
+    ASSERT_TRUE(op.wait_pixel(18, 9, 0x7F7F7F));  // the frame's top-left corner
+    op.click(20, 10);
+  });
+  KVR_Select(1);
+  EXPECT_EQ(pixel(18, 9), 0x100010u);  // 20 - 4 / 2, 10 - 2 / 2
+  EXPECT_EQ(pixel(21, 10), 0x400020u);
+  EXPECT_EQ(pixel(17, 9), 0x808080u);
+}
+
+class StopClipboardAtExit : public testing::Environment {
+ public:
+  void TearDown() override { platform::clipboard_shutdown(); }
+};
+const auto* const stop_at_exit = testing::AddGlobalTestEnvironment(new StopClipboardAtExit);
 
 }  // namespace

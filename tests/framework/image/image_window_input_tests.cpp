@@ -6,11 +6,14 @@
 
 #include <X11/keysym.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "framework/image/image_commands.h"
 #include "framework/image/image_menus.h"
+#include "framework/image/patterns.h"
+#include "framework/image/processing.h"
 #include "framework/image/truetype_text.h"
 #include "framework/image/zoom_steps.h"
 #include "framework/runtime/console_output.h"
@@ -329,6 +332,51 @@ TEST_F(ImageWindowInput, DrawLineCommandDrawsInTheDrawingColour) {
   });
   for (int x = 2; x <= 12; ++x) EXPECT_EQ(KVR_Point(x, 3), 0x00FF00) << x;
   EXPECT_EQ(KVR_Point(13, 3), 0x808080);
+}
+
+// The commands without a picker do what their functions do, on the window's slot.
+TEST_F(ImageWindowInput, CommandsWithoutAPickerRunTheirFunctions) {
+  const struct {
+    int command;
+    std::function<void()> same;  // on the current image, which is the window's
+  } cases[] = {
+      {kvr_command_pattern_rgb, KVR_PatternRGB},
+      {kvr_command_pattern_hsv, KVR_PatternHSV},
+      {kvr_command_pattern_ycrcb, KVR_PatternYCrCb},
+      {kvr_command_pattern_yuv, KVR_PatternYuv},
+      {kvr_command_pattern_yiq, KVR_PatternYIQ},
+      {kvr_command_pattern_grey, KVR_PatternGrey},
+      {kvr_command_invert, [] { InvertImage(static_cast<unsigned>(kvr_current_image)); }},
+      {kvr_command_horizontal_flip, [] { MirrorImage(static_cast<unsigned>(kvr_current_image), Mirror::left_right); }},
+      {kvr_command_vertical_flip, [] { MirrorImage(static_cast<unsigned>(kvr_current_image), Mirror::top_bottom); }},
+      {kvr_command_rotate_right, [] { RotateImage(static_cast<unsigned>(kvr_current_image), Rotation::clockwise); }},
+      {kvr_command_rotate_left, [] { RotateImage(static_cast<unsigned>(kvr_current_image), Rotation::counter_clockwise); }},
+      {kvr_command_size_50, [] { RescaleImage(static_cast<unsigned>(kvr_current_image), 500); }},
+      {kvr_command_size_70, [] { RescaleImage(static_cast<unsigned>(kvr_current_image), 707); }},
+      {kvr_command_size_141, [] { RescaleImage(static_cast<unsigned>(kvr_current_image), 1414); }},
+      {kvr_command_size_200, [] { RescaleImage(static_cast<unsigned>(kvr_current_image), 2000); }},
+      {kvr_command_zoom_200, [] { KVR_Zoom(static_cast<unsigned>(kvr_current_image), 200); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    make(32, 30, 20, 1);
+    fill_with_noise(9);
+    c.same();
+    const std::vector<uint32_t> expected = picture();
+    const int width = image().width, zoom = image().zoom;
+    make(32, 30, 20, 1);
+    fill_with_noise(9);
+    ASSERT_EQ(KVR_CreateImage(2, "current", 300, 0, 4, 4, 100), 0);
+    EXPECT_TRUE(RunImageCommand(window_of(1), c.command));
+    KVR_Select(1);
+    EXPECT_EQ(image().width, width);
+    EXPECT_EQ(image().zoom, zoom);
+    EXPECT_EQ(picture(), expected);
+    KVR_DestroyImage(2);
+  }
+  EXPECT_TRUE(RunImageCommand(window_of(1), kvr_command_destroy_image));
+  EXPECT_FALSE(SlotInUse(1));
+  EXPECT_FALSE(RunImageCommand(nullptr, 1099));
 }
 
 // The chooser answered from a thread of its own: a click at a place of its client area

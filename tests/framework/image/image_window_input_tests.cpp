@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/image/image_clipboard.h"
 #include "framework/image/image_commands.h"
 #include "framework/image/image_menus.h"
 #include "framework/image/patterns.h"
@@ -18,6 +19,7 @@
 #include "framework/image/zoom_steps.h"
 #include "framework/runtime/console_output.h"
 #include "operated_image_test.h"
+#include "platform/clipboard.h"
 #include "platform/menu.h"
 
 namespace {
@@ -209,6 +211,7 @@ TEST_F(ImageWindowInput, KeysDoNothingWhilePicking) {
   int x, y;
   const int result = operate(w, 100, [&] { return PickPoint(1, &x, &y); }, [](Operator& op) {
     ASSERT_TRUE(op.wait_status("Click a point"));
+    op.key(XK_c, {XK_Control_L});
     op.key(XK_q, {XK_Control_L});
     op.key(XK_KP_Add, {XK_Control_L});
     op.key(XK_Tab);
@@ -219,6 +222,11 @@ TEST_F(ImageWindowInput, KeysDoNothingWhilePicking) {
   ASSERT_TRUE(SlotInUse(1));
   EXPECT_EQ(kvr_images[1].zoom, 100);
   EXPECT_EQ(KVR_GetStretchMode(1), COLORONCOLOR);
+  uint32_t palette[256];
+  int count = 0;
+  platform::Surface* copied = GetClipboardBitmap(palette, &count);
+  EXPECT_EQ(copied, nullptr);  // nothing was copied
+  platform::destroy_surface(copied);
 }
 
 // While a line input waits, or a modal dialog is up, a right click opens no menu and
@@ -503,5 +511,11 @@ TEST_F(ImageWindowInput, TheFontChooserChangesTheTrueTypeFontOnlyWhenChosen) {
   }
   ReleaseTextFont();
 }
+
+class StopClipboardAtExit : public testing::Environment {
+ public:
+  void TearDown() override { platform::clipboard_shutdown(); }
+};
+const auto* const stop_at_exit = testing::AddGlobalTestEnvironment(new StopClipboardAtExit);
 
 }  // namespace

@@ -245,7 +245,8 @@ TEST_F(ImageWindowInput, NoMenuAndNoPickerKeyWhileTheWorkerIsBusy) {
       op.click(20, 20, 3);
       op.key(XK_r, {XK_Control_L});
       op.key(XK_KP_Add, {XK_Control_L});
-      if (!kvt::wait_until([] { return kvr_images[1].zoom == 111; }, std::chrono::seconds(20))) {
+      // The window's width on the server tells the zoom: 100 pixels at 111 %.
+      if (!kvt::wait_until([&] { return op.driver().client_rect(w).width == 111; }, std::chrono::seconds(20))) {
         op.key(XK_Escape);  // a menu that should not be there
         kvr_stop.store(1);
       }

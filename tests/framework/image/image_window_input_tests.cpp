@@ -59,6 +59,12 @@ class ImageWindowInput : public OperatedImageTest {
     OperatedImageTest::TearDown();
   }
   static platform::WindowId window_of(unsigned slot) { return kvr_images[slot].hwnd; }
+  // The start-up font, whatever size an earlier test left.
+  static void use_default_text_font() {
+    kvr_tt_width = 8;
+    kvr_tt_height = 16;
+    SetTextDefaults();
+  }
 };
 
 TEST_F(ImageWindowInput, EditMenuWithTheCurrentZoomChecked) {
@@ -343,6 +349,90 @@ TEST_F(ImageWindowInput, DrawLineCommandDrawsInTheDrawingColour) {
   EXPECT_EQ(KVR_Point(13, 3), 0x808080);
 }
 
+// One click for a one-click picker, two for a two-click one, each when asked for.
+void answer_picker(Operator& op, const std::vector<Point>& clicks) {
+  const bool two = clicks.size() == 2;
+  ASSERT_TRUE(op.wait_status(two ? "Click the first point" : "Click a point"));
+  op.click(clicks[0].first, clicks[0].second);
+  if (!two) return;
+  ASSERT_TRUE(op.wait_status("Click the second point"));
+  op.click(clicks[1].first, clicks[1].second);
+}
+
+// The drawing commands after their pickers: where they draw in the drawing colour (or by
+// inverting, or in the TrueType text's colour).
+TEST_F(ImageWindowInput, DrawingCommandsDrawWhereTheOperatorClicked) {
+  const struct {
+    int command;
+    std::vector<Point> clicks;
+    std::vector<Point> drawn;     // pixels that hold `colour` afterwards
+    uint32_t colour;
+    std::vector<Point> untouched;  // pixels still grey
+  } cases[] = {
+      {kvr_command_draw_row, {{5, 7}}, {{0, 7}, {39, 7}}, 0x00FF00, {{0, 6}}},
+      {kvr_command_draw_column, {{5, 7}}, {{5, 0}, {5, 29}}, 0x00FF00, {{6, 0}}},
+      {kvr_command_box, {{10, 8}, {2, 3}}, {{2, 5}, {10, 8}}, 0x00FF00, {{5, 5}}},
+      {kvr_command_box_fill, {{2, 3}, {10, 8}}, {{5, 5}, {10, 8}}, 0x00FF00, {{11, 8}}},
+      {kvr_command_box_fill_xor, {{2, 3}, {10, 8}}, {{5, 5}}, 0x7F7F7F, {{11, 8}}},
+      {kvr_command_circle, {{20, 15}, {25, 15}}, {{25, 15}, {15, 15}}, 0x00FF00, {{20, 15}}},
+      {kvr_command_circle_fill, {{20, 15}, {25, 15}}, {{20, 15}, {24, 15}}, 0x00FF00, {{27, 15}}},
+      {kvr_command_circle_fill_xor, {{20, 15}, {25, 15}}, {{20, 15}}, 0x7F7F7F, {{27, 15}}},
+      {kvr_command_paint, {{1, 1}}, {{0, 0}, {39, 29}}, 0x00FF00, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    const kvt::XWindowId w = shown_image(1, 40, 30, 100);
+    kvr_color = 0x00FF00;
+    operate(w, 100, [&] { return RunImageCommand(window_of(1), c.command) ? 0 : 1; }, [&](Operator& op) { answer_picker(op, c.clicks); });
+    KVR_Select(1);
+    for (Point p : c.drawn) EXPECT_EQ(pixel(p.first, p.second), c.colour) << p.first << "," << p.second;
+    for (Point p : c.untouched) EXPECT_EQ(pixel(p.first, p.second), 0x808080u) << p.first << "," << p.second;
+    KVR_DestroyImage(1);
+    pump();
+  }
+}
+
+// The text commands: a click (or a box), then the line typed at "Text>".
+TEST_F(ImageWindowInput, TextCommandsDrawTheTypedLine) {
+  use_default_text_font();
+  const struct {
+    int command;
+    std::vector<Point> clicks;
+    uint32_t ink;     // the colour of the glyphs' solid parts
+    int top, bottom;  // the rows the text lies in
+  } cases[] = {
+      {kvr_command_draw_text, {{5, 20}}, 0x00FF00, 6, 19},
+      {kvr_command_truetype_draw, {{2, 4}, {30, 24}}, 0xFF00FF, 4, 24},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    const kvt::XWindowId w = shown_image(1, 60, 40, 100);
+    kvr_color = 0x00FF00;
+    kvr_tttc = 0xFF00FF;
+    typed_answer = "W";
+    printed_text.clear();
+    operate(w, 100, [&] { return RunImageCommand(window_of(1), c.command) ? 0 : 1; }, [&](Operator& op) { answer_picker(op, c.clicks); });
+    EXPECT_EQ(printed_text, "Text>");
+    KVR_Select(1);
+    int inked = 0, full_ink = 0, outside = 0;
+    for (int y = 0; y < 40; ++y)
+      for (int x = 0; x < 60; ++x) {
+        if (pixel(x, y) == 0x808080u) continue;
+        if (y >= c.top && y <= c.bottom) ++inked;
+        else ++outside;
+        full_ink += pixel(x, y) == c.ink;
+      }
+    EXPECT_GT(inked, 5);
+    EXPECT_GT(full_ink, 0);
+    EXPECT_EQ(outside, 0);
+    EXPECT_EQ(kvr_text_margin, c.clicks[0].first);
+    KVR_DestroyImage(1);
+    pump();
+  }
+  EXPECT_EQ(kvr_tt_height, 21);  // the box's height
+  ReleaseTextFont();
+}
+
 // The commands without a picker do what their functions do, on the window's slot.
 TEST_F(ImageWindowInput, CommandsWithoutAPickerRunTheirFunctions) {
   const struct {
@@ -479,7 +569,7 @@ struct Written {
 };
 
 TEST_F(ImageWindowInput, TheFontChooserChangesTheTrueTypeFontOnlyWhenChosen) {
-  SetTextDefaults();
+  use_default_text_font();
   shown_image(1, 200, 60, 100);
   auto write = [] {
     for (int y = 0; y < 60; ++y)

@@ -55,7 +55,9 @@ class Picking {
     platform::set_accepts_drops(kvr_main_window, false);
     set_image_drops(false);
     KVR_Select(slot);
+    // A cancel that came in the same turn as the last picking's click must not end this one.
     pick_clicked = 0;
+    pick_cancel = 0;
     if (kvr_exit.load(std::memory_order_acquire) == 0) kvr_stop.store(0, std::memory_order_release);
     pick_slot = static_cast<int>(slot);
     pick_active.store(1, std::memory_order_release);

@@ -9,6 +9,7 @@
 #include "framework/runtime/run_state.h"
 #include "framework/runtime/startup.h"
 #include "framework/runtime/window_services.h"
+#include "framework/runtime/worker_busy.h"
 #include "framework/text/text_log.h"
 #include "framework/text/text_window.h"
 #include "platform/keys.h"
@@ -70,7 +71,8 @@ void RunTextWindowCommand(int n, int command) {
 }
 
 void ShowTextWindowMenu(int n, int client_x, int client_y) {
-  if (kvr_line_input.load(std::memory_order_acquire) != 0) return;
+  if (kvr_line_input.load(std::memory_order_acquire) != 0 || pick_active.load(std::memory_order_acquire) != 0)
+    return;
   const TextWindowSlot& slot = kvr_text_windows[n];
   const int log_state = LogState(static_cast<unsigned>(n));
   char copy_text[64];

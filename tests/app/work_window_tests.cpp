@@ -168,6 +168,6 @@ TEST_P(WorkWindowShown, ShowsTheFreshStretch) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, WorkWindowShown, testing::ValuesIn(kWays),
-                         [](const testing::TestParamInfo<Way>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<Way>& way) { return std::string(way.param.name); });
 
 }  // namespace

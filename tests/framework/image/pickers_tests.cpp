@@ -54,6 +54,21 @@ TEST_F(Pickers, RightOrMiddleClickCancelsAOneClickPicker) {
   }
 }
 
+TEST_F(Pickers, ACancelLeftFromAnEarlierPickingDoesNotEndTheNext) {
+  const kvt::XWindowId w = shown_image(1, 40, 30, 100);
+  pick_cancel = 1;  // as a click and a cancel in one turn leave it
+  int x = -1, y = -1;
+  const int result = operate(w, 100, [&] { return PickPoint(1, &x, &y); }, [](Operator& op) {
+    ASSERT_TRUE(op.wait_status("Click a point"));
+    op.click(3, 4);
+  });
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(x, 3);
+  EXPECT_EQ(y, 4);
+  KVR_DestroyImage(1);
+  pump();
+}
+
 TEST_F(Pickers, PickBoxSortsItsCorners) {
   const kvt::XWindowId w = shown_image(1, 40, 30, 100);
   int x1, y1, x2, y2;

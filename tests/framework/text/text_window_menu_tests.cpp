@@ -1,6 +1,7 @@
 // The text window's right-button menu and keys through real input: check marks that
 // follow the current window and the log state, the items' commands, the About banner in
-// its colours, the Ctrl shortcuts and the space bar, and no menu during a line input.
+// its colours, the Ctrl shortcuts and the space bar, and no menu during a line input or
+// while a picker runs.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -11,6 +12,7 @@
 #include "clipboard_text.h"
 #include "find_text.h"
 #include "framework/runtime/startup.h"
+#include "framework/runtime/worker_busy.h"
 #include "framework/text/text_log.h"
 #include "framework/text/text_window_menu.h"
 #include "platform/controls.h"
@@ -166,6 +168,23 @@ TEST_F(TextWindowMenu, NoMenuDuringALineInput) {
   EXPECT_STREQ(line, "x");
   EXPECT_FALSE(kvt::find_ui_text(x.grab_screen(), "Start Log", platform::colour_window_text,
                                  platform::colour_button_face));
+}
+
+TEST_F(TextWindowMenu, NoMenuWhileAPickerRuns) {
+  pick_active.store(1);
+  with_menu([](XDriver& d) {
+    d.sync();
+    const bool shown = kvt::wait_until(
+        [&] {
+          return kvt::find_ui_text(d.grab_screen(), "Start Log", platform::colour_window_text,
+                                   platform::colour_button_face)
+              .has_value();
+        },
+        std::chrono::milliseconds(700));
+    EXPECT_FALSE(shown);
+    if (shown) d.key_stroke(XK_Escape);
+  });
+  pick_active.store(0);
 }
 
 }  // namespace

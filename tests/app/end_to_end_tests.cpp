@@ -428,7 +428,10 @@ TEST_F(LentiOnFailingCamera, ALostCameraIsToldOnceAndTheLoopGoesOnToExit) {
   // Passes after the loss still run: they carry out buttons, and a frame wait turned on
   // turns itself off again.
   click_button(kWaitSyncButton);
-  ASSERT_TRUE(eventually([&] { return console_shows("wait sync off: camera 0 sends no frames"); }));
+  ASSERT_TRUE(eventually([&] { return console_shows("wait sync on"); }));
+  // Two passes more, the first with a second's wait: slow in the sanitizer builds.
+  ASSERT_TRUE(kvt::wait_until([&] { return console_shows("wait sync off: camera 0 sends no frames"); },
+                              kStartTimeout));
   EXPECT_EQ(times_console_shows(grab_shown("TextWindow 0"), lost), 1);
   EXPECT_FALSE(console_shows("camera 1 lost"));
   // Stopped first, so that Exit finds the worker idle even in the slow sanitizer builds

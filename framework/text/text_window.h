@@ -28,8 +28,10 @@ struct TextWindowSlot {
   std::atomic<int32_t> open;   // 1 while the window exists; read by the interface thread
   int32_t width;               // client size, also the backing bitmap's
   int32_t height;
-  int32_t cursor_x;            // where the next cell starts
-  int32_t cursor_y;            // top of the current line
+  // Where the next cell starts and the top of the current line; atomic, as programs that
+  // type into a line input watch the cursor from their own thread.
+  std::atomic<int32_t> cursor_x;
+  std::atomic<int32_t> cursor_y;
   int32_t cell_width;          // the font's average character width
   int32_t line_height;         // the font's height
   uint32_t text_colour;        // 0x00RRGGBB

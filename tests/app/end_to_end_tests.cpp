@@ -43,7 +43,8 @@ bool eventually(const std::function<bool()>& condition) { return kvt::wait_until
 
 // The button box: 11 columns of 98 x 26 buttons, 4 pixels around and between them.
 constexpr int kButtonColumns = 11, kButtonWidth = 98, kButtonHeight = 26, kButtonGap = 4;
-constexpr int kHaltButton = 11, kViewCountUpButton = 47, kPropertyPageButton = 12, kNoCommandButton = 53;
+constexpr int kHaltButton = 11, kViewCountUpButton = 47, kPropertyPageButton = 12, kNoCommandButton = 53,
+              kWaitSyncButton = 42;
 // The Width field of the input box, in the box's client area, and the rows below it.
 constexpr int kFieldLeft = 88, kFieldTop = 4, kFieldWidth = 70, kFieldHeight = 24, kRowPitch = 28,
               kFieldTextIndent = 8;
@@ -424,11 +425,19 @@ class LentiOnFailingCamera : public LentiProgram {
 TEST_F(LentiOnFailingCamera, ALostCameraIsToldOnceAndTheLoopGoesOnToExit) {
   const std::string lost = "camera 0 lost: Input/output error";
   ASSERT_TRUE(eventually([&] { return console_shows(lost); }));
-  // Passes after the loss still run: they carry out buttons.
-  click_button(kViewCountUpButton);
-  ASSERT_TRUE(eventually([&] { return console_shows("view_num: 11"); }));
+  // Passes after the loss still run: they carry out buttons, and a frame wait turned on
+  // turns itself off again.
+  click_button(kWaitSyncButton);
+  ASSERT_TRUE(eventually([&] { return console_shows("wait sync on"); }));
+  // Two passes more, the first with a second's wait: slow in the sanitizer builds.
+  ASSERT_TRUE(kvt::wait_until([&] { return console_shows("wait sync off: camera 0 sends no frames"); },
+                              kStartTimeout));
   EXPECT_EQ(times_console_shows(grab_shown("TextWindow 0"), lost), 1);
   EXPECT_FALSE(console_shows("camera 1 lost"));
+  // Stopped first, so that Exit finds the worker idle even in the slow sanitizer builds
+  // (a worker still busy after 2000 ms ends the process at once).
+  main_window_key(XK_c);
+  ASSERT_TRUE(eventually([&] { return console_shows("Stop"); }));
   main_window_key(XK_x);
   EXPECT_EQ(program.wait_exit(kStepTimeout), 0);
 }

@@ -31,7 +31,7 @@ Picture render(double seconds, Eye eye, const PictureSettings& settings = {}) {
   return picture;
 }
 
-Picture buffer_of(int camera) {
+Picture copy_of_camera_frame(int camera) {
   const unsigned char* bytes = oxc_cameras[camera].destination;
   return Picture(bytes, bytes + oxc_frame_bytes);
 }
@@ -202,11 +202,11 @@ TEST_F(SyntheticRig, StillRigDeliversTheSameFirstPicturesBeforeOpenReturns) {
     EXPECT_GT(oxc_cameras[camera].sample_time, 0.0);
   }
   // Camera 0 is the right camera and camera 1 the left one.
-  EXPECT_EQ(buffer_of(0), render(0.0, Eye::right));
-  EXPECT_EQ(buffer_of(1), render(0.0, Eye::left));
+  EXPECT_EQ(copy_of_camera_frame(0), render(0.0, Eye::right));
+  EXPECT_EQ(copy_of_camera_frame(1), render(0.0, Eye::left));
   oxc_Close();
   open("synthetic:still", 15.0);
-  EXPECT_EQ(buffer_of(1), render(0.0, Eye::left));
+  EXPECT_EQ(copy_of_camera_frame(1), render(0.0, Eye::left));
 }
 
 TEST_F(SyntheticRig, StillRigIgnoresPictureSettings) {
@@ -215,16 +215,16 @@ TEST_F(SyntheticRig, StillRigIgnoresPictureSettings) {
   EXPECT_EQ(oxc_SetValue(oxc_Focus, 0, 0.0), oxc_property_done);
   ASSERT_TRUE(wait_for_frame_after(0, oxc_cameras[0].sample_time));
   ASSERT_TRUE(wait_for_frame_after(0, oxc_cameras[0].sample_time));
-  EXPECT_EQ(buffer_of(0), render(0.0, Eye::right));
+  EXPECT_EQ(copy_of_camera_frame(0), render(0.0, Eye::right));
 }
 
 TEST_F(SyntheticRig, ExposureSetThroughTheModuleBrightensTheNextFrames) {
   open("synthetic", 30.0);
-  const double before = luminance(buffer_of(0));
+  const double before = luminance(copy_of_camera_frame(0));
   ASSERT_EQ(oxc_SetValue(oxc_Exposure, 0, 60.0), oxc_property_done);
   ASSERT_TRUE(wait_for_frame_after(0, oxc_cameras[0].sample_time));
   ASSERT_TRUE(wait_for_frame_after(0, oxc_cameras[0].sample_time));
-  EXPECT_GT(luminance(buffer_of(0)), before * 1.3);
+  EXPECT_GT(luminance(copy_of_camera_frame(0)), before * 1.3);
 }
 
 TEST_F(SyntheticRig, OffersTheButtonsPropertiesWithAutomaticModes) {

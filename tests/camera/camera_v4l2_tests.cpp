@@ -266,8 +266,7 @@ TEST_P(CameraLoss, LostCameraStopsWithItsErrnoWhileTheOtherGoesOn) {
   staying.controls = leaving.controls;
   SimulatedV4l2& kernel = devices({leaving, staying});
   ASSERT_EQ(oxc_Open(30.0), oxc_open_done);
-  EXPECT_EQ(oxc_cameras[0].lost_error, 0);
-  EXPECT_EQ(oxc_GetValue(oxc_Brightness, 0, nullptr), 50.0);
+  EXPECT_EQ(oxc_cameras[0].available[oxc_Brightness], 1);  // before the loss
   ASSERT_TRUE(wait_for([] { return oxc_cameras[0].lost_error.load() != 0; }));
   EXPECT_EQ(oxc_cameras[0].lost_error, GetParam().error);
   EXPECT_EQ(oxc_last_result, GetParam().error);

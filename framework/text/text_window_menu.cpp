@@ -19,6 +19,12 @@
 namespace {
 
 std::atomic<int (*)(unsigned)> window_info_report{nullptr};
+std::atomic<int (*)()> command_interpreter{nullptr};
+
+void select_and_run_interpreter(unsigned n) {
+  KVR_SelectTextWindow(n);
+  if (auto interpreter = command_interpreter.load()) interpreter();
+}
 
 void post_command(platform::WindowId window, int command) {
   platform::Message m;
@@ -39,6 +45,8 @@ int checked_if(bool on) { return on ? kvr_menu_checked : kvr_menu_enabled; }
 }  // namespace
 
 void SetWindowInfoReport(int (*report)(unsigned n)) { window_info_report.store(report); }
+
+void SetCommandInterpreter(int (*interpreter)()) { command_interpreter.store(interpreter); }
 
 void RunTextWindowCommand(int n, int command) {
   const unsigned window = static_cast<unsigned>(n);
@@ -65,7 +73,10 @@ void RunTextWindowCommand(int n, int command) {
     case kvr_command_destroy_text_window:
       KVR_DestroyTextWindow(window);
       break;
-    default:  // kvr_command_interpreter: the command interpreter is not built yet
+    case kvr_command_interpreter:
+      select_and_run_interpreter(window);
+      break;
+    default:
       break;
   }
 }
@@ -120,8 +131,7 @@ void TextWindowKey(int n, const platform::Message& key) {
       platform::post_message(kvr_main_window, key);
       break;
     case platform::key_space:
-      // The command interpreter is not built yet: the space bar only selects.
-      KVR_SelectTextWindow(static_cast<unsigned>(n));
+      select_and_run_interpreter(static_cast<unsigned>(n));
       break;
     default:
       break;

@@ -18,6 +18,9 @@ constexpr int kvr_command_destroy_text_window = 1006;
 // The report lives above the text windows (it reads the image slots too); start-up sets
 // it. Without it, Window Info only selects the window.
 void SetWindowInfoReport(int (*report)(unsigned n));
+// The command interpreter lives above the text windows too (it reads the drawing colours);
+// start-up sets it. Without it, Command and the space bar only select the window.
+void SetCommandInterpreter(int (*interpreter)());
 
 // Carries out one of the commands above for text window n; others are ignored.
 void RunTextWindowCommand(int n, int command);

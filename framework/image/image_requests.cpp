@@ -34,6 +34,8 @@ int blit_bitmap(const RequestParams& p) {
   return 0;
 }
 
+constexpr int default_zoom = 100;
+
 // Image windows by slot number.
 void add_image_windows(SnapTable& table) {
   for (const ImageSlot& slot : kvr_images) {
@@ -51,3 +53,22 @@ void RegisterImageWindows() {
   AddSnapSource(add_image_windows);
   AddFrameworkPart({.clear_tables = ClearImageStore, .register_classes = RegisterImageWindowClass});
 }
+
+int RequestCreateImage(int slot, const char* title, int width, int height, int bits) {
+  return MakeRequest(kvr_request_create_image, {.index = slot,
+                                                .title = title,
+                                                .x = -1,
+                                                .y = -1,
+                                                .width = width,
+                                                .height = height,
+                                                .zoom = default_zoom,
+                                                .bits = bits});
+}
+
+int RequestUpdateImage(int slot) { return MakeRequest(kvr_request_update_image, {.index = slot}); }
+
+int RequestLoadImage(int slot, const char* path) {
+  return MakeRequest(kvr_request_load_image, {.index = slot, .x = 0, .y = 0, .path = path});
+}
+
+int RequestBlitBitmap(platform::Surface* bitmap) { return MakeRequest(kvr_request_blit_bitmap, {.bitmap = bitmap}); }

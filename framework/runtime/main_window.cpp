@@ -9,6 +9,8 @@
 
 #include "base/camera_close_hook.h"
 #include "framework/runtime/framework_parts.h"
+#include "framework/runtime/main_window_menu.h"
+#include "framework/runtime/picker_state.h"
 #include "framework/runtime/run_state.h"
 #include "framework/runtime/snapping.h"
 #include "framework/runtime/startup.h"
@@ -28,6 +30,31 @@ constexpr std::array<int, 28> entry_offsets = {1,  2,  3,  4,  5,  6,  7,  8,  9
 constexpr int entry_step_ms = 20;
 constexpr int entry_rest_ms = 500;
 constexpr int exit_wait_ms = 2000;
+
+MainWindowJobs jobs;
+bool job_runs = false;
+
+// A drop is taken only while nothing else runs here or in the user program and no
+// picker waits for a click.
+bool drops_welcome() {
+  return !job_runs && kvr_running.load(std::memory_order_acquire) == 0 &&
+         kvr_line_input.load(std::memory_order_acquire) == 0 && !APickerRuns();
+}
+
+void refresh_drop_target() {
+  if (kvr_main_window) platform::set_accepts_drops(kvr_main_window, drops_welcome());
+}
+
+// One job at a time; the window is no drop target while it runs.
+template <typename Job>
+void run_job(Job&& job) {
+  if (job_runs) return;
+  job_runs = true;
+  refresh_drop_target();
+  job();
+  job_runs = false;
+  refresh_drop_target();
+}
 
 // Waits on the clock without pumping messages, sleeping a millisecond at a time so that
 // the second of the entry animation does not keep a processor busy.
@@ -58,7 +85,9 @@ void entry_animation(platform::WindowId window) {
 
 void on_create(platform::WindowId window) {
   kvr_main_window = window;
-  kvr_status_line = platform::create_static_text(window, kvr_status_line_id, {0, 6, 234, 26}, "Ready");
+  // Clicks on the status line are the window's own (its right-button menu).
+  kvr_status_line = platform::create_static_text(window, kvr_status_line_id, {0, 6, 234, 26}, "Ready",
+                                                 {.pass_clicks_to_parent = true});
   entry_animation(window);
   kvr_screen_bits = platform::metrics().screen_bits_per_pixel;
   StartWorkerThread();
@@ -105,9 +134,21 @@ void on_command(int command) {
     case kvr_command_exit:
       ExitCommand();
       break;
+    case kvr_command_paste:
+    case kvr_command_image_window:
+    case kvr_command_text_window:
+    case kvr_command_input_box:
+    case kvr_command_button_box:
+    case kvr_command_window_info:
+      if (jobs.command) run_job([command] { jobs.command(command & 0xFFFF); });
+      break;
     default:
       break;
   }
+}
+
+void on_drop(const std::vector<std::string>& files) {
+  if (jobs.drop && drops_welcome()) run_job([&files] { jobs.drop(files); });
 }
 
 intptr_t main_window_proc(platform::WindowId window, platform::Message& message) {
@@ -128,6 +169,12 @@ intptr_t main_window_proc(platform::WindowId window, platform::Message& message)
       return 0;
     case MessageType::command:
       on_command(message.command);
+      return 0;
+    case MessageType::button_down:
+      if (message.button == 3) ShowMainWindowMenu(message.x, message.y);
+      return 0;
+    case MessageType::drop_files:
+      on_drop(message.files);
       return 0;
     default:
       return platform::default_window_proc(window, message);
@@ -172,6 +219,8 @@ platform::WindowId CreateMainWindow(const char* class_name, const char* caption)
                                   .style = kvr_main_window_style,
                                   .menu_bar = kvr_menu_bar});
 }
+
+void SetMainWindowJobs(const MainWindowJobs& set) { jobs = set; }
 
 void StartCommand() {
   if (kvr_running.load(std::memory_order_acquire) == 0) kvr_start.store(1, std::memory_order_release);

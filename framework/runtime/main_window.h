@@ -4,6 +4,8 @@
 #pragma once
 
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "platform/menu.h"
 #include "platform/window.h"
@@ -12,7 +14,11 @@ constexpr int kvr_command_start = 1001;
 constexpr int kvr_command_exit = 1002;
 constexpr int kvr_command_stop = 1003;
 constexpr int kvr_command_paste = 1026;
+constexpr int kvr_command_image_window = 1027;
+constexpr int kvr_command_text_window = 1028;
+constexpr int kvr_command_input_box = 1044;
 constexpr int kvr_command_window_info = 1045;
+constexpr int kvr_command_button_box = 1051;
 constexpr int kvr_status_line_id = 2001;
 
 constexpr int kvr_main_client_width = 240;  // below the menu bar: 240 x 32
@@ -31,6 +37,15 @@ bool RegisterMainWindowClass(const char* class_name);
 // The outer top-left corner where a main window of this outer size starts its entry,
 // from the metrics.
 platform::Point MainWindowStartPlace(platform::Size outer);
+
+// The commands that build a layout and the drops live above the runtime (they make image
+// and text windows); start-up sets them. Each runs on the interface thread, one at a time:
+// what arrives while one runs (its questions and requests pump) is refused.
+struct MainWindowJobs {
+  void (*command)(int command) = nullptr;  // Paste, the four windows, Window Info
+  void (*drop)(const std::vector<std::string>& files) = nullptr;
+};
+void SetMainWindowJobs(const MainWindowJobs& jobs);
 
 void StartCommand();
 void StopCommand();

@@ -58,16 +58,16 @@ void RegisterTextWindows() {
       {.clear_tables = ClearTextWindows, .register_classes = register_classes, .close_at_exit = KVR_CloseLogs});
 }
 
-void RequestOpenTextWindow(int n) {
+int RequestOpenTextWindow(int n) {
   if (n >= 0 && n < KVR_TEXT_WINDOWS && kvr_text_windows[n].open.load(std::memory_order_acquire) == 1) {
     platform::bring_to_foreground(kvr_text_windows[n].window);
-    return;
+    return 0;
   }
-  MakeRequest(kvr_request_open_text_window, {.index = n, .x = -1, .y = -1, .width = -1, .height = -1});
+  return MakeRequest(kvr_request_open_text_window, {.index = n, .x = -1, .y = -1, .width = -1, .height = -1});
 }
 
-void RequestOpenInputBox(int items) { MakeRequest(kvr_request_open_input_box, {.index = items, .x = 0, .y = 0}); }
+int RequestOpenInputBox(int items) { return MakeRequest(kvr_request_open_input_box, {.index = items, .x = 0, .y = 0}); }
 
-void RequestOpenButtonBox(int nx, int ny) {
-  MakeRequest(kvr_request_open_button_box, {.x = 0, .y = 0, .width = nx, .height = ny});
+int RequestOpenButtonBox(int nx, int ny) {
+  return MakeRequest(kvr_request_open_button_box, {.x = 0, .y = 0, .width = nx, .height = ny});
 }

@@ -8,9 +8,12 @@
 
 #include "platform/blit.h"
 #include "platform/font.h"
+#include "platform/window.h"
 
 namespace kvt {
 namespace {
+
+constexpr uint32_t greyed_relief = 0xFFFFFF;  // the lit-edge colour of the controls
 
 struct SurfaceDeleter {
   void operator()(platform::Surface* s) const { platform::destroy_surface(s); }
@@ -22,8 +25,9 @@ struct Stamp {
   int origin_x = 0, origin_y = 0;
 };
 
+// relief: drawn first one pixel right of and below the text, as greyed labels are.
 std::optional<Stamp> stamp(std::string_view utf8, const platform::Font& font, uint32_t colour,
-                           uint32_t background) {
+                           uint32_t background, std::optional<uint32_t> relief = std::nullopt) {
   const platform::FontMetrics& m = platform::font_metrics(font);
   // Room around the cells for italic overhang and bars.
   const int margin = m.height;
@@ -32,6 +36,7 @@ std::optional<Stamp> stamp(std::string_view utf8, const platform::Font& font, ui
   std::unique_ptr<platform::Surface, SurfaceDeleter> s(platform::create_surface(width, height, 32));
   if (!s) return std::nullopt;
   platform::fill_rect(*s, {0, 0, width, height}, background);
+  if (relief) platform::draw_text(*s, font, margin + 1, margin + 1, utf8, {.colour = *relief});
   platform::draw_text(*s, font, margin, margin, utf8, {.colour = colour});
 
   int left = width, top = height, right = -1, bottom = -1;
@@ -60,11 +65,7 @@ bool matches_at(const Picture& picture, const Picture& wanted, int px, int py) {
   return true;
 }
 
-}  // namespace
-
-std::optional<TextSpot> find_text(const Picture& picture, std::string_view utf8,
-                                  const platform::Font& font, uint32_t colour, uint32_t background) {
-  std::optional<Stamp> s = stamp(utf8, font, colour & 0xFFFFFF, background & 0xFFFFFF);
+std::optional<TextSpot> find_stamp(const Picture& picture, const std::optional<Stamp>& s) {
   if (!s) return std::nullopt;
   const Picture& wanted = s->picture;
   for (int py = 0; py + wanted.height <= picture.height; ++py)
@@ -72,6 +73,18 @@ std::optional<TextSpot> find_text(const Picture& picture, std::string_view utf8,
       if (picture.at(px, py) == wanted.at(0, 0) && matches_at(picture, wanted, px, py))
         return TextSpot{px + s->origin_x, py + s->origin_y};
   return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<TextSpot> find_text(const Picture& picture, std::string_view utf8,
+                                  const platform::Font& font, uint32_t colour, uint32_t background) {
+  return find_stamp(picture, stamp(utf8, font, colour & 0xFFFFFF, background & 0xFFFFFF));
+}
+
+std::optional<TextSpot> find_greyed_ui_text(const Picture& picture, std::string_view utf8, uint32_t background) {
+  return find_stamp(picture, stamp(utf8, platform::ui_font(), platform::colour_grey_text, background & 0xFFFFFF,
+                                   greyed_relief));
 }
 
 std::optional<TextSpot> find_ui_text(const Picture& picture, std::string_view utf8, uint32_t colour,

@@ -29,5 +29,7 @@ std::optional<TextSpot> find_text(const Picture& picture, std::string_view utf8,
 // The same for a control's label (draw_ui_text).
 std::optional<TextSpot> find_ui_text(const Picture& picture, std::string_view utf8, uint32_t colour,
                                      uint32_t background);
+// A greyed label: grey over the same text in the highlight colour one pixel down and right.
+std::optional<TextSpot> find_greyed_ui_text(const Picture& picture, std::string_view utf8, uint32_t background);
 
 }  // namespace kvt

@@ -1,0 +1,292 @@
+// The main window's commands, menu and drops in whole framework processes (a scripted
+// user program on the test's X server, driven by XTest): the questions in text window 0,
+// the slot and window rules, titles, Paste from xclip, drops from a drag source of our
+// own, greying while the user program runs, Exit during a question, and "Cmd>".
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "find_text.h"
+#include "framework/runtime/startup.h"
+#include "platform/font.h"
+#include "platform/image_codec.h"
+#include "platform/surface.h"
+#include "platform/window.h"
+#include "script_harness.h"
+#include "text_test_support.h"
+#include "xdnd_source.h"
+
+#include <X11/keysym.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using namespace std::chrono_literals;
+
+class MainWindowProcess : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    if (program && HasFailure()) {
+      for (const std::string& line : program->lines()) std::printf("  program: %s\n", line.c_str());
+    }
+    if (program) program->kill_now();
+    if (!dir.empty()) fs::remove_all(dir);
+  }
+  // Starts the program and has it make the slots and text windows of the words.
+  void start(std::initializer_list<const char*> words) {
+    program.emplace(KVR_SCRIPT_MAIN_WINDOW);
+    ASSERT_TRUE(program->wait_for("ready", 1, 20s));
+    for (const char* word : words) program->tell(word);
+    program->tell("go");
+    ASSERT_TRUE(program->wait_for("set up"));
+    ASSERT_TRUE(keys.find());
+  }
+  // A point of the main window's client area below the menu bar, on the status line.
+  std::pair<int, int> main_point() const {
+    const kvt::Rect r = x.client_rect(keys.window);
+    return {r.x + r.width / 2, r.y + r.height - 10};
+  }
+  void open_menu() {
+    const auto [px, py] = main_point();
+    x.click(px, py, 3);
+  }
+  void choose(const char* label) {
+    open_menu();
+    kvt::click_menu_item(x, label);
+  }
+  bool text_window_shows(int n, const std::string& text) {
+    const kvt::XWindowId w = x.wait_for_window("TextWindow " + std::to_string(n));
+    return w != 0 && kvt::wait_until([&] {
+             return kvt::find_text(x.grab(w), text, platform::console_font(), 0xFFFFFF, 0x000000).has_value();
+           });
+  }
+  // Waits for the prompt at the end of what text window 0 shows, then types the answer.
+  void answer(const std::string& prompt, const std::string& reply) {
+    ASSERT_TRUE(text_window_shows(0, prompt)) << prompt;
+    const kvt::XWindowId w = x.wait_for_window("TextWindow 0");
+    ASSERT_TRUE(kvt::wait_until([&] { return x.has_focus_within(w); })) << prompt;
+    x.type_text(reply + "\n");
+  }
+  // An image window's title starts with its name; its zoom follows.
+  bool window_appears(const std::string& name) {
+    return kvt::wait_until([&] { return x.find_window_with_prefix(name + "(") != 0; });
+  }
+  // Keys with Ctrl reach the main window only when it has the focus.
+  void focus_main() {
+    const auto [px, py] = main_point();
+    x.click(px, py);
+    ASSERT_TRUE(kvt::wait_until([&] { return x.has_focus_within(keys.window); }));
+  }
+  // Start: the user program's run reports the slots, the current image and the text windows.
+  std::vector<std::string> state(int run) {
+    const size_t before = program->lines().size();
+    focus_main();
+    keys.press(XK_s);
+    if (!program->wait_for("state reported " + std::to_string(run))) {
+      ADD_FAILURE() << "no run " << run;
+      return {};
+    }
+    std::vector<std::string> lines = program->lines();
+    lines.erase(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(before));
+    return lines;
+  }
+  void exit_program() {
+    focus_main();
+    keys.press(XK_Escape);
+    EXPECT_EQ(program->wait_exit(), 0);
+  }
+  // A one-colour PNG in the test's folder.
+  std::string picture(const std::string& name, int width, int height, uint32_t colour) {
+    if (dir.empty()) {
+      dir = fs::temp_directory_path() / ("kvr_main_window_" + std::to_string(getpid()));
+      fs::create_directories(dir);
+    }
+    platform::Surface* s = platform::create_surface(width, height, 32);
+    for (int y = 0; y < height; ++y) std::fill_n(s->row32(y), width, colour);
+    const std::string path = (dir / name).string();
+    EXPECT_TRUE(platform::encode_image_file(*s, width, height, *platform::find_image_encoder("image/png"), 0, path));
+    platform::destroy_surface(s);
+    return path;
+  }
+  kvt::DropOutcome drop(const std::vector<std::string>& paths) {
+    std::string list;
+    for (const std::string& p : paths) list += kvt::file_uri(p) + "\r\n";
+    const auto [px, py] = main_point();
+    return kvt::start_drag({keys.window, px, py, list}).get();
+  }
+
+  std::optional<kvt::ScriptProcess> program;
+  kvt::MainWindowKeys keys;
+  kvt::XDriver& x = keys.x;
+  fs::path dir;
+};
+
+bool has(const std::vector<std::string>& lines, const std::string& line) {
+  return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+TEST_F(MainWindowProcess, ImageWindowAsksInTextWindow0AndTakesTheLowestFreeSlot) {
+  start({"slot 0", "slot 1"});
+  choose("Image Window");
+  ASSERT_TRUE(text_window_shows(0, "Creating ImageWindow..."));
+  answer(" Width=", "320");
+  answer("Height=", " +240x");
+  answer("Bit[32 or 8]=", "8");
+  ASSERT_TRUE(window_appears("002"));
+  const std::vector<std::string> lines = state(1);
+  EXPECT_TRUE(has(lines, "slot 2 320x240 8-bit '002' 000000"));
+  EXPECT_TRUE(has(lines, "current image 2"));
+  // Depth 24 makes nothing.
+  choose("Image Window");
+  answer(" Width=", "50");
+  answer("Height=", "50");
+  answer("Bit[32 or 8]=", "24");
+  // Commands run one after the other: once the next one has made its window, this one is over.
+  choose("Text Window");
+  ASSERT_NE(x.wait_for_window("TextWindow 1"), 0u);
+  const std::vector<std::string> after = state(2);
+  EXPECT_FALSE(std::any_of(after.begin(), after.end(), [](const std::string& l) { return l.starts_with("slot 3"); }));
+  exit_program();
+}
+
+TEST_F(MainWindowProcess, TextWindowOpensTheLowestClosedOne) {
+  start({"text 0", "text 1", "text 3"});
+  choose("Text Window");
+  ASSERT_NE(x.wait_for_window("TextWindow 2"), 0u);
+  const std::vector<std::string> lines = state(1);
+  EXPECT_TRUE(has(lines, "text 2 open"));
+  EXPECT_FALSE(has(lines, "text 4 open"));
+  exit_program();
+}
+
+TEST_F(MainWindowProcess, InputBoxAndButtonBoxAskTheirNumbers) {
+  start({});
+  choose("Input Box");
+  ASSERT_TRUE(text_window_shows(0, "Creating InpuxBox..."));
+  answer("How many items? >", "2");
+  ASSERT_NE(x.wait_for_window("InputBox"), 0u);
+  choose("Button Box");
+  ASSERT_TRUE(text_window_shows(0, "Creating ButtonBox..."));
+  answer("Number[X]=>", "3");
+  answer("Number[Y]=>", "2");
+  const kvt::XWindowId buttons = x.wait_for_window("ButtonBox");
+  ASSERT_NE(buttons, 0u);
+  EXPECT_EQ(x.outer_rect(buttons).x, 0);
+  EXPECT_EQ(x.outer_rect(buttons).y, 0);
+  exit_program();
+}
+
+TEST_F(MainWindowProcess, PasteMakesTheNextFreeSlotAndTheEarlierImageIsCurrentAgain) {
+  start({"slot 0", "slot 1", "slot 2", "slot 3", "slot 4", "select 1"});
+  // No picture on the clipboard: nothing.
+  ASSERT_EQ(std::system("printf 'words' | xclip -selection clipboard -i"), 0);
+  focus_main();
+  keys.press(XK_v, {XK_Control_L});
+  choose("Text Window");
+  ASSERT_NE(x.wait_for_window("TextWindow 0"), 0u);
+  const std::string png = picture("pasted.png", 100, 50, 0x2060A0);
+  ASSERT_EQ(std::system(("xclip -selection clipboard -t image/png -i '" + png + "'").c_str()), 0);
+  choose("Ctrl+V");
+  ASSERT_TRUE(window_appears("005"));
+  const std::vector<std::string> lines = state(1);
+  EXPECT_TRUE(has(lines, "slot 5 100x50 32-bit '005' 2060a0"));
+  EXPECT_TRUE(has(lines, "current image 1"));
+  EXPECT_FALSE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with("slot 6"); }));
+  exit_program();
+}
+
+TEST_F(MainWindowProcess, ThreeDroppedFilesTakeTheFreeSlotsAndAFolderIsSkipped) {
+  start({"slot 0", "slot 2"});
+  const std::string a = picture("a.png", 10, 20, 0x0000FF);
+  const std::string b = picture("b b.png", 11, 21, 0x00FF00);
+  const std::string c = picture("c.png", 12, 22, 0xFF0000);
+  const std::string folder = (dir / "folder").string();
+  fs::create_directories(folder);
+  const kvt::DropOutcome o = drop({a, folder, b, dir.string() + "/missing.png", c});
+  EXPECT_TRUE(o.finished_accepted);
+  ASSERT_TRUE(window_appears("004 c.png"));
+  const std::vector<std::string> lines = state(1);
+  EXPECT_TRUE(has(lines, "slot 1 10x20 32-bit '001 a.png' 0000ff"));
+  EXPECT_TRUE(has(lines, "slot 3 11x21 32-bit '003 b b.png' 00ff00"));
+  EXPECT_TRUE(has(lines, "slot 4 12x22 32-bit '004 c.png' ff0000"));
+  EXPECT_FALSE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with("slot 5"); }));
+  exit_program();
+}
+
+// While the user program runs: the greyable items are grey, Ctrl+V and drops do nothing.
+TEST_F(MainWindowProcess, WhileTheUserProgramRunsTheMenuIsGreyedAndPasteAndDropsDoNothing) {
+  start({"hold main"});
+  keys.press(XK_s);
+  ASSERT_TRUE(program->wait_for("main holds"));
+  const std::string png = picture("pasted.png", 30, 30, 0x404040);
+  ASSERT_EQ(std::system(("xclip -selection clipboard -t image/png -i '" + png + "'").c_str()), 0);
+  focus_main();
+  keys.press(XK_v, {XK_Control_L});
+  open_menu();
+  for (const char* label : {"Image Window", "Text Window", "Input Box", "Button Box", "Ctrl+V", "Ctrl+W"}) {
+    EXPECT_TRUE(kvt::wait_until([&] {
+      return kvt::find_greyed_ui_text(x.grab_screen(), label, platform::colour_button_face).has_value();
+    })) << label;
+  }
+  EXPECT_TRUE(kvt::find_ui_text(x.grab_screen(), "Stop", platform::colour_window_text, platform::colour_button_face));
+  x.key_stroke(XK_Escape);
+  EXPECT_FALSE(drop({png}).finished_accepted);
+  keys.press(XK_c);
+  ASSERT_TRUE(program->wait_for("set up"));
+  const std::vector<std::string> lines = state(2);
+  EXPECT_FALSE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with("slot "); }));
+  exit_program();
+}
+
+TEST_F(MainWindowProcess, ExitWhileTheDepthIsAskedEndsTheProgramWithNoWindowMade) {
+  start({});
+  choose("Image Window");
+  answer(" Width=", "320");
+  answer("Height=", "240");
+  ASSERT_TRUE(text_window_shows(0, "Bit[32 or 8]="));
+  exit_program();
+  EXPECT_TRUE(program->wait_for("at the end slots "));
+}
+
+// Exit while a request waits for a worker that serves nothing: each requester gets -1.
+TEST(AbandonedRequests, EveryRequestOfTheCommandsReturnsMinusOneWhenExitEndsTheWorker) {
+  kvt::ScriptProcess program(KVR_SCRIPT_ABANDONED_REQUESTS);
+  kvt::MainWindowKeys keys;
+  ASSERT_TRUE(program.wait_for("requests begin", 1, 20s));
+  ASSERT_TRUE(keys.find());
+  keys.press(XK_Escape);
+  EXPECT_EQ(program.wait_exit(), 0);
+  EXPECT_EQ(program.lines(), (std::vector<std::string>{"requests begin", "create image -1", "update image -1",
+                                                       "load image -1", "blit bitmap -1", "open text window -1",
+                                                       "open input box -1", "open button box -1"}));
+}
+
+// "Cmd>" through the space bar of a text window: color right after start-up, start, exit.
+TEST_F(MainWindowProcess, CmdPrintsTheStartColoursStartsAndExits) {
+  start({"text 0"});
+  const kvt::XWindowId w = x.wait_for_window("TextWindow 0");
+  ASSERT_NE(w, 0u);
+  const kvt::Rect r = x.client_rect(w);
+  const auto command = [&](const std::string& line) {
+    x.click(r.x + 20, r.y + 80);
+    x.key_stroke(XK_space);
+    answer("Cmd>", line);
+  };
+  command("color");
+  for (const char* line : {"Red  :255", "Green:255", "Blue :255", "kvr_tttc=ffffff", "kvr_tc=000000"}) {
+    EXPECT_TRUE(text_window_shows(0, line)) << line;
+  }
+  command("start");
+  EXPECT_TRUE(program->wait_for("state reported 1"));
+  command("exit");
+  EXPECT_EQ(program->wait_exit(), 0);
+}
+
+}  // namespace

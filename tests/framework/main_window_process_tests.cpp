@@ -209,7 +209,13 @@ TEST_F(MainWindowProcess, ThreeDroppedFilesTakeTheFreeSlotsAndAFolderIsSkipped) 
   const std::string c = picture("c.png", 12, 22, 0xFF0000);
   const std::string folder = (dir / "folder").string();
   fs::create_directories(folder);
-  const kvt::DropOutcome o = drop({a, folder, b, dir.string() + "/missing.png", c});
+  // A readable image whose path is longer than a drop takes: skipped, not cut.
+  const fs::path deep = dir / std::string(200, 'd') / std::string(60, 'e');
+  fs::create_directories(deep);
+  const std::string too_long = (deep / "long.png").string();
+  fs::copy_file(a, too_long);
+  ASSERT_GT(too_long.size(), 259u);
+  const kvt::DropOutcome o = drop({a, folder, too_long, b, dir.string() + "/missing.png", c});
   EXPECT_TRUE(o.finished_accepted);
   ASSERT_TRUE(window_appears("004 c.png"));
   const std::vector<std::string> lines = state(1);
@@ -245,14 +251,32 @@ TEST_F(MainWindowProcess, WhileTheUserProgramRunsTheMenuIsGreyedAndPasteAndDrops
   exit_program();
 }
 
+// A drop while a question waits is refused; Exit then ends the question without a request.
 TEST_F(MainWindowProcess, ExitWhileTheDepthIsAskedEndsTheProgramWithNoWindowMade) {
   start({});
   choose("Image Window");
   answer(" Width=", "320");
   answer("Height=", "240");
   ASSERT_TRUE(text_window_shows(0, "Bit[32 or 8]="));
+  const kvt::DropOutcome o = drop({picture("waiting.png", 8, 8, 0x808080)});
+  EXPECT_TRUE(o.status_seen);
+  EXPECT_FALSE(o.accepted);
   exit_program();
   EXPECT_TRUE(program->wait_for("at the end slots "));
+}
+
+// Window Info with the current text window closed opens text window 0 for the report.
+TEST_F(MainWindowProcess, WindowInfoOpensTextWindow0ForTheReport) {
+  start({});
+  choose("Ctrl+W");
+  const kvt::XWindowId w = x.wait_for_window("TextWindow 0");
+  ASSERT_NE(w, 0u);
+  EXPECT_TRUE(kvt::wait_until([&] {
+    return kvt::find_text(x.grab(w), "******* Window information *******", platform::console_font(), 0xFFFF00,
+                          0x000000)
+        .has_value();
+  }));
+  exit_program();
 }
 
 // Exit while a request waits for a worker that serves nothing: each requester gets -1.

@@ -5,15 +5,18 @@
 #include "framework/runtime/picker_state.h"
 #include "framework/runtime/run_state.h"
 #include "framework/runtime/window_services.h"
+#include "platform/menu.h"
 
-int MainWindowGreyableState() {
+namespace {
+
+int greyable_state() {
   const bool busy = kvr_running.load(std::memory_order_acquire) == 1 ||
                     kvr_line_input.load(std::memory_order_acquire) != 0;
   return busy ? kvr_menu_greyed : kvr_menu_enabled;
 }
 
-platform::MenuId BuildMainWindowMenu() {
-  const int greyable = MainWindowGreyableState();
+platform::MenuId build_menu() {
+  const int greyable = greyable_state();
   platform::MenuId menu = platform::create_menu();
   InsertMenuText(menu, 0, greyable, kvr_command_paste, "Paste\tCtrl+V");
   InsertMenuSeparator(menu, 1);
@@ -30,9 +33,11 @@ platform::MenuId BuildMainWindowMenu() {
   return menu;
 }
 
+}  // namespace
+
 void ShowMainWindowMenu(int client_x, int client_y) {
   if (APickerRuns()) return;
-  platform::MenuId menu = BuildMainWindowMenu();
+  platform::MenuId menu = build_menu();
   const platform::Rect client = platform::client_rect_on_screen(kvr_main_window);
   platform::track_popup_menu(menu, client.left + client_x, client.top + client_y, kvr_main_window);
   platform::destroy_menu(menu);

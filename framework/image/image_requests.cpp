@@ -9,6 +9,7 @@
 #include "framework/runtime/framework_parts.h"
 #include "framework/runtime/mailbox.h"
 #include "framework/runtime/snapping.h"
+#include "platform/surface.h"
 
 namespace {
 
@@ -30,6 +31,7 @@ int load_image(const RequestParams& p) {
 }
 
 int blit_bitmap(const RequestParams& p) {
+  if (p.bitmap_taken) *p.bitmap_taken = true;
   BlitToCurrent(p.bitmap);
   return 0;
 }
@@ -71,4 +73,11 @@ int RequestLoadImage(int slot, const char* path) {
   return MakeRequest(kvr_request_load_image, {.index = slot, .x = 0, .y = 0, .path = path});
 }
 
-int RequestBlitBitmap(platform::Surface* bitmap) { return MakeRequest(kvr_request_blit_bitmap, {.bitmap = bitmap}); }
+// Once MakeRequest has returned, the worker no longer looks at the request: it was served
+// or never will be.
+int RequestBlitBitmap(platform::Surface* bitmap) {
+  bool taken = false;
+  const int result = MakeRequest(kvr_request_blit_bitmap, {.bitmap = bitmap, .bitmap_taken = &taken});
+  if (!taken) platform::destroy_surface(bitmap);
+  return result;
+}

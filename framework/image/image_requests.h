@@ -17,6 +17,5 @@ int RequestCreateImage(int slot, const char* title, int width, int height, int b
 int RequestUpdateImage(int slot);
 // Draws the file into the slot at (0, 0); KVR_LoadImage's code, 2 for a free slot.
 int RequestLoadImage(int slot, const char* path);
-// Copies the bitmap into the current image at (0, 0) and frees it. Abandoned, the bitmap
-// may or may not have been served: it is left to the ending process.
+// Copies the bitmap into the current image at (0, 0); frees it in every case.
 int RequestBlitBitmap(platform::Surface* bitmap);

@@ -35,6 +35,7 @@ struct RequestParams {
   int zoom = 0;
   int bits = 0;
   platform::Surface* bitmap = nullptr; // the request takes ownership
+  bool* bitmap_taken = nullptr;        // set when the request took the bitmap
   const char* path = nullptr;
   int (*call)(void*) = nullptr;        // kvr_request_test_call
   void* call_arg = nullptr;

@@ -222,6 +222,10 @@ platform::WindowId CreateMainWindow(const char* class_name, const char* caption)
 
 void SetMainWindowJobs(const MainWindowJobs& set) { jobs = set; }
 
+void RefreshMainWindowDropTarget() {
+  if (kvr_main_window) RunOnInterfaceThread(refresh_drop_target);
+}
+
 void StartCommand() {
   if (kvr_running.load(std::memory_order_acquire) == 0) kvr_start.store(1, std::memory_order_release);
 }

@@ -1,15 +1,17 @@
-// The picker query, set by the part of the framework that has the pickers.
+// The picker flag; each change has the main window take its drop setting again.
 #include "framework/runtime/picker_state.h"
 
 #include <atomic>
 
+#include "framework/runtime/main_window.h"
+
 namespace {
-std::atomic<bool (*)()> picker_runs_query{nullptr};
+std::atomic<bool> picker_runs{false};
 }
 
-void SetPickerRunsQuery(bool (*query)()) { picker_runs_query.store(query); }
-
-bool APickerRuns() {
-  auto query = picker_runs_query.load();
-  return query && query();
+void SetPickerRuns(bool runs) {
+  picker_runs.store(runs, std::memory_order_release);
+  RefreshMainWindowDropTarget();
 }
+
+bool APickerRuns() { return picker_runs.load(std::memory_order_acquire); }

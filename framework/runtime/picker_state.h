@@ -1,8 +1,7 @@
-// Whether an image-window picker tool runs: the image windows' tools know, the runtime
-// only asks (the main window shows no menu and takes no drop meanwhile).
+// Whether an image-window picker tool runs: the image windows' tools say so, the main
+// window shows no menu and is no drop target meanwhile.
 #pragma once
 
-// Before the worker thread starts: the image windows' tools name their query. Until then
-// no picker runs.
-void SetPickerRunsQuery(bool (*query)());
+// Any thread: a picker starts (true) or ends (false).
+void SetPickerRuns(bool runs);
 bool APickerRuns();

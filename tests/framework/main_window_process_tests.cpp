@@ -251,6 +251,19 @@ TEST_F(MainWindowProcess, WhileTheUserProgramRunsTheMenuIsGreyedAndPasteAndDrops
   exit_program();
 }
 
+// While a picker runs the right button shows no menu and drops are refused.
+TEST_F(MainWindowProcess, WhileAPickerRunsThereIsNoMenuAndNoDrop) {
+  start({"picker runs"});
+  open_menu();
+  // The drop's messages reach the interface thread after the click: once it is refused,
+  // the click has been handled.
+  EXPECT_FALSE(drop({picture("picked.png", 8, 8, 0x808080)}).accepted);
+  x.sync();
+  EXPECT_FALSE(kvt::find_ui_text(x.grab_screen(), "Image Window", platform::colour_window_text,
+                                 platform::colour_button_face));
+  exit_program();
+}
+
 // A drop while a question waits is refused; Exit then ends the question without a request.
 TEST_F(MainWindowProcess, ExitWhileTheDepthIsAskedEndsTheProgramWithNoWindowMade) {
   start({});

@@ -1,7 +1,8 @@
 // The menu bar: a child in the band above a top-level window's client area (the core
 // makes it, with the MenuId as user data). Items sit side by side with their mnemonics
 // underlined; a click on an item posts its command to the window, a press on a
-// sub-menu item opens it below the bar (menu_look.h, control_base.h).
+// sub-menu item opens it below the bar (menu_look.h, control_base.h); presses of the other
+// buttons go to the window.
 #include <memory>
 #include <mutex>
 #include <unordered_map>
@@ -12,6 +13,20 @@
 
 namespace platform {
 namespace {
+
+// The bar stands in the window's frame: presses of the other buttons are the window's
+// own, in its client coordinates (above its client area, so y is negative).
+void pass_to_parent(WindowId bar, const Message& message) {
+  const WindowId parent = parent_of(bar);
+  if (!parent) return;
+  const Rect at = client_rect_on_screen(bar);
+  const Rect client = client_rect_on_screen(parent);
+  Message m = message;
+  m.window = parent;
+  m.x = message.x + at.left - client.left;
+  m.y = message.y + at.top - client.top;
+  dispatch_message(m);
+}
 
 constexpr int item_padding = 7;  // left and right of an item's text
 
@@ -123,7 +138,11 @@ intptr_t bar_proc(WindowId bar, Message& message) {
       return 0;
     case MessageType::button_down:
     case MessageType::button_double:
-      if (message.button == 1) press(bar, *state, message.x, message.y);
+      if (message.button == 1) {
+        press(bar, *state, message.x, message.y);
+      } else {
+        pass_to_parent(bar, message);
+      }
       return 0;
     case MessageType::mouse_move:
       if (state->pressed >= 0) {

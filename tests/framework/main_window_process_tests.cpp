@@ -158,7 +158,10 @@ TEST_F(MainWindowProcess, ImageWindowAsksInTextWindow0AndTakesTheLowestFreeSlot)
 
 TEST_F(MainWindowProcess, TextWindowOpensTheLowestClosedOne) {
   start({"text 0", "text 1", "text 3"});
-  choose("Text Window");
+  // From the menu bar, which stands in the frame.
+  const kvt::Rect r = x.client_rect(keys.window);
+  x.click(r.x + r.width - 8, r.y + 4, 3);
+  kvt::click_menu_item(x, "Text Window");
   ASSERT_NE(x.wait_for_window("TextWindow 2"), 0u);
   const std::vector<std::string> lines = state(1);
   EXPECT_TRUE(has(lines, "text 2 open"));

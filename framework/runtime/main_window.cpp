@@ -10,13 +10,13 @@
 #include "base/camera_close_hook.h"
 #include "framework/runtime/framework_parts.h"
 #include "framework/runtime/main_window_menu.h"
-#include "framework/runtime/picker_state.h"
 #include "framework/runtime/run_state.h"
 #include "framework/runtime/snapping.h"
 #include "framework/runtime/startup.h"
 #include "framework/runtime/timing.h"
 #include "framework/runtime/window_services.h"
 #include "framework/runtime/worker.h"
+#include "framework/runtime/worker_busy.h"
 #include "platform/clock.h"
 #include "platform/controls.h"
 #include "platform/keys.h"
@@ -38,7 +38,8 @@ bool job_runs = false;
 // picker waits for a click.
 bool drops_welcome() {
   return !job_runs && kvr_running.load(std::memory_order_acquire) == 0 &&
-         kvr_line_input.load(std::memory_order_acquire) == 0 && !APickerRuns();
+         kvr_line_input.load(std::memory_order_acquire) == 0 &&
+         pick_active.load(std::memory_order_acquire) == 0;
 }
 
 void refresh_drop_target() {
@@ -221,10 +222,6 @@ platform::WindowId CreateMainWindow(const char* class_name, const char* caption)
 }
 
 void SetMainWindowJobs(const MainWindowJobs& set) { jobs = set; }
-
-void RefreshMainWindowDropTarget() {
-  if (kvr_main_window) RunOnInterfaceThread(refresh_drop_target);
-}
 
 void StartCommand() {
   if (kvr_running.load(std::memory_order_acquire) == 0) kvr_start.store(1, std::memory_order_release);

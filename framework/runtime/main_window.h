@@ -46,9 +46,6 @@ struct MainWindowJobs {
   void (*drop)(const std::vector<std::string>& files) = nullptr;
 };
 void SetMainWindowJobs(const MainWindowJobs& jobs);
-// Any thread: the main window takes drops again only when nothing refuses them (a job, the
-// user program, a line input, a picker).
-void RefreshMainWindowDropTarget();
 
 void StartCommand();
 void StopCommand();

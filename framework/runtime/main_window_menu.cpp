@@ -2,9 +2,9 @@
 #include "framework/runtime/main_window_menu.h"
 
 #include "framework/runtime/main_window.h"
-#include "framework/runtime/picker_state.h"
 #include "framework/runtime/run_state.h"
 #include "framework/runtime/window_services.h"
+#include "framework/runtime/worker_busy.h"
 #include "platform/menu.h"
 
 namespace {
@@ -36,7 +36,7 @@ platform::MenuId build_menu() {
 }  // namespace
 
 void ShowMainWindowMenu(int client_x, int client_y) {
-  if (APickerRuns()) return;
+  if (pick_active.load(std::memory_order_acquire) != 0) return;
   platform::MenuId menu = build_menu();
   const platform::Rect client = platform::client_rect_on_screen(kvr_main_window);
   platform::track_popup_menu(menu, client.left + client_x, client.top + client_y, kvr_main_window);

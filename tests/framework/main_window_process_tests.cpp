@@ -254,16 +254,19 @@ TEST_F(MainWindowProcess, WhileTheUserProgramRunsTheMenuIsGreyedAndPasteAndDrops
   exit_program();
 }
 
-// While a picker runs the right button shows no menu and drops are refused.
+// While a picker runs the right button shows no menu and a drop opens nothing (the
+// pickers themselves make the window no drop target).
 TEST_F(MainWindowProcess, WhileAPickerRunsThereIsNoMenuAndNoDrop) {
   start({"picker runs"});
   open_menu();
-  // The drop's messages reach the interface thread after the click: once it is refused,
-  // the click has been handled.
-  EXPECT_FALSE(drop({picture("picked.png", 8, 8, 0x808080)}).accepted);
+  // The drop's messages reach the interface thread after the click, and the start key
+  // after the drop.
+  drop({picture("picked.png", 8, 8, 0x808080)});
   x.sync();
   EXPECT_FALSE(kvt::find_ui_text(x.grab_screen(), "Image Window", platform::colour_window_text,
                                  platform::colour_button_face));
+  const std::vector<std::string> lines = state(1);
+  EXPECT_FALSE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with("slot "); }));
   exit_program();
 }
 

@@ -2,14 +2,14 @@
 // "go" and first makes the image slots ("slot N") and text windows ("text N") it was told
 // of, selecting "select N" last. Each run of KVR_Main reports the slots in use (size,
 // depth, title, first pixel), the current image and the open text windows; told "hold
-// main", its first run waits for Stop; told "picker runs", a picker runs for good. At the
+// main", its first run waits for Stop; told "picker runs", pick_active stays 1. At the
 // end the slots in use are reported again.
 #include <cstdio>
 #include <string>
 
 #include "base/camera_close_hook.h"
 #include "framework/kovral.h"
-#include "framework/runtime/picker_state.h"
+#include "framework/runtime/worker_busy.h"
 #include "platform/clock.h"
 #include "script_support.h"
 
@@ -28,7 +28,7 @@ void set_up() {
     if (told("slot", n)) KVR_CreateImage(static_cast<unsigned>(n), "setup", 700, 40 * n, 32, 32, 100);
     if (told("text", n)) KVR_OpenTextWindow(static_cast<unsigned>(n), 500, 120 * n, 200, 100);
   }
-  if (ScriptToldTo("picker runs")) SetPickerRuns(true);
+  if (ScriptToldTo("picker runs")) pick_active.store(1);
   for (int n = 0; n < told_range; ++n) {
     if (told("select", n)) KVR_Select(static_cast<unsigned>(n));
   }

@@ -247,6 +247,7 @@ void ExitCommand() {
     CloseFrameworkPartsAtExit();
     if (auto close_cameras = kvr_camera_close_hook.load()) close_cameras();
     kvr_exit.store(2, std::memory_order_release);
+    GiveUpWorkerThread();
     _exit(0);
   }
   JoinWorkerThread();

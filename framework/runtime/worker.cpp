@@ -90,3 +90,7 @@ void JoinWorkerThread() {
   if (worker.joinable()) worker.join();
   worker_joined.store(true, std::memory_order_release);
 }
+
+void GiveUpWorkerThread() {
+  if (worker.joinable()) worker.detach();
+}

@@ -6,3 +6,5 @@ void StartWorkerThread();
 // True once the worker thread has finished its clean-up and is about to end.
 bool WorkerThreadEnded();
 void JoinWorkerThread();
+// The forced end of Exit: the worker is left to the process's end, not waited for.
+void GiveUpWorkerThread();

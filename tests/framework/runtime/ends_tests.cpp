@@ -91,12 +91,18 @@ TEST(LostServer, EndsWithStatusOneAndOneLineAfterClosingTheCameras) {
 }
 
 // Exit's forced end closes the cameras about 2 s after Exit even while the worker is
-// still inside oxc_Open waiting for a first frame that never comes.
+// still inside oxc_Open waiting for a first frame that never comes. The thread sanitizer
+// build takes about a second more for the same end.
 TEST(ExitWhileOpening, AnOpenWaitingForASilentCameraDoesNotHoldTheEnd) {
+#ifdef KOVRAL_THREAD_SANITIZER_BUILD
+  constexpr auto bound = 5s;
+#else
+  constexpr auto bound = 3s;
+#endif
   kvt::ScriptProcess program{KVR_SCRIPT_ENDS};
   kvt::MainWindowKeys keys;
   tell_when_ready(program, keys, "silent camera");
-  EXPECT_EQ(exit_after(program, keys, "opening", 3s), 0);
+  EXPECT_EQ(exit_after(program, keys, "opening", bound), 0);
 }
 
 }  // namespace

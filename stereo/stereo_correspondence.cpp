@@ -1,5 +1,6 @@
 // cvFindStereoCorrespondence: checks the call, converts the parameters, matches the rows
-// on the worker set, runs the three column stages and writes the 8-bit disparity image.
+// on the worker set, runs the three column stages and the smoothing within surfaces, and
+// writes the 8-bit disparity image.
 // Relies on OpenCV's C interface (cvGetMat) to read CvArr headers.
 #include "stereo/stereo_correspondence.h"
 
@@ -13,6 +14,7 @@
 
 #include "stereo/column_filter.h"
 #include "stereo/scanline_match.h"
+#include "stereo/surface_filter.h"
 #include "base/worker_set.h"
 
 namespace stereo {
@@ -30,6 +32,7 @@ struct Engine {
   int width = 0, height = 0, stride = 0;  // of the planes below
   std::vector<uint16_t> disparity, filtered, edges;
   std::vector<ColumnScratch> columns;  // one per worker
+  SurfaceFrame surfaces;
   std::vector<uint8_t> scale;
 
   Engine() { workers.resize(base::DefaultWorkerThreads()); }
@@ -135,13 +138,23 @@ extern "C" void cvFindStereoCorrespondence(const CvArr* leftImage, const CvArr* 
       std::swap(from, to);
     }
   });
-  const uint16_t* in = e.filtered.data();  // after the third stage
+
+  // The smoothing passes over rows, each a pass over the whole frame before the next.
+  e.surfaces.take_picture(left->data.ptr, left->step, width, height, e.stride);
+  e.surfaces.take_disparities(e.filtered.data(), e.stride);
+  uint16_t* from = e.surfaces.first.data();
+  uint16_t* to = e.surfaces.second.data();
+  for (int pass = 0; pass < kSurfacePasses; ++pass) {
+    e.workers.run(height,
+                  [&](int, int y) { smooth_surface_rows(e.surfaces, from, to, y, y + 1, e.isa); });
+    std::swap(from, to);
+  }
 
   e.scale.resize(costs.max_disparity + 1);
   for (int d = 0; d <= costs.max_disparity; ++d)
     e.scale[d] = static_cast<uint8_t>(d * 255 / maxDisparity);
   for (int y = 0; y < height; ++y) {
-    const uint16_t* row = in + static_cast<size_t>(y) * e.stride;
+    const uint16_t* row = from + e.surfaces.at(0, y);
     uint8_t* target = depth->data.ptr + static_cast<size_t>(y) * depth->step;
     for (int x = 0; x < width; ++x) target[x] = e.scale[row[x]];
   }

@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "stereo/column_filter.h"
+#include "stereo/surface_filter.h"
 
 namespace literal {
 namespace {
@@ -182,6 +183,29 @@ std::vector<uint16_t> propagate_column_by_column(const std::vector<uint16_t>& di
       if (pick >= 0) out[y * width + x] = at(pick);
     }
   }
+  return out;
+}
+
+std::vector<uint16_t> smooth_pixel_by_pixel(const std::vector<uint16_t>& disparity,
+                                            const std::vector<uint8_t>& left, int width,
+                                            int height) {
+  std::vector<uint16_t> out(disparity.size());
+  const int r = stereo::kSurfaceRadius;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const int d = disparity[y * width + x], grey = left[y * width + x];
+      long sum = 0, count = 0;
+      for (int v = std::max(0, y - r); v <= std::min(height - 1, y + r); ++v)
+        for (int u = std::max(0, x - r); u <= std::min(width - 1, x + r); ++u) {
+          const int e = disparity[v * width + u];
+          if (std::abs(e - d) <= stereo::kSurfaceDisparityStep &&
+              std::abs(left[v * width + u] - grey) <= stereo::kSurfaceGreyStep) {
+            sum += e;
+            ++count;
+          }
+        }
+      out[y * width + x] = static_cast<uint16_t>((2 * sum + count) / (2 * count));
+    }
   return out;
 }
 

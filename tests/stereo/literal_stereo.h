@@ -1,6 +1,6 @@
 // The stereo method in its literal, slow form, as oracle for the fast one: every match
-// sequence of a tiny row, the scanline programme scanning all predecessors, and the
-// column propagation one column at a time.
+// sequence of a tiny row, the scanline programme scanning all predecessors, the column
+// propagation one column at a time and the smoothing within surfaces pixel by pixel.
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -28,5 +28,11 @@ RowMatch match_row(const std::vector<uint8_t>& left, const std::vector<uint8_t>&
 std::vector<uint16_t> propagate_column_by_column(const std::vector<uint16_t>& disparity,
                                                  const std::vector<uint8_t>& left, int width,
                                                  int height, int region_size);
+
+// One smoothing pass, pixel by pixel: the rounded mean of the neighbourhood's disparities
+// that lie on the pixel's surface.
+std::vector<uint16_t> smooth_pixel_by_pixel(const std::vector<uint16_t>& disparity,
+                                            const std::vector<uint8_t>& left, int width,
+                                            int height);
 
 }  // namespace literal

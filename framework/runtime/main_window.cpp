@@ -230,9 +230,11 @@ void StartCommand() {
 void StopCommand() { kvr_stop.store(1, std::memory_order_release); }
 
 void ExitCommand() {
-  kvr_line_input.store(0, std::memory_order_release);
-  kvr_stop.store(1, std::memory_order_release);
+  // kvr_exit first: whoever sees the stop or the line input end that Exit causes also sees
+  // the exit, so neither a user program nor a question takes it for a Stop.
   kvr_exit.store(1, std::memory_order_release);
+  kvr_stop.store(1, std::memory_order_release);
+  kvr_line_input.store(0, std::memory_order_release);
   // The wait below dispatches nothing: what the worker sends here fails at once, so its
   // clean end (cameras closed, kvr_exit 2) is not held up by an answer that cannot come.
   platform::refuse_sent_calls();

@@ -19,7 +19,13 @@ void start_image_codecs() {
   std::call_once(started, [] {
     // Read by the codecs' start: the WMF reader's font table names fonts that exist here.
     setenv("MAGICK_CONFIGURE_PATH", KVR_CODEC_CONFIG_DIR, 1);
-    Magick::InitializeMagick(nullptr);
+    // Without signal handlers of its own: the library's would catch crashes, aborts and
+    // ends asked for by signal (taking the sanitizers' reports with them) and run its
+    // clean-up inside them.
+    MagickLib::ExceptionInfo exception;
+    MagickLib::GetExceptionInfo(&exception);
+    MagickLib::InitializeMagickEx(nullptr, MAGICK_OPT_NO_SIGNAL_HANDER, &exception);
+    MagickLib::DestroyExceptionInfo(&exception);
     using namespace MagickLib;
     SetMagickResourceLimit(ThreadsResource, 1);
     SetMagickResourceLimit(WidthResource, max_decoded_side);

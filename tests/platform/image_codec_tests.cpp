@@ -1,9 +1,11 @@
 // The image codecs without a server: exact palettes and indices in the four palette
 // formats, 24-bit output of 32-bit surfaces, JPEG at full quality, the BMP variants the
 // codec needs mending for, WMF text through our font table, and files that must be
-// refused (EMF, huge headers, the damaged corpus of tests/data/images).
+// refused (EMF, huge headers, the damaged corpus of tests/data/images); the codecs'
+// start leaves the process's signal handling alone.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -69,6 +71,20 @@ struct PaletteCase {
 };
 
 class PaletteRoundTrip : public testing::TestWithParam<PaletteCase> {};
+
+// Each test runs in a process of its own, so the codecs start here.
+TEST(ImageCodec, StartingLeavesTheSignalHandlersAsTheyWere) {
+  const int signals[] = {SIGHUP, SIGINT, SIGQUIT, SIGABRT, SIGFPE, SIGTERM, SIGSEGV, SIGBUS};
+  std::vector<struct sigaction> before(std::size(signals));
+  for (size_t i = 0; i < std::size(signals); ++i) sigaction(signals[i], nullptr, &before[i]);
+  start_image_codecs();
+  for (size_t i = 0; i < std::size(signals); ++i) {
+    struct sigaction now {};
+    sigaction(signals[i], nullptr, &now);
+    EXPECT_EQ(reinterpret_cast<void*>(now.sa_handler), reinterpret_cast<void*>(before[i].sa_handler))
+        << strsignal(signals[i]);
+  }
+}
 
 TEST_P(PaletteRoundTrip, FiveWideImageKeepsPaletteAndIndices) {
   SurfacePtr s = indexed_surface(5, 3);

@@ -74,9 +74,16 @@ class MainWindowProcess : public ::testing::Test {
     ASSERT_TRUE(kvt::wait_until([&] { return x.has_focus_within(w); })) << prompt;
     x.type_text(reply + "\n");
   }
+  // A window the program opens comes to the front and takes the focus; the window manager
+  // may do that well after the window shows, so a click elsewhere waits for it.
+  bool takes_focus(kvt::XWindowId w) {
+    return w != 0 && kvt::wait_until([&] { return x.has_focus_within(w); });
+  }
   // An image window's title starts with its name; its zoom follows.
   bool window_appears(const std::string& name) {
-    return kvt::wait_until([&] { return x.find_window_with_prefix(name + "(") != 0; });
+    kvt::XWindowId w = 0;
+    return kvt::wait_until([&] { return (w = x.find_window_with_prefix(name + "(")) != 0; }) &&
+           takes_focus(w);
   }
   // Keys with Ctrl reach the main window only when it has the focus.
   void focus_main() {
@@ -150,7 +157,7 @@ TEST_F(MainWindowProcess, ImageWindowAsksInTextWindow0AndTakesTheLowestFreeSlot)
   answer("Bit[32 or 8]=", "24");
   // Commands run one after the other: once the next one has made its window, this one is over.
   choose("Text Window");
-  ASSERT_NE(x.wait_for_window("TextWindow 1"), 0u);
+  ASSERT_TRUE(takes_focus(x.wait_for_window("TextWindow 1")));
   const std::vector<std::string> after = state(2);
   EXPECT_FALSE(std::any_of(after.begin(), after.end(), [](const std::string& l) { return l.starts_with("slot 3"); }));
   exit_program();
@@ -162,7 +169,7 @@ TEST_F(MainWindowProcess, TextWindowOpensTheLowestClosedOne) {
   const kvt::Rect r = x.client_rect(keys.window);
   x.click(r.x + r.width - 8, r.y + 4, 3);
   kvt::click_menu_item(x, "Text Window");
-  ASSERT_NE(x.wait_for_window("TextWindow 2"), 0u);
+  ASSERT_TRUE(takes_focus(x.wait_for_window("TextWindow 2")));
   const std::vector<std::string> lines = state(1);
   EXPECT_TRUE(has(lines, "text 2 open"));
   EXPECT_FALSE(has(lines, "text 4 open"));
@@ -174,13 +181,13 @@ TEST_F(MainWindowProcess, InputBoxAndButtonBoxAskTheirNumbers) {
   choose("Input Box");
   ASSERT_TRUE(text_window_shows(0, "Creating InpuxBox..."));
   answer("How many items? >", "2");
-  ASSERT_NE(x.wait_for_window("InputBox"), 0u);
+  ASSERT_TRUE(takes_focus(x.wait_for_window("InputBox")));
   choose("Button Box");
   ASSERT_TRUE(text_window_shows(0, "Creating ButtonBox..."));
   answer("Number[X]=>", "3");
   answer("Number[Y]=>", "2");
   const kvt::XWindowId buttons = x.wait_for_window("ButtonBox");
-  ASSERT_NE(buttons, 0u);
+  ASSERT_TRUE(takes_focus(buttons));
   EXPECT_EQ(x.outer_rect(buttons).x, 0);
   EXPECT_EQ(x.outer_rect(buttons).y, 0);
   exit_program();
@@ -193,7 +200,7 @@ TEST_F(MainWindowProcess, PasteMakesTheNextFreeSlotAndTheEarlierImageIsCurrentAg
   focus_main();
   keys.press(XK_v, {XK_Control_L});
   choose("Text Window");
-  ASSERT_NE(x.wait_for_window("TextWindow 0"), 0u);
+  ASSERT_TRUE(takes_focus(x.wait_for_window("TextWindow 0")));
   const std::string png = picture("pasted.png", 100, 50, 0x2060A0);
   ASSERT_EQ(std::system(("xclip -selection clipboard -t image/png -i '" + png + "'").c_str()), 0);
   choose("Ctrl+V");
@@ -289,7 +296,7 @@ TEST_F(MainWindowProcess, WindowInfoOpensTextWindow0ForTheReport) {
   start({});
   choose("Ctrl+W");
   const kvt::XWindowId w = x.wait_for_window("TextWindow 0");
-  ASSERT_NE(w, 0u);
+  ASSERT_TRUE(takes_focus(w));
   EXPECT_TRUE(kvt::wait_until([&] {
     return kvt::find_text(x.grab(w), "******* Window information *******", platform::console_font(), 0xFFFF00,
                           0x000000)

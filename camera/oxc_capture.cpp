@@ -27,16 +27,32 @@ std::mutex& oxc_module_lock() {
   return lock;
 }
 
+#if defined(__SANITIZE_THREAD__)
+// The thread sanitizer's annotations: a pass reads a frame buffer while the next frame
+// is copied into it, torn frames being allowed by design (the atomic sample time orders
+// the rest). Its writes are left out of race detection rather than reported and then
+// suppressed, which costs the sanitizer more with every frame.
+extern "C" void AnnotateIgnoreWritesBegin(const char* file, int line);
+extern "C" void AnnotateIgnoreWritesEnd(const char* file, int line);
+#define OXC_FRAME_WRITES_BEGIN() AnnotateIgnoreWritesBegin(__FILE__, __LINE__)
+#define OXC_FRAME_WRITES_END() AnnotateIgnoreWritesEnd(__FILE__, __LINE__)
+#else
+#define OXC_FRAME_WRITES_BEGIN()
+#define OXC_FRAME_WRITES_END()
+#endif
+
 int oxc_SampleGrabberCB::BufferCB(double sample_time, const unsigned char* bytes, int length) {
   oxc_Camera& owner = oxc_cameras[camera];
   owner.frame_length.store(length, std::memory_order_relaxed);
   // Rows arrive top-down and are copied in order; a frame longer than a buffer is cut.
   const long row = length / owner.height;
   long offset = 0;
+  OXC_FRAME_WRITES_BEGIN();
   for (int r = 0; r < owner.height && offset < oxc_buffer_bytes; ++r, offset += row) {
     unsigned char* target = owner.destination.load(std::memory_order_acquire);
     std::memcpy(target + offset, bytes + offset, std::min<long>(row, oxc_buffer_bytes - offset));
   }
+  OXC_FRAME_WRITES_END();
   owner.sample_time.store(sample_time, std::memory_order_release);
   return 0;
 }

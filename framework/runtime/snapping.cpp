@@ -7,7 +7,7 @@
 #include <atomic>
 #include <mutex>
 
-#include "framework/runtime/main_window.h"
+#include "framework/runtime/main_window_handles.h"
 #include "platform/keys.h"
 #include "platform/metrics.h"
 #include "platform/window.h"

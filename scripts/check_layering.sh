@@ -3,7 +3,7 @@
 # downwards only), a platform-internal header from outside the platform, or an X11,
 # FreeType, fontconfig or V4L2 header outside the one folder allowed to see it; when the
 # files of one folder include each other's headers in a circle; and, given a build
-# folder, when a program of a folder that must not see X links an X11, FreeType,
+# folder, when a target of a folder that must not see X links an X11, FreeType,
 # fontconfig or codec library.
 # Usage: scripts/check_layering.sh [source root] [build folder]
 set -uo pipefail
@@ -115,15 +115,19 @@ for dir in "${!folder_edges[@]}"; do
   [ -n "$circle" ] && fail "$dir: include circle:$circle"
 done
 
-# Programs of the folders below the platform: their direct libraries, as linked.
+# The link lines of the folders below the platform (as the Makefile generator writes them
+# for each target, the way ./test and ./run build): none may name an X11, FreeType,
+# fontconfig or codec library. Their programs need not show it: the linker leaves out
+# libraries a program does not use.
 if [ -n "$build" ]; then
   for dir in base stereo camera; do
-    [ -d "$build/$dir" ] || continue
-    while IFS= read -r program; do
-      libraries=$(readelf -d "$program" 2>/dev/null | grep NEEDED |
-                  grep -oE 'lib(X11|Xext|Xrender|xcb|fontconfig|freetype|GraphicsMagick)[^]]*' | tr '\n' ' ')
-      [ -z "$libraries" ] || fail "$program: $dir/ links $libraries(X belongs to platform/)"
-    done < <(find "$build/$dir" -maxdepth 1 -type f -perm -u+x)
+    for link_line in "$build/$dir"/CMakeFiles/*.dir/link.txt; do
+      [ -f "$link_line" ] || continue
+      libraries=$(grep -oE 'lib(X11|Xext|Xrender|xcb|fontconfig|freetype|GraphicsMagick)[^/ ]*\.(so|a)' "$link_line" |
+                  sort -u | tr '\n' ' ')
+      target=$(basename "$(dirname "$link_line")" .dir)
+      [ -z "$libraries" ] || fail "$dir/$target links ${libraries}(X belongs to platform/)"
+    done
   done
 fi
 

@@ -47,14 +47,15 @@ case_of circles_count_one_folder_only pass \
   'framework/image/a.cpp=#include "framework/runtime/a.h"' 'framework/runtime/a.h=int a();' \
   'framework/runtime/a.cpp=#include "framework/runtime/a.h"'
 
-# Programs of a folder without X: one linked with X, one without.
+# Link lines of a folder without X: one without X, one with it.
 build="$work/build"
-mkdir -p "$build/camera"
-echo 'int main() { return 0; }' >"$work/main.c"
-cc "$work/main.c" -o "$build/camera/plain" || { echo "FAILED: cannot build a program"; exit 1; }
-case_of a_program_without_x pass 'camera/a.cpp=int a();'
-cc "$work/main.c" -o "$build/camera/with_x" -Wl,--no-as-needed -lX11 || { echo "FAILED: cannot link X11"; exit 1; }
-case_of a_program_with_x "$build/camera/with_x: camera/ links libX11" 'camera/a.cpp=int a();'
+mkdir -p "$build/camera/CMakeFiles/plain.dir" "$build/camera/CMakeFiles/with_x.dir"
+echo 'c++ main.o -o plain libkvr_camera.a /usr/lib/libv4l2.so' >"$build/camera/CMakeFiles/plain.dir/link.txt"
+case_of a_link_line_without_x pass 'camera/a.cpp=int a();'
+echo 'c++ main.o -o with_x libkvr_camera.a /usr/lib/x86_64-linux-gnu/libX11.so /usr/lib/libGraphicsMagick++.so' \
+  >"$build/camera/CMakeFiles/with_x.dir/link.txt"
+case_of a_link_line_with_x 'camera/with_x links libGraphicsMagick++.so libX11.so (X belongs to platform/)' \
+  'camera/a.cpp=int a();'
 
 [ $failed -eq 0 ] && echo "layering check: every case as expected"
 exit $failed

@@ -2,8 +2,6 @@
 // stretched, zoom, re-creation at a new size, stretch modes, captions, the window limits
 // and the work the request mailbox asks of the image side.
 #pragma once
-#include <cstdint>
-
 #include "framework/image/fit_zoom.h"
 #include "framework/image/image_store.h"
 #include "platform/window_id.h"

@@ -20,6 +20,7 @@
 #include "app/stereo_stage.h"
 #include "framework/image/image_store.h"
 #include "framework/image/image_window.h"
+#include "framework/image/image_window_class.h"
 #include "literal_stages.h"
 #include "platform/message.h"
 #include "stereo/stereo_correspondence.h"

@@ -9,6 +9,7 @@
 #include "framework/image/image_dc.h"
 #include "framework/image/image_store.h"
 #include "framework/image/image_window.h"
+#include "framework/image/image_window_class.h"
 #include "platform/message.h"
 #include "x_server.h"
 

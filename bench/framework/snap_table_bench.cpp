@@ -12,6 +12,7 @@
 #include "framework/image/image_requests.h"
 #include "framework/image/image_store.h"
 #include "framework/image/image_window.h"
+#include "framework/image/image_window_class.h"
 #include "framework/runtime/snapping.h"
 #include "platform/message.h"
 #include "x_server.h"

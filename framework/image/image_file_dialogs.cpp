@@ -8,7 +8,7 @@
 #include <string>
 
 #include "framework/image/image_files.h"
-#include "framework/runtime/startup.h"
+#include "framework/runtime/dialog_directories.h"
 #include "platform/file_dialog.h"
 #include "platform/utf8.h"
 

@@ -6,6 +6,7 @@
 #include "framework/image/image_files.h"
 #include "framework/image/image_store.h"
 #include "framework/image/image_window.h"
+#include "framework/image/image_window_class.h"
 #include "framework/runtime/framework_parts.h"
 #include "framework/runtime/mailbox.h"
 #include "framework/runtime/snapping.h"

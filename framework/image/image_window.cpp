@@ -1,7 +1,8 @@
 // Image windows: creation and destruction of slots with their window, surface and the
 // two drawing contexts, display, zoom, re-creation, stretch modes, captions and limits.
 // Windows come from platform/window.h, presenting from platform/present.h; the main
-// window and the snap table from the runtime.
+// window and the snap table from the runtime. The window procedure, which reaches every
+// command, is image_window_class.cpp.
 #include "framework/image/image_window.h"
 
 #include <algorithm>
@@ -12,22 +13,16 @@
 #include <string>
 #include <utility>
 
-#include "framework/image/image_commands.h"
 #include "framework/image/image_dc.h"
-#include "framework/image/image_exchange_commands.h"
-#include "framework/image/image_window_input.h"
-#include "framework/image/pickers.h"
 #include "framework/runtime/main_window.h"
 #include "framework/runtime/snapping.h"
 #include "framework/runtime/user_program.h"
-#include "platform/message.h"
 #include "platform/metrics.h"
 #include "platform/utf8.h"
 #include "platform/window.h"
 
 namespace {
 
-constexpr const char* image_window_class = "kvr_iw";
 constexpr size_t caption_size = 256;  // bytes, zero included
 constexpr size_t remembered_title_size = 256;
 
@@ -108,7 +103,7 @@ int make_image(ImageSlot& slot, const char* title, int x, int y, int width, int 
 
   slot.title = copy_title(title);
   platform::CreateParams params;
-  params.class_name = image_window_class;
+  params.class_name = kvr_image_window_class;
   params.title = image_caption(slot.title, slot.zoom, bits, false);
   const bool default_place = x == -1 || y == -1;
   params.x = default_place ? platform::default_position : x;
@@ -314,37 +309,4 @@ void BlitToCurrent(platform::Surface* bitmap) {
   PrepareSlotPixels(static_cast<unsigned>(kvr_current_image));
   if (slot.used != 0) platform::copy_rect(*slot.mem_dc->surface, 0, 0, bitmap->width, bitmap->height, *bitmap, 0, 0);
   platform::destroy_surface(bitmap);
-}
-
-intptr_t ImageWindowProc(platform::WindowId window, platform::Message& message) {
-  using platform::MessageType;
-  if (HandleSnapMessages(window, message)) return 0;
-  if (HandlePickerMouse(window, message)) return 0;
-  if (HandleImageWindowInput(window, message)) return 0;
-  if (HandleImageExchangeMessages(window, message)) return 0;
-  if (message.type == MessageType::command && RunImageCommand(window, message.command & 0xFFFF)) return 0;
-  switch (message.type) {
-    case MessageType::paint:
-      KVR_Update(static_cast<unsigned>(FindSlotByWindow(window)));
-      return 0;
-    case MessageType::sizing:
-      if (message.proposed) *message.proposed = platform::outer_rect(window);
-      return 0;
-    case MessageType::close:
-      KVR_DestroyImage(static_cast<unsigned>(FindSlotByWindow(window)));
-      return 0;
-    case MessageType::create:
-    case MessageType::destroy:
-      return 0;
-    default:
-      return platform::default_window_proc(window, message);
-  }
-}
-
-bool RegisterImageWindowClass() {
-  platform::WindowClass window_class;
-  window_class.name = image_window_class;
-  window_class.procedure = ImageWindowProc;
-  window_class.background = 0x000000;
-  return platform::register_class(window_class);
 }

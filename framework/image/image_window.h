@@ -2,15 +2,12 @@
 // stretched, zoom, re-creation at a new size, stretch modes, captions, the window limits
 // and the work the request mailbox asks of the image side.
 #pragma once
-#include <cstdint>
-
 #include "framework/image/fit_zoom.h"
 #include "framework/image/image_store.h"
 #include "platform/window_id.h"
 
-namespace platform {
-struct Message;
-}
+// The class of every image window (image_window_class.h registers it).
+constexpr const char* kvr_image_window_class = "kvr_iw";
 
 // Stretch modes of an image window: nearest pixel, or smoothing.
 constexpr int COLORONCOLOR = 3;
@@ -54,7 +51,3 @@ WindowLimits GetWindowLimits(int screen_limit);
 // Copies a surface into the current image at (0, 0) with its own size, then frees it
 // (the mailbox's bitmap request: the request owns the surface).
 void BlitToCurrent(platform::Surface* bitmap);
-
-// The image window class "kvr_iw" and the display part of its procedure.
-bool RegisterImageWindowClass();
-intptr_t ImageWindowProc(platform::WindowId window, platform::Message& message);

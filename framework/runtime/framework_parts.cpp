@@ -3,9 +3,11 @@
 
 #include <array>
 
+#include "framework/runtime/table_full.h"
+
 namespace {
 
-std::array<FrameworkPart, 4> parts;
+std::array<FrameworkPart, kvr_framework_part_limit> parts;
 int part_count = 0;
 
 }  // namespace
@@ -14,7 +16,8 @@ void AddFrameworkPart(const FrameworkPart& part) {
   for (int i = 0; i < part_count; ++i) {
     if (parts[i].clear_tables == part.clear_tables) return;
   }
-  if (part_count < static_cast<int>(parts.size())) parts[part_count++] = part;
+  if (part_count == kvr_framework_part_limit) RegistrationTableFull("framework parts", kvr_framework_part_limit);
+  parts[part_count++] = part;
 }
 
 void ClearFrameworkPartTables() {

@@ -7,7 +7,9 @@ struct FrameworkPart {
   bool (*register_classes)();  // its window classes; false stops the start
   void (*close_at_exit)();     // what it keeps open (files) at Exit; may be nullptr
 };
-// Before RunFramework, in the order of the snap table; a part added again is kept once.
+constexpr int kvr_framework_part_limit = 4;
+// Before RunFramework, in the order of the snap table; a part added again is kept once,
+// and one beyond the limit aborts the start with a line on stderr.
 void AddFrameworkPart(const FrameworkPart& part);
 
 // Start-up, in the order the parts were added.

@@ -6,6 +6,7 @@
 
 #include "framework/runtime/pumps.h"
 #include "framework/runtime/run_state.h"
+#include "framework/runtime/table_full.h"
 
 RequestMailboxSlot RequestMailbox;
 
@@ -17,8 +18,7 @@ struct HandlerEntry {
   std::atomic<int> code{0};
   std::atomic<RequestHandler> handler{nullptr};
 };
-// Room for every request code the framework has, with some to spare.
-std::array<HandlerEntry, 16> handlers;
+std::array<HandlerEntry, kvr_request_handler_limit> handlers;
 
 int test_call(const RequestParams& p) { return p.call(p.call_arg); }
 
@@ -41,6 +41,7 @@ void SetRequestHandler(int code, RequestHandler handler) {
       return;
     }
   }
+  RegistrationTableFull("request handler", kvr_request_handler_limit);
 }
 
 int MakeRequest(int code, const RequestParams& params) {

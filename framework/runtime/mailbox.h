@@ -63,7 +63,9 @@ void ServeRequest();
 using RequestHandler = int (*)(const RequestParams& params);
 // Before the worker thread starts: the subsystem that owns a kind of request names its
 // handler, so the mailbox knows none of the subsystems. A request whose code has no
-// handler does nothing and gives 0.
+// handler does nothing and gives 0. A code named again takes the new handler; a code
+// beyond the limit aborts the start with a line on stderr.
+constexpr int kvr_request_handler_limit = 16;  // every code the framework has, and some to spare
 void SetRequestHandler(int code, RequestHandler handler);
 
 // Interface thread: runs call(arg) on the worker thread and returns its result.

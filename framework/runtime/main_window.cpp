@@ -12,7 +12,6 @@
 #include "framework/runtime/main_window_menu.h"
 #include "framework/runtime/run_state.h"
 #include "framework/runtime/snapping.h"
-#include "framework/runtime/startup.h"
 #include "framework/runtime/timing.h"
 #include "framework/runtime/window_services.h"
 #include "framework/runtime/worker.h"

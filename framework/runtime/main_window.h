@@ -7,27 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/menu.h"
+#include "framework/runtime/main_window_command_ids.h"
+#include "framework/runtime/main_window_handles.h"
 #include "platform/window.h"
-
-constexpr int kvr_command_start = 1001;
-constexpr int kvr_command_exit = 1002;
-constexpr int kvr_command_stop = 1003;
-constexpr int kvr_command_paste = 1026;
-constexpr int kvr_command_image_window = 1027;
-constexpr int kvr_command_text_window = 1028;
-constexpr int kvr_command_input_box = 1044;
-constexpr int kvr_command_window_info = 1045;
-constexpr int kvr_command_button_box = 1051;
-constexpr int kvr_status_line_id = 2001;
 
 constexpr int kvr_main_client_width = 240;  // below the menu bar: 240 x 32
 constexpr int kvr_main_client_height = 32;
 constexpr int kvr_entry_drop = 55;          // created this far above its rest place
-
-extern platform::WindowId kvr_main_window;
-extern platform::WindowId kvr_status_line;
-extern platform::MenuId kvr_menu_bar;
 
 // Creates the menu bar and the main window of the class at its start place, which runs
 // the entry animation and starts the worker thread. Returns nullptr when it failed.

@@ -1,8 +1,7 @@
 // The main window's handles, kept apart from its procedure so that code which only
 // looks at the main window (owners, the status line, the snap table) does not pull in
 // start-up and the worker thread.
-#include "framework/runtime/main_window.h"
-#include "framework/runtime/startup.h"
+#include "framework/runtime/main_window_handles.h"
 
 platform::WindowId kvr_main_window = nullptr;
 platform::WindowId kvr_status_line = nullptr;

@@ -1,7 +1,8 @@
 // The main window's right-button menu over the platform's pop-up menus.
 #include "framework/runtime/main_window_menu.h"
 
-#include "framework/runtime/main_window.h"
+#include "framework/runtime/main_window_command_ids.h"
+#include "framework/runtime/main_window_handles.h"
 #include "framework/runtime/run_state.h"
 #include "framework/runtime/window_services.h"
 #include "framework/runtime/worker_busy.h"

@@ -7,7 +7,8 @@
 #include <atomic>
 #include <mutex>
 
-#include "framework/runtime/main_window.h"
+#include "framework/runtime/main_window_handles.h"
+#include "framework/runtime/table_full.h"
 #include "platform/keys.h"
 #include "platform/metrics.h"
 #include "platform/window.h"
@@ -25,7 +26,7 @@ void refresh_after_screen_change() {
 }
 
 // The subsystems' window walks, in the order they were added.
-std::array<std::atomic<SnapSource>, 4> snap_sources;
+std::array<std::atomic<SnapSource>, kvr_snap_source_limit> snap_sources;
 
 }  // namespace
 
@@ -34,6 +35,7 @@ void AddSnapSource(SnapSource source) {
     SnapSource empty = nullptr;
     if (slot.compare_exchange_strong(empty, source, std::memory_order_acq_rel) || empty == source) return;
   }
+  RegistrationTableFull("snap source", kvr_snap_source_limit);
 }
 
 // The owner's snapshot, not the server: it is renewed before every move and size message

@@ -15,7 +15,9 @@ void KVR_SnapWindow(platform::Rect* proposed, platform::WindowId window);
 bool HandleSnapMessages(platform::WindowId window, platform::Message& message);
 
 // Adds the windows of one subsystem to a table being rebuilt. Added at start-up, before
-// the worker thread runs; the walks run in the order they were added.
+// the worker thread runs; the walks run in the order they were added. A walk added again
+// is kept once; one beyond the limit aborts the start with a line on stderr.
+constexpr int kvr_snap_source_limit = 4;
 using SnapSource = void (*)(SnapTable& table);
 void AddSnapSource(SnapSource source);
 // Adds the outer rectangle its owner reported last (nothing for nullptr); for the walks.

@@ -7,9 +7,11 @@
 #include <cstdio>
 #include <vector>
 
+#include "framework/runtime/dialog_directories.h"
 #include "framework/runtime/framework_parts.h"
 #include "framework/runtime/mailbox.h"
 #include "framework/runtime/main_window.h"
+#include "framework/runtime/startup_state.h"
 #include "framework/runtime/status_text.h"
 #include "framework/runtime/text_defaults.h"
 #include "framework/runtime/timing.h"

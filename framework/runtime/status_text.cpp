@@ -1,11 +1,10 @@
 // KVR_SetStatusText and the colour-depth text on the main window's status control
-// (main_window.h).
+// (main_window_handles.h).
 #include "framework/runtime/status_text.h"
 
 #include <cstdio>
 
-#include "framework/runtime/main_window.h"
-#include "framework/runtime/startup.h"
+#include "framework/runtime/main_window_handles.h"
 #include "framework/runtime/window_services.h"
 
 void KVR_SetStatusText(const char* text) {

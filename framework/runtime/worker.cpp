@@ -12,7 +12,7 @@
 #include "base/camera_close_hook.h"
 #include "framework/runtime/framework_parts.h"
 #include "framework/runtime/mailbox.h"
-#include "framework/runtime/main_window.h"
+#include "framework/runtime/main_window_handles.h"
 #include "framework/runtime/pumps.h"
 #include "framework/runtime/run_state.h"
 #include "framework/runtime/snapping.h"

@@ -5,7 +5,7 @@
 #include <mutex>
 #include <string_view>
 
-#include "framework/text/text_window.h"
+#include "framework/text/text_slots.h"
 
 // Held around every use of a slot's backing bitmap and cursor; never across a pump or
 // an exchange with the X server.

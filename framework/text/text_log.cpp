@@ -8,7 +8,7 @@
 #include <mutex>
 #include <new>
 
-#include "framework/runtime/startup.h"
+#include "framework/runtime/startup_state.h"
 #include "framework/runtime/window_services.h"
 #include "platform/clipboard.h"
 #include "platform/message_box.h"

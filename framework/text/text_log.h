@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "framework/text/text_window.h"
+#include "framework/text/text_slots.h"
 
 // 3 n out of range or the window not open, 1 already logging, 2 the file could not be
 // created (after a message box), 0 logging. A paused log resumes at its end; otherwise

@@ -10,6 +10,7 @@
 #include "framework/text/input_box.h"
 #include "framework/text/text_log.h"
 #include "framework/text/text_window.h"
+#include "framework/text/text_window_class.h"
 #include "platform/window.h"
 
 namespace {

@@ -1,12 +1,10 @@
-// Text windows: the slot table, opening and closing, the current window, the colour
-// stack and the window procedure (painting from the backing bitmap, resizing, snapping,
-// the keys a running line input takes). Windows and presenting come from platform/,
-// the main window, snapping and the line-input marker from the runtime.
+// Text windows: opening and closing, the current window and the colour stack (the
+// window procedure is text_window_class.cpp). Windows and presenting come from
+// platform/, the main window, snapping and the line-input marker from the runtime.
 #include "framework/text/text_window.h"
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 
 #include "framework/runtime/main_window.h"
 #include "framework/runtime/run_state.h"
@@ -14,22 +12,14 @@
 #include "framework/runtime/text_defaults.h"
 #include "framework/text/line_input.h"
 #include "framework/text/text_log.h"
-#include "framework/text/text_window_menu.h"
 #include "framework/text/text_drawing.h"
 #include "platform/font.h"
-#include "platform/keys.h"
-#include "platform/message.h"
 #include "platform/metrics.h"
 #include "platform/present.h"
 #include "platform/surface.h"
 #include "platform/window.h"
 
-TextWindowSlot kvr_text_windows[KVR_TEXT_WINDOWS];
-std::atomic<int> kvr_current_text_window{0};
-
 namespace {
-
-constexpr const char* text_window_class = "kvr_twi";
 
 bool is_open(unsigned n) {
   return n < KVR_TEXT_WINDOWS && kvr_text_windows[n].open.load(std::memory_order_acquire) == 1;
@@ -38,94 +28,6 @@ bool is_open(unsigned n) {
 TextWindowSlot* current_open_slot() {
   const int n = kvr_current_text_window.load(std::memory_order_acquire);
   return is_open(static_cast<unsigned>(n)) ? &kvr_text_windows[n] : nullptr;
-}
-
-// What a paint presents: a copy of the backing bitmap taken under the draw lock, so the
-// other thread's printing never waits for the server. Used by the windows' own thread
-// only, which also owns window_dc.
-platform::Surface* painted_copy[KVR_TEXT_WINDOWS] = {};
-
-void paint(platform::WindowId window) {
-  const int n = FindTextWindow(window);
-  if (n < 0) return;  // not open yet: only validated
-  TextWindowSlot& slot = kvr_text_windows[n];
-  platform::Surface*& copy = painted_copy[n];
-  {
-    std::lock_guard lock(kvr_text_draw_lock);
-    if (!slot.backing || !slot.window_dc) return;
-    if (!copy || copy->width != slot.backing->width || copy->height != slot.backing->height) {
-      platform::destroy_surface(copy);
-      copy = platform::create_surface(slot.backing->width, slot.backing->height, 32);
-      if (!copy) return;
-    }
-    std::memcpy(copy->pixels, slot.backing->pixels, slot.backing->byte_size());
-  }
-  slot.window_dc->present(*copy);
-}
-
-// A new client size takes a new, black backing bitmap: the text is gone.
-void resized(platform::WindowId window, int width, int height) {
-  const int n = FindTextWindow(window);
-  if (n < 0) return;
-  TextWindowSlot& slot = kvr_text_windows[n];
-  {
-    std::lock_guard lock(kvr_text_draw_lock);
-    platform::destroy_surface(slot.backing);
-    slot.backing = platform::create_surface(width, height, 32);
-    slot.width = width;
-    slot.height = height;
-    slot.cursor_x = 0;
-    slot.cursor_y = 0;
-  }
-  KVR_UpdateSnapTable();
-  platform::invalidate(window);
-}
-
-void on_key(platform::WindowId window, const platform::Message& message) {
-  if (kvr_line_input.load(std::memory_order_acquire) == 0) {
-    if (const int n = FindTextWindow(window); n >= 0) TextWindowKey(n, message);
-    return;
-  }
-  if (message.key == platform::key_up) RequestLineEdit(kvr_line_recall);
-  if (message.key == 'V' && (message.modifiers & platform::mod_ctrl)) RequestLineEdit(kvr_line_paste);
-}
-
-void on_character(const platform::Message& message) {
-  if (kvr_line_input.load(std::memory_order_acquire) == 0 || (message.modifiers & platform::mod_ctrl)) return;
-  QueueTypedUnit(static_cast<char16_t>(message.key));
-}
-
-intptr_t text_window_proc(platform::WindowId window, platform::Message& message) {
-  using platform::MessageType;
-  if (HandleSnapMessages(window, message)) return 0;
-  switch (message.type) {
-    case MessageType::paint:
-      paint(window);
-      return 0;
-    case MessageType::size:
-      resized(window, message.x, message.y);
-      return 0;
-    case MessageType::close: {
-      const int n = FindTextWindow(window);
-      if (n >= 0) KVR_DestroyTextWindow(static_cast<unsigned>(n));
-      else platform::destroy_window(window);
-      return 0;
-    }
-    case MessageType::key_down:
-      on_key(window, message);
-      return 0;
-    case MessageType::button_down:
-      if (const int n = FindTextWindow(window); n >= 0 && message.button == 3) ShowTextWindowMenu(n, message.x, message.y);
-      return 0;
-    case MessageType::command:
-      if (const int n = FindTextWindow(window); n >= 0) RunTextWindowCommand(n, message.command);
-      return 0;
-    case MessageType::character:
-      on_character(message);
-      return 0;
-    default:
-      return platform::default_window_proc(window, message);
-  }
 }
 
 void set_colours(TextWindowSlot& slot, uint32_t background, uint32_t text) {
@@ -147,10 +49,6 @@ void ClearTextWindows() {
   kvr_current_text_window.store(0, std::memory_order_release);
   kvr_line_input.store(0, std::memory_order_release);
   ResetLineInput();
-}
-
-bool RegisterTextWindowClass() {
-  return platform::register_class({.name = text_window_class, .procedure = text_window_proc, .background = 0x000000});
 }
 
 int FindTextWindow(platform::WindowId window) {
@@ -179,7 +77,7 @@ int KVR_OpenTextWindow(int n, int x, int y, int width, int height) {
   char title[32];
   std::snprintf(title, sizeof title, "TextWindow %d", n);
   platform::CreateParams params;
-  params.class_name = text_window_class;
+  params.class_name = kvr_text_window_class;
   params.title = title;
   params.x = x < 0 ? platform::default_position : x;
   params.y = y < 0 ? platform::default_position : y;
@@ -240,8 +138,8 @@ int KVR_DestroyTextWindow(unsigned n) {
     delete slot.window_dc;
     slot.window_dc = nullptr;
   }
-  platform::destroy_surface(painted_copy[n]);
-  painted_copy[n] = nullptr;
+  platform::destroy_surface(kvr_text_painted_copies[n]);
+  kvr_text_painted_copies[n] = nullptr;
   platform::destroy_window(slot.window);
   slot.window = nullptr;
   CloseLog(n);

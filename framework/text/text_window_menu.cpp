@@ -8,6 +8,7 @@
 #include "framework/runtime/main_window.h"
 #include "framework/runtime/run_state.h"
 #include "framework/runtime/startup.h"
+#include "framework/runtime/startup_state.h"
 #include "framework/runtime/window_services.h"
 #include "framework/runtime/worker_busy.h"
 #include "framework/text/text_log.h"

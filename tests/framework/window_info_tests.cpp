@@ -11,6 +11,7 @@
 #include "find_text.h"
 #include "framework/image/image_store.h"
 #include "framework/image/image_window.h"
+#include "framework/image/image_window_class.h"
 #include "framework/window_info.h"
 #include "platform/font.h"
 #include "text_test_support.h"

@@ -17,7 +17,7 @@
 #include "framework/image/image_exchange_commands.h"
 #include "framework/image/image_file_dialogs.h"
 #include "framework/image/image_files.h"
-#include "framework/runtime/startup.h"
+#include "framework/runtime/dialog_directories.h"
 #include "image_slot_test.h"
 #include "platform/file_dialog.h"
 #include "platform/image_codec.h"

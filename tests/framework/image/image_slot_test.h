@@ -6,6 +6,7 @@
 
 #include "framework/image/image_store.h"
 #include "framework/image/image_window.h"
+#include "framework/image/image_window_class.h"
 #include "platform/message.h"
 #include "platform/window.h"
 

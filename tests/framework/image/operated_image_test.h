@@ -17,7 +17,7 @@
 #include "framework/image/pickers.h"
 #include "framework/runtime/main_window.h"
 #include "framework/runtime/run_state.h"
-#include "framework/runtime/startup.h"
+#include "framework/runtime/main_window_handles.h"
 #include "framework/runtime/status_text.h"
 #include "framework/runtime/window_services.h"
 #include "platform/window.h"

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "clipboard_text.h"
-#include "framework/runtime/startup.h"
+#include "framework/runtime/startup_state.h"
 #include "framework/text/text_log.h"
 #include "text_test_support.h"
 

@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "find_text.h"
-#include "framework/runtime/startup.h"
+#include "framework/runtime/startup_state.h"
 #include "framework/text/text_log.h"
 #include "platform/utf8.h"
 #include "platform/controls.h"

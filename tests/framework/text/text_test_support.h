@@ -13,6 +13,7 @@
 
 #include "framework/kovral.h"
 #include "framework/text/text_requests.h"
+#include "framework/text/text_window_class.h"
 #include "platform/message.h"
 #include "platform/window.h"
 #include "x_driver.h"

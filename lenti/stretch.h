@@ -1,27 +1,36 @@
-// What the stretch leaves behind for the interlacer: after a complete stretch every work
-// pixel (x, y) is strip pixel (columns[x], y * scale_y), so the interlacer can sample the
-// strip, which stays in cache, instead of the 40 MB work image the stretch streamed out.
+// Stage 2: the strip stretched into the work image by nearest neighbour: work pixel (x, y)
+// is strip pixel (x * scale_x, y * scale_y), both products truncated; strip pixels outside
+// the strip read as 0.
 #pragma once
+#include <vector>
 
-#include "app/slot_picture.h"
+#include "lenti/pixel_view.h"
 
-struct StretchTables {
-  SlotPicture strip;
-  SlotPicture work;
+namespace lenti {
+
+// The strip column of each work column for scale_x, and the runs of work columns that
+// show the same strip column.
+struct StretchColumns {
+  struct Run {
+    int begin, end, column;
+  };
+  std::vector<int> source;
+  std::vector<Run> runs;
+
+  void Plan(double scale_x, int columns);
+  int columns() const { return static_cast<int>(source.size()); }
+};
+
+// Rows [0, rows) of the work image, columns [0, plan.columns()).
+void StretchStrip(const ConstPixelView& strip, const PixelView& work, const StretchColumns& plan, int rows,
+                  double scale_y);
+
+// A work image as a stretch of the whole of it leaves it, read from the strip it mirrors.
+struct StretchedStrip {
+  ConstPixelView strip;
   const int* columns = nullptr;  // strip column of each work column
+  int width = 0, height = 0;     // the work image's size
   double scale_y = 0.0;
 };
 
-// The tables of the last stretch, once, while the work image still mirrors the strip and
-// both slots are as the stretch left them; nullptr once the strip may have changed, the
-// stretch did not cover the whole work image, or the tables were taken.
-const StretchTables* TakeMirroredStretch();
-// The strip is about to change: the work image no longer mirrors it, and a stretch left
-// pending runs now, while it still reads the strip it was made for.
-void BeforeStripChanges();
-
-// The work pixel at (x, y), read through the tables.
-inline uint32_t WorkPixel(const StretchTables& t, int x, int y) {
-  if (!t.work.inside(x, y)) return 0;
-  return t.strip.point(t.columns[x], static_cast<int>(y * t.scale_y));
-}
+}  // namespace lenti

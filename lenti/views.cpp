@@ -1,122 +1,141 @@
-// Stage 1: the views of the display strip. Every write of a view stays in the row of its
-// source pixel, so rows are independent and split across threads; within a row the scan
-// order of the single-pixel form is kept, so the later write wins exactly as there.
-#include "app/lenti_state.h"
-#include "app/pixel_stages.h"
-#include "app/slot_picture.h"
-#include "app/stage_threads.h"
-#include "app/stretch_tables.h"
+// Every write of a view stays in the row of its source pixel, so rows are independent and
+// split across threads; within a row the scan order of the single-pixel form is kept, so
+// the later write wins exactly as there. The shift of each depth byte comes from a table,
+// and the next pixel's depth is the one the scan reads next, so each byte is read once.
+#include "lenti/views.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "lenti/stage_threads.h"
+
+namespace lenti {
 
 namespace {
 
-struct ViewInputs {
-  SlotPicture base, depth, strip;
+// depth * b / 256 for every depth byte.
+struct ShiftTable {
+  int of[256];
+  explicit ShiftTable(int b) {
+    for (int v = 0; v < 256; ++v) of[v] = v * b / 256;
+  }
 };
 
-bool TakeViewInputs(ViewInputs& in) {
-  return TakeSlotPicture(kSlotBasePicture, in.base) && TakeSlotPicture(kSlotDepth, in.depth) &&
-         TakeSlotPicture(kSlotStrip, in.strip);
+// The base row y with at least `width` readable pixels: the picture's own row when it is
+// that wide, otherwise a copy padded with the 0 that reads outside it give.
+const uint32_t* BaseRow(const ConstPixelView& base, int y, int width, std::vector<uint32_t>& padded) {
+  if (y < base.height && base.width >= width) return base.row(y);
+  padded.assign(width, 0u);
+  if (y < base.height) std::copy_n(base.row(y), std::min(base.width, width), padded.begin());
+  return padded.data();
 }
 
-void LeftViewRows(const ViewInputs& in, int a, int b, int y_begin, int y_end) {
-  const int w = in.depth.width;
+// Base pixel `width` of row y, the one right of the depth plane's last column.
+uint32_t BaseBeyond(const ConstPixelView& base, int y, int width) {
+  return y < base.height && width < base.width ? base.row(y)[width] : 0u;
+}
+
+// A strip row: single writes and runs of one colour, both clipped to the row.
+struct StripRow {
+  uint32_t* pixels;
+  int width;
+  void put(int x, uint32_t value) const {
+    if (static_cast<unsigned>(x) < static_cast<unsigned>(width)) pixels[x] = value;
+  }
+  void fill(int first, int last, uint32_t value) const {
+    first = std::max(first, 0);
+    last = std::min(last, width - 1);
+    for (int x = first; x <= last; ++x) pixels[x] = value;
+  }
+};
+
+void LeftViewRows(const ConstPixelView& base, const DepthView& depth, const PixelView& strip, int a,
+                  const ShiftTable& shift, int y_begin, int y_end) {
+  const int w = depth.width;
   const int off = a * w;
-  for (int y = y_begin; y < y_end; ++y) {
-    if (y >= in.strip.height) return;  // every write of this row would be dropped
-    const uint32_t* depth = in.depth.row(y);
-    uint32_t* strip = in.strip.row(y);
-    const int strip_width = in.strip.width;
-    auto put = [&](int x, uint32_t value) {
-      if (static_cast<unsigned>(x) < static_cast<unsigned>(strip_width)) strip[x] = value;
-    };
-    for (int x = 0; x < w; ++x) {
-      const int v = DepthValue(depth[x]);
-      const int d = v * b / 256;
-      put(off + x - d, in.base.point(x, y));
-      const int u = x + 1 < w ? DepthValue(depth[x + 1]) : 0;
+  std::vector<uint32_t> padded;
+  for (int y = y_begin; y < std::min({y_end, depth.height, strip.height}); ++y) {
+    const uint8_t* dr = depth.row(y);
+    const uint32_t* br = BaseRow(base, y, w, padded);
+    const StripRow out{strip.row(y), strip.width};
+    // x, its depth v, the depth u of the pixel to its right and that pixel's colour.
+    auto step = [&](int x, int v, int u, uint32_t right) {
+      const int d = shift.of[v];
+      out.put(off + x - d, br[x]);
       if (u < v) {
-        const int g = d - u * b / 256;
-        if (g >= 1) {
-          const uint32_t e = in.base.point(x + 1, y);
-          int p = x - d + 1;
-          const int last = x - d + g;
-          if (p < 0) p = 0;  // hole filling never reaches into the view before
-          for (; p <= last; ++p) put(off + p, e);
-        }
+        const int g = d - shift.of[u];
+        // Hole filling never reaches into the view before.
+        if (g >= 1) out.fill(off + std::max(x - d + 1, 0), off + x - d + g, right);
       }
-    }
+    };
+    for (int x = 0; x + 1 < w; ++x) step(x, dr[x], dr[x + 1], br[x + 1]);
+    step(w - 1, dr[w - 1], 0, BaseBeyond(base, y, w));
   }
 }
 
-void RightViewRows(const ViewInputs& in, int a, int b, int y_begin, int y_end) {
-  const int w = in.depth.width;
+void RightViewRows(const ConstPixelView& base, const DepthView& depth, const PixelView& strip, int a,
+                   const ShiftTable& shift, int y_begin, int y_end) {
+  const int w = depth.width;
   const int off = a * w;
-  for (int y = y_begin; y < y_end; ++y) {
-    if (y >= in.strip.height) return;
-    const uint32_t* depth = in.depth.row(y);
-    uint32_t* strip = in.strip.row(y);
-    const int strip_width = in.strip.width;
-    auto put = [&](int x, uint32_t value) {
-      if (static_cast<unsigned>(x) < static_cast<unsigned>(strip_width)) strip[x] = value;
-    };
-    for (int x = w - 1; x >= 0; --x) {
-      const int v = DepthValue(depth[x]);
-      const int d = v * b / 256;
+  std::vector<uint32_t> padded;
+  for (int y = y_begin; y < std::min({y_end, depth.height, strip.height}); ++y) {
+    const uint8_t* dr = depth.row(y);
+    const uint32_t* br = BaseRow(base, y, w, padded);
+    const StripRow out{strip.row(y), strip.width};
+    auto step = [&](int x, int v, int u, uint32_t left) {
+      const int d = shift.of[v];
       const int q = off + x + d;
-      put(q, in.base.point(x, y));
-      const int u = x > 0 ? DepthValue(depth[x - 1]) : 0;
+      out.put(q, br[x]);
       if (u < v) {
-        const int g = d - u * b / 256;
-        if (g >= 1) {
-          const uint32_t e = in.base.point(x - 1, y);
-          for (int p = q - 1; p >= q - g; --p) put(p, e);
-        }
+        const int g = d - shift.of[u];
+        if (g >= 1) out.fill(q - g, q - 1, left);
       }
-    }
+    };
+    for (int x = w - 1; x > 0; --x) step(x, dr[x], dr[x - 1], br[x - 1]);
+    step(0, dr[0], 0, 0u);
   }
 }
 
-// The base picture as a 320 x 240 block at the top of the strip, from column x.
-void PlaceMiddleView(const ViewInputs& in, int x) {
-  if (static_cast<long long>(in.base.width) * in.base.height < kFrameWidth * kFrameHeight) return;
-  const int rows = kFrameHeight < in.strip.height ? kFrameHeight : in.strip.height;
-  ForRowRanges(rows, [&](int begin, int end) {
-    for (int j = begin; j < end; ++j) {
-      const uint32_t* source = in.base.words + static_cast<size_t>(j) * kFrameWidth;
-      uint32_t* strip = in.strip.row(j);
-      for (int i = 0; i < kFrameWidth; ++i)
-        if (static_cast<unsigned>(x + i) < static_cast<unsigned>(in.strip.width)) strip[x + i] = source[i];
-    }
-  });
+// Rows [begin, end) of the base picture at column x of the strip.
+void PlaceMiddleRows(const ConstPixelView& base, const PixelView& strip, int x, int begin, int end) {
+  const int first = std::max(x, 0);
+  const int last = std::min(x + base.width, strip.width);  // one past
+  if (first >= last) return;
+  for (int j = begin; j < std::min({end, base.height, strip.height}); ++j)
+    std::copy(base.row(j) + (first - x), base.row(j) + (last - x), strip.row(j) + first);
+}
+
+bool Usable(const ConstPixelView& base, const DepthView& depth, const PixelView& strip) {
+  return !base.empty() && !depth.empty() && !strip.empty();
 }
 
 }  // namespace
 
-void SynthesiseLeftView(int a, int b) {
-  BeforeStripChanges();
-  ViewInputs in;
-  if (!TakeViewInputs(in)) return;
-  ForRowRanges(in.depth.height, [&](int begin, int end) { LeftViewRows(in, a, b, begin, end); });
+void SynthesiseLeftView(const ConstPixelView& base, const DepthView& depth, const PixelView& strip, int a, int b) {
+  if (!Usable(base, depth, strip)) return;
+  const ShiftTable shift(b);
+  ForRowRanges(depth.height, [&](int begin, int end) { LeftViewRows(base, depth, strip, a, shift, begin, end); });
 }
 
-void SynthesiseRightView(int a, int b) {
-  BeforeStripChanges();
-  ViewInputs in;
-  if (!TakeViewInputs(in)) return;
-  ForRowRanges(in.depth.height, [&](int begin, int end) { RightViewRows(in, a, b, begin, end); });
+void SynthesiseRightView(const ConstPixelView& base, const DepthView& depth, const PixelView& strip, int a, int b) {
+  if (!Usable(base, depth, strip)) return;
+  const ShiftTable shift(b);
+  ForRowRanges(depth.height, [&](int begin, int end) { RightViewRows(base, depth, strip, a, shift, begin, end); });
 }
 
-void SynthesiseViews() {
-  BeforeStripChanges();
-  ViewInputs in;
-  if (!TakeViewInputs(in)) return;
-  const int half = view_num / 2;
+void SynthesiseViews(const ConstPixelView& base, const DepthView& depth, const PixelView& strip, const ViewSet& set) {
+  if (!Usable(base, depth, strip)) return;
+  const int half = set.view_num / 2;
+  std::vector<ShiftTable> left, right;
+  for (int a = 0; a < half; ++a) left.emplace_back((half - a) * set.shift_max);
+  for (int a = half + 1; a <= 2 * half; ++a) right.emplace_back((a - half) * set.shift_max);
+  const int middle = half * depth.width;
   // One split for all views: each thread runs the whole sequence on its own rows.
-  ForRowRanges(in.depth.height, [&](int begin, int end) {
-    for (int a = 0; a < half; ++a) LeftViewRows(in, a, (half - a) * shift_max, begin, end);
-  });
-  PlaceMiddleView(in, half * kFrameWidth);
-  ForRowRanges(in.depth.height, [&](int begin, int end) {
-    for (int a = half + 1; a <= 2 * half; ++a) RightViewRows(in, a, (a - half) * shift_max, begin, end);
+  ForRowRanges(std::max(depth.height, base.height), [&](int begin, int end) {
+    for (int a = 0; a < half; ++a) LeftViewRows(base, depth, strip, a, left[a], begin, end);
+    PlaceMiddleRows(base, strip, middle, begin, end);
+    for (int a = half + 1; a <= 2 * half; ++a) RightViewRows(base, depth, strip, a, right[a - half - 1], begin, end);
   });
 }
+
+}  // namespace lenti

@@ -5,6 +5,9 @@
 #pragma once
 #include <cstdint>
 
+#include "lenti/interlace.h"
+#include "lenti/stage_threads.h"
+
 // Stereo stage copies: 76,800 pixels of blue-green-red bytes or grey bytes into words.
 void BgrToWords(const uint8_t* source, uint32_t* destination);
 void GreyToWords(const uint8_t* source, uint32_t* destination);
@@ -27,12 +30,12 @@ void ResampleStripWhenSeen();
 void DropWorkFillTheNextStretchReplaces();
 
 // Stage 3.
-uint32_t BlendColours(uint32_t a, uint32_t b, double f);
+using lenti::BlendColours;
 void PutSubpixelTriple(int s, uint32_t c, int j);
 // Interlaces the work image into "lenti-display" for pitch and view_num, then shows it.
 void Interlace();
 // The same without showing (for measuring and checking the stage alone).
 void InterlaceIntoDisplay();
 
-// Threads the stages split their rows across (default: the usable CPUs, at most 4).
-void SetStageThreads(int threads);
+// Threads the stages split their rows across.
+using lenti::SetStageThreads;

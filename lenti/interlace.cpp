@@ -3,16 +3,15 @@
 // running double sums of the single-pixel form; then the row groups, which touch
 // disjoint display rows, are filled on several threads. Steps past the row width write
 // nothing, so the sequence stops there, whatever the pitch.
+#include "lenti/interlace.h"
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
-#include "app/lenti_state.h"
-#include "app/pixel_stages.h"
-#include "app/slot_picture.h"
-#include "app/stage_threads.h"
-#include "app/stretch_tables.h"
-#include "framework/image/image_store.h"
+#include "lenti/stage_threads.h"
+
+namespace lenti {
 
 namespace {
 
@@ -23,10 +22,8 @@ struct StripeStep {
   double keep;  // 1 - fraction
 };
 
-std::vector<StripeStep> stripe_steps;
-
 // The first `total` steps of the lens periods for pitch and n views.
-void PlanStripes(double lens_pitch, int n, int total) {
+void PlanStripes(std::vector<StripeStep>& stripe_steps, double lens_pitch, int n, int total) {
   stripe_steps.clear();
   const double step = lens_pitch / n;
   double bound = step;
@@ -48,7 +45,7 @@ void PlanStripes(double lens_pitch, int n, int total) {
   }
 }
 
-void PutTriple(const SlotPicture& display, int s, uint32_t c, int j) {
+void PutTriple(const PixelView& display, int s, uint32_t c, int j) {
   if (s < 0 || j < 0 || 3LL * j >= display.height) return;
   const int col = s / 3;
   const int r = s % 3;
@@ -121,27 +118,37 @@ void AssembleRow(uint32_t* row, int width, int k, const uint32_t* line, int firs
   for (int x = std::max(inner_end, begin); x < end; ++x) edge_pixel(x);
 }
 
-// One row group: one walk over the steps into a line of colours from work row 3j (or the
-// strip row it mirrors), then the three display rows it writes, each pixel once.
-void InterlaceRowGroup(int j, const StripeStep* steps, int step_count, int vw, const SlotPicture& work,
-                       const SlotPicture& display, const StretchTables* mirrored) {
-  const int source_row = 3 * j;
-  const uint32_t* work_row = source_row < work.height ? work.row(source_row) : nullptr;
-  const uint32_t* strip_row = nullptr;
-  unsigned strip_width = 0;
-  if (mirrored && work_row) {
-    const int ys = static_cast<int>(source_row * mirrored->scale_y);
-    if (static_cast<unsigned>(ys) < static_cast<unsigned>(mirrored->strip.height)) strip_row = mirrored->strip.row(ys);
-    strip_width = static_cast<unsigned>(mirrored->strip.width);
+// Work pixel x of work row 3j, where the interlacer reads it.
+struct WorkRowOf {
+  const ConstPixelView& work;
+  const uint32_t* row = nullptr;
+  WorkRowOf(const ConstPixelView& w, int y) : work(w), row(y < w.height ? w.row(y) : nullptr) {}
+  uint32_t operator()(int x) const {
+    return row && static_cast<unsigned>(x) < static_cast<unsigned>(work.width) ? row[x] : 0u;
   }
-  const unsigned work_width = static_cast<unsigned>(work.width);
-  auto source = [&](int x) -> uint32_t {
-    if (!work_row || static_cast<unsigned>(x) >= work_width) return 0;
-    if (!mirrored) return work_row[x];
-    const unsigned s = static_cast<unsigned>(mirrored->columns[x]);
-    return strip_row && s < strip_width ? strip_row[s] : 0;
-  };
+};
+struct StretchedRowOf {
+  const StretchedStrip& work;
+  const uint32_t* strip_row = nullptr;
+  bool in_work;
+  StretchedRowOf(const StretchedStrip& w, int y) : work(w), in_work(y < w.height) {
+    const int ys = static_cast<int>(y * w.scale_y);
+    if (in_work && static_cast<unsigned>(ys) < static_cast<unsigned>(w.strip.height)) strip_row = w.strip.row(ys);
+  }
+  uint32_t operator()(int x) const {
+    if (!in_work || static_cast<unsigned>(x) >= static_cast<unsigned>(work.width) || !strip_row) return 0u;
+    const unsigned s = static_cast<unsigned>(work.columns[x]);
+    return s < static_cast<unsigned>(work.strip.width) ? strip_row[s] : 0u;
+  }
+};
 
+// One row group: one walk over the steps into a line of colours from work row 3j, then
+// the three display rows it writes, each pixel once.
+template <typename RowOf, typename Work>
+void InterlaceRowGroup(int j, const StripeStep* steps, int step_count, int vw, const Work& work,
+                       const PixelView& display) {
+  const int source_row = 3 * j;
+  const RowOf source(work, source_row);
   thread_local std::vector<uint32_t> line;
   if (static_cast<int>(line.size()) < step_count) line.resize(step_count);
   uint32_t remembered = 0;
@@ -156,33 +163,39 @@ void InterlaceRowGroup(int j, const StripeStep* steps, int step_count, int vw, c
       AssembleRow(display.row(source_row + k), display.width, k, line.data(), 3 * j, step_count);
 }
 
+template <typename RowOf, typename Work>
+void InterlaceFrom(const Work& work, int work_width, const PixelView& display, const InterlaceSet& set) {
+  if (set.view_num < 1 || display.empty()) return;
+  const int n = set.view_num;
+  const int vw = work_width / n;
+  // Sub-pixels and row groups beyond the display picture write nothing: the sequence
+  // stops at its edges, whatever size is asked for.
+  const int row_groups = std::min(set.height / 3, (display.height + 2) / 3);
+  const long long sub_pixels = std::min(3LL * set.width, 3LL * display.width);
+  if (sub_pixels <= 0 || row_groups <= 0) return;
+  const int total = static_cast<int>(sub_pixels);
+  // The caller's own plan (the row groups run on other threads).
+  thread_local std::vector<StripeStep> plan;
+  PlanStripes(plan, set.pitch, n, total);
+  const StripeStep* steps = plan.data();
+  const int step_count = static_cast<int>(plan.size());
+  ForRowRanges(row_groups, [&](int begin, int end) {
+    for (int j = begin; j < end; ++j) InterlaceRowGroup<RowOf>(j, steps, step_count, vw, work, display);
+  });
+}
+
 }  // namespace
+
+void Interlace(const ConstPixelView& work, const PixelView& display, const InterlaceSet& set) {
+  InterlaceFrom<WorkRowOf>(work, work.width, display, set);
+}
+
+void Interlace(const StretchedStrip& work, const PixelView& display, const InterlaceSet& set) {
+  InterlaceFrom<StretchedRowOf>(work, work.width, display, set);
+}
 
 uint32_t BlendColours(uint32_t a, uint32_t b, double f) { return Blend(a, b, 1.0 - f, f); }
 
-void PutSubpixelTriple(int s, uint32_t c, int j) {
-  SlotPicture display;
-  if (TakeSlotPicture(kSlotDisplay, display)) PutTriple(display, s, c, j);
-}
+void PutSubpixelTriple(const PixelView& display, int s, uint32_t c, int j) { PutTriple(display, s, c, j); }
 
-void InterlaceIntoDisplay() {
-  SlotPicture work, display;
-  if (view_num < 1 || !TakeSlotPicture(kSlotWork, work) || !TakeSlotPicture(kSlotDisplay, display)) return;
-  const int n = view_num;
-  const int vw = work.width / n;
-  // Sub-pixels and row groups beyond the display picture write nothing: the sequence
-  // stops at its edges, whatever size is asked for.
-  const int row_groups = std::min(disp_height / 3, (display.height + 2) / 3);
-  const long long sub_pixels = std::min(3LL * disp_width, 3LL * display.width);
-  if (sub_pixels <= 0 || row_groups <= 0) return;
-  const int total = static_cast<int>(sub_pixels);
-  PlanStripes(pitch, n, total);
-  const StripeStep* steps = stripe_steps.data();
-  const int step_count = static_cast<int>(stripe_steps.size());
-  const StretchTables* mirrored = TakeMirroredStretch();
-  if (!mirrored) PrepareSlotPixels(kSlotWork);  // the work image itself is read
-
-  ForRowRanges(row_groups, [&](int begin, int end) {
-    for (int j = begin; j < end; ++j) InterlaceRowGroup(j, steps, step_count, vw, work, display, mirrored);
-  });
-}
+}  // namespace lenti

@@ -1,12 +1,13 @@
 // The stages' thread count; rows are split into contiguous ranges so every thread count
 // gives the same pictures.
-#include "app/stage_threads.h"
+#include "lenti/stage_threads.h"
 
 #include <algorithm>
 #include <atomic>
 
-#include "app/pixel_stages.h"
 #include "base/worker_set.h"
+
+namespace lenti {
 
 namespace {
 
@@ -36,3 +37,5 @@ void ForRowRanges(int rows, const std::function<void(int, int)>& body) {
     body(begin, end);
   });
 }
+
+}  // namespace lenti

@@ -1,0 +1,141 @@
+// Every write of a view stays in the row of its source pixel, so rows are independent and
+// split across threads; within a row the scan order of the single-pixel form is kept, so
+// the later write wins exactly as there. The shift of each depth byte comes from a table,
+// and the next pixel's depth is the one the scan reads next, so each byte is read once.
+#include "lenti/views.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "lenti/stage_threads.h"
+
+namespace lenti {
+
+namespace {
+
+// depth * b / 256 for every depth byte.
+struct ShiftTable {
+  int of[256];
+  explicit ShiftTable(int b) {
+    for (int v = 0; v < 256; ++v) of[v] = v * b / 256;
+  }
+};
+
+// The base row y with at least `width` readable pixels: the picture's own row when it is
+// that wide, otherwise a copy padded with the 0 that reads outside it give.
+const uint32_t* BaseRow(const ConstPixelView& base, int y, int width, std::vector<uint32_t>& padded) {
+  if (y < base.height && base.width >= width) return base.row(y);
+  padded.assign(width, 0u);
+  if (y < base.height) std::copy_n(base.row(y), std::min(base.width, width), padded.begin());
+  return padded.data();
+}
+
+// Base pixel `width` of row y, the one right of the depth plane's last column.
+uint32_t BaseBeyond(const ConstPixelView& base, int y, int width) {
+  return y < base.height && width < base.width ? base.row(y)[width] : 0u;
+}
+
+// A strip row: single writes and runs of one colour, both clipped to the row.
+struct StripRow {
+  uint32_t* pixels;
+  int width;
+  void put(int x, uint32_t value) const {
+    if (static_cast<unsigned>(x) < static_cast<unsigned>(width)) pixels[x] = value;
+  }
+  void fill(int first, int last, uint32_t value) const {
+    first = std::max(first, 0);
+    last = std::min(last, width - 1);
+    for (int x = first; x <= last; ++x) pixels[x] = value;
+  }
+};
+
+void LeftViewRows(const ConstPixelView& base, const DepthView& depth, const PixelView& strip, int a,
+                  const ShiftTable& shift, int y_begin, int y_end) {
+  const int w = depth.width;
+  const int off = a * w;
+  std::vector<uint32_t> padded;
+  for (int y = y_begin; y < std::min({y_end, depth.height, strip.height}); ++y) {
+    const uint8_t* dr = depth.row(y);
+    const uint32_t* br = BaseRow(base, y, w, padded);
+    const StripRow out{strip.row(y), strip.width};
+    // x, its depth v, the depth u of the pixel to its right and that pixel's colour.
+    auto step = [&](int x, int v, int u, uint32_t right) {
+      const int d = shift.of[v];
+      out.put(off + x - d, br[x]);
+      if (u < v) {
+        const int g = d - shift.of[u];
+        // Hole filling never reaches into the view before.
+        if (g >= 1) out.fill(off + std::max(x - d + 1, 0), off + x - d + g, right);
+      }
+    };
+    for (int x = 0; x + 1 < w; ++x) step(x, dr[x], dr[x + 1], br[x + 1]);
+    step(w - 1, dr[w - 1], 0, BaseBeyond(base, y, w));
+  }
+}
+
+void RightViewRows(const ConstPixelView& base, const DepthView& depth, const PixelView& strip, int a,
+                   const ShiftTable& shift, int y_begin, int y_end) {
+  const int w = depth.width;
+  const int off = a * w;
+  std::vector<uint32_t> padded;
+  for (int y = y_begin; y < std::min({y_end, depth.height, strip.height}); ++y) {
+    const uint8_t* dr = depth.row(y);
+    const uint32_t* br = BaseRow(base, y, w, padded);
+    const StripRow out{strip.row(y), strip.width};
+    auto step = [&](int x, int v, int u, uint32_t left) {
+      const int d = shift.of[v];
+      const int q = off + x + d;
+      out.put(q, br[x]);
+      if (u < v) {
+        const int g = d - shift.of[u];
+        if (g >= 1) out.fill(q - g, q - 1, left);
+      }
+    };
+    for (int x = w - 1; x > 0; --x) step(x, dr[x], dr[x - 1], br[x - 1]);
+    step(0, dr[0], 0, 0u);
+  }
+}
+
+// Rows [begin, end) of the base picture at column x of the strip.
+void PlaceMiddleRows(const ConstPixelView& base, const PixelView& strip, int x, int begin, int end) {
+  const int first = std::max(x, 0);
+  const int last = std::min(x + base.width, strip.width);  // one past
+  if (first >= last) return;
+  for (int j = begin; j < std::min({end, base.height, strip.height}); ++j)
+    std::copy(base.row(j) + (first - x), base.row(j) + (last - x), strip.row(j) + first);
+}
+
+bool Usable(const ConstPixelView& base, const DepthView& depth, const PixelView& strip) {
+  return !base.empty() && !depth.empty() && !strip.empty();
+}
+
+}  // namespace
+
+void SynthesiseLeftView(const ConstPixelView& base, const DepthView& depth, const PixelView& strip, int a, int b) {
+  if (!Usable(base, depth, strip)) return;
+  const ShiftTable shift(b);
+  ForRowRanges(depth.height, [&](int begin, int end) { LeftViewRows(base, depth, strip, a, shift, begin, end); });
+}
+
+void SynthesiseRightView(const ConstPixelView& base, const DepthView& depth, const PixelView& strip, int a, int b) {
+  if (!Usable(base, depth, strip)) return;
+  const ShiftTable shift(b);
+  ForRowRanges(depth.height, [&](int begin, int end) { RightViewRows(base, depth, strip, a, shift, begin, end); });
+}
+
+void SynthesiseViews(const ConstPixelView& base, const DepthView& depth, const PixelView& strip, const ViewSet& set) {
+  if (!Usable(base, depth, strip)) return;
+  const int half = set.view_num / 2;
+  std::vector<ShiftTable> left, right;
+  for (int a = 0; a < half; ++a) left.emplace_back((half - a) * set.shift_max);
+  for (int a = half + 1; a <= 2 * half; ++a) right.emplace_back((a - half) * set.shift_max);
+  const int middle = half * depth.width;
+  // One split for all views: each thread runs the whole sequence on its own rows.
+  ForRowRanges(std::max(depth.height, base.height), [&](int begin, int end) {
+    for (int a = 0; a < half; ++a) LeftViewRows(base, depth, strip, a, left[a], begin, end);
+    PlaceMiddleRows(base, strip, middle, begin, end);
+    for (int a = half + 1; a <= 2 * half; ++a) RightViewRows(base, depth, strip, a, right[a - half - 1], begin, end);
+  });
+}
+
+}  // namespace lenti

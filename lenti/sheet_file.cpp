@@ -216,6 +216,34 @@ std::string SheetPath(const std::string& name_or_path) {
   return SheetFolder() + "/" + name_or_path + ".sheet";
 }
 
+ChosenSheet ChooseSheet(const std::string& name_or_path) {
+  ChosenSheet chosen;
+  std::string name = name_or_path;
+  if (name.empty()) {
+    const char* from_environment = std::getenv("KOVRAL_SHEET");
+    if (from_environment && *from_environment) name = from_environment;
+  }
+  if (name.empty()) {
+    const std::string saved_default = SheetPath(kDefaultSheetName);
+    std::error_code ec;
+    if (!std::filesystem::exists(saved_default, ec)) return chosen;
+    name = saved_default;
+  }
+  const std::string path = SheetPath(name);
+  if (path.empty()) {
+    chosen.fault = name + ": not a sheet name (letters, digits, '-', '_', '.') or a path";
+    return chosen;
+  }
+  const SheetReading reading = ReadSheetFile(path);
+  if (!reading.ok) {
+    chosen.fault = SheetFaultLine(path, reading);
+    return chosen;
+  }
+  chosen.sheet = reading.sheet;
+  chosen.path = path;
+  return chosen;
+}
+
 std::string SheetFaultLine(const std::string& path, const SheetReading& reading) {
   if (reading.line > 0) return path + ":" + std::to_string(reading.line) + ": " + reading.fault;
   return path + ": " + reading.fault;

@@ -32,6 +32,15 @@ constexpr const char* kDefaultSheetName = "default";
 // or ending in ".sheet" is a path as given. Empty for a name that is neither.
 std::string SheetPath(const std::string& name_or_path);
 
+// The sheet to start with: the one named (a name or a path), else the one KOVRAL_SHEET
+// names, else the one saved as default when there is one, else the standard sheet.
+struct ChosenSheet {
+  Sheet sheet;       // the standard sheet when the file was bad
+  std::string path;  // the file read; empty for the standard sheet
+  std::string fault;  // "file:line: fault" when the file could not be used
+};
+ChosenSheet ChooseSheet(const std::string& name_or_path = {});
+
 // "file:line: fault" (or "file: fault") for the console.
 std::string SheetFaultLine(const std::string& path, const SheetReading& reading);
 

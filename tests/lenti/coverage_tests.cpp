@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <numeric>
 
 #include "flat_views.h"
 #include "lenti/coverage.h"
+#include "lenti/sheet_interlace.h"
 #include "lenti/simulated_eye.h"
 
 using namespace lenti;
@@ -146,19 +148,29 @@ TEST(CoverageRule, ASubpixelMoreOfPhaseMovesTheStripesOneSubpixelRight) {
 // Through the coverage rule an eye at a view's centre sees mostly that view.
 TEST(SimulatedEye, AtEachViewsCentreTheCoverageRuleShowsThatViewWithAtLeastNineTenthsOfTheLight) {
   for (const Sheet& sheet : SheetTable()) {
-    std::vector<Picture> lit;
-    for (int v = 0; v < sheet.views; ++v) lit.push_back(Interlaced(sheet, OneViewLit(sheet, v)));
     for (int k = 0; k < sheet.views; ++k) {
-      const Eye eye{static_cast<double>(k), 1.0};
-      double total = 0, own = 0;
-      for (int v = 0; v < sheet.views; ++v) {
-        const double light = LightSeen(sheet, lit[v].view(), eye);
-        total += light;
-        if (v == k) own = light;
-      }
-      EXPECT_GE(own / total, 0.9) << "slant " << sheet.slant << " view " << k;
+      const Crosstalk x = MeasureCrosstalk(sheet, {static_cast<double>(k), 1.0});
+      EXPECT_EQ(x.view, k);
+      EXPECT_GE(1 - x.over_all, 0.9) << "slant " << sheet.slant << " view " << k;
     }
   }
+}
+
+// The standard rule's share is measured and reported, with no mark to pass: the exchange
+// within triples puts two of every three sub-pixels one position off.
+TEST(SimulatedEye, TheStandardRulesShareAtEachViewsCentreIsReported) {
+  Sheet sheet = CoverageSheet(1.0, 0.0);
+  sheet.rule = InterlaceRule::part;
+  double lowest = 1, highest = 0;
+  for (int k = 0; k < sheet.views; ++k) {
+    const double share = 1 - MeasureCrosstalk(sheet, {static_cast<double>(k), 1.0}).over_all;
+    lowest = std::min(lowest, share);
+    highest = std::max(highest, share);
+  }
+  std::printf("standard rule, own view's share of the light at the views' centres: %.3f to %.3f\n", lowest, highest);
+  RecordProperty("standard_rule_share_lowest", std::to_string(lowest));
+  RecordProperty("standard_rule_share_highest", std::to_string(highest));
+  EXPECT_GT(highest, 0.0);
 }
 
 TEST(SimulatedEye, ThroughAWellSetSheetOneLitViewIsWhiteEverywhereAndDarkFromTheNext) {

@@ -2,13 +2,16 @@
 // every slot it touches on every call and skips a slot that is not in use. While nobody
 // looks at the work image, its stretch is left to the image store as the slot's pending
 // fill, and the interlacer reads the strip through the stretch's column table instead.
+#include <algorithm>
 #include <vector>
 
 #include "app/lenti_state.h"
+#include "app/live_sheet.h"
 #include "app/pixel_stages.h"
 #include "app/slot_picture.h"
 #include "framework/image/image_store.h"
 #include "lenti/interlace.h"
+#include "lenti/sheet_interlace.h"
 #include "lenti/stretch.h"
 #include "lenti/views.h"
 
@@ -142,11 +145,20 @@ void PutSubpixelTriple(int s, uint32_t c, int j) {
 void InterlaceIntoDisplay() {
   SlotPicture work, display;
   if (!TakeSlotPicture(kSlotWork, work) || !TakeSlotPicture(kSlotDisplay, display)) return;
-  const lenti::InterlaceSet set{pitch, view_num, disp_width, disp_height};
+  const lenti::Sheet sheet = CurrentSheet();
   if (const lenti::StretchedStrip* mirrored = TakeMirroredStretch()) {
-    lenti::Interlace(*mirrored, View(display), set);
+    lenti::InterlaceForSheet(sheet, *mirrored, View(display));
     return;
   }
   PrepareSlotPixels(kSlotWork);  // the work image itself is read
-  lenti::Interlace(ConstView(work), View(display), set);
+  lenti::InterlaceForSheet(sheet, ConstView(work), View(display));
+}
+
+void ShowPatternInStrip(lenti::SheetPattern pattern) {
+  BeforeStripChanges();
+  SlotPicture strip;
+  if (!TakeSlotPicture(kSlotStrip, strip)) return;
+  const lenti::Picture views = lenti::PatternStrip(CurrentSheet(), pattern, view_num / 2, view_width, strip_height);
+  const int width = std::min(strip.width, views.width), height = std::min(strip.height, views.height);
+  for (int y = 0; y < height; ++y) std::copy_n(views.row(y), width, strip.words + static_cast<ptrdiff_t>(y) * strip.width);
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "lenti/interlace.h"
+#include "lenti/sheet_patterns.h"
 #include "lenti/stage_threads.h"
 
 // Stereo stage copies: 76,800 pixels of blue-green-red bytes or grey bytes into words.
@@ -18,6 +19,8 @@ void SynthesiseRightView(int a, int b);
 // All views for view_num and shift_max: left views, the base picture in the middle,
 // right views.
 void SynthesiseViews();
+// A calibration pattern in the strip instead of the views.
+void ShowPatternInStrip(lenti::SheetPattern pattern);
 
 // Stage 2: nearest-neighbour stretch of the strip into the work image, at once; or, when
 // the stretch covers the whole work image, left to the image store as the slot's pending

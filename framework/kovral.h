@@ -11,6 +11,7 @@
 #include "framework/image/image_files.h"
 #include "framework/image/image_store.h"
 #include "framework/image/image_window.h"
+#include "framework/image/image_window_input.h"
 #include "framework/image/patterns.h"
 #include "framework/image/shapes.h"
 #include "framework/image/truetype_text.h"

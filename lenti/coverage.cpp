@@ -44,28 +44,57 @@ std::vector<double> ViewSharesOfSubpixel(const Sheet& sheet, int s, int y) {
   return shares;
 }
 
-void InterlaceByCoverage(const Sheet& sheet, const ConstPixelView& work, const PixelView& display, int y_begin, int y_end) {
+namespace {
+
+// RowSource(y) gives a reader of work row y: pixel(column) for any column, black beyond.
+template <typename RowSource>
+void MixRows(const Sheet& sheet, int view_columns, const PixelView& display, int y_begin, int y_end,
+             RowSource row_source) {
   if (sheet.views < 1 || !(sheet.pitch > 0.0)) return;
-  const int view_columns = work.width / sheet.views;
   const int sub_pixels = 3 * display.width;
   y_begin = std::max(y_begin, 0);
   y_end = std::min(y_end, display.height);
   for (int y = y_begin; y < y_end; ++y) {
     uint32_t* out = display.row(y);
-    const uint32_t* source = y < work.height ? work.row(y) : nullptr;
+    const auto pixel = row_source(y);
     for (int s = 0; s < sub_pixels; ++s) {
       if (!CoverageWrites(sheet, s, y)) continue;
       const int c = ChannelAt(sheet, s);
       double sum = 0.0;
       WalkViewsUnder(sheet, s, y, [&](int v, double share) {
-        const long long column = static_cast<long long>(v) * view_columns + s;
-        if (source && column < work.width) sum += share * ChannelOf(source[column], c);
+        sum += share * ChannelOf(pixel(static_cast<long long>(v) * view_columns + s), c);
       });
       const int value = std::clamp(static_cast<int>(sum + 0.5), 0, 255);
       uint32_t& p = out[s / 3];
       p = WithChannel(p, c, value);
     }
   }
+}
+
+}  // namespace
+
+void InterlaceByCoverage(const Sheet& sheet, const ConstPixelView& work, const PixelView& display, int y_begin,
+                         int y_end) {
+  MixRows(sheet, work.width / std::max(sheet.views, 1), display, y_begin, y_end, [&](int y) {
+    const uint32_t* row = y < work.height ? work.row(y) : nullptr;
+    return [row, width = work.width](long long column) -> uint32_t {
+      return row && column < width ? row[column] : 0u;
+    };
+  });
+}
+
+void InterlaceByCoverage(const Sheet& sheet, const StretchedStrip& work, const PixelView& display, int y_begin,
+                         int y_end) {
+  MixRows(sheet, work.width / std::max(sheet.views, 1), display, y_begin, y_end, [&](int y) {
+    const int strip_y = static_cast<int>(y * work.scale_y);
+    const uint32_t* row =
+        y < work.height && strip_y < work.strip.height ? work.strip.row(strip_y) : nullptr;
+    return [row, &work](long long column) -> uint32_t {
+      if (!row || column >= work.width) return 0u;
+      const int source = work.columns[column];
+      return source < work.strip.width ? row[source] : 0u;
+    };
+  });
 }
 
 }  // namespace lenti

@@ -8,6 +8,7 @@
 
 #include "lenti/picture.h"
 #include "lenti/sheet.h"
+#include "lenti/stretch.h"
 
 namespace lenti {
 
@@ -30,5 +31,8 @@ inline int ChannelAt(const Sheet& sheet, int s) { return sheet.order == Subpixel
 // that view's work pixel at sub-pixel column s, row y. Rows and columns beyond either
 // picture are skipped; a work pixel beyond the work image reads as black.
 void InterlaceByCoverage(const Sheet& sheet, const ConstPixelView& work, const PixelView& display, int y_begin, int y_end);
+// The same from the strip a whole-image stretch made the work image from.
+void InterlaceByCoverage(const Sheet& sheet, const StretchedStrip& work, const PixelView& display, int y_begin,
+                         int y_end);
 
 }  // namespace lenti

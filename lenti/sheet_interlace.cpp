@@ -9,13 +9,26 @@
 
 namespace lenti {
 
-void InterlaceForSheet(const Sheet& sheet, const ConstPixelView& work, const PixelView& display) {
+namespace {
+
+template <typename Work>
+void InterlaceByRule(const Sheet& sheet, const Work& work, const PixelView& display) {
   if (sheet.rule == InterlaceRule::part) {
     Interlace(work, display, {sheet.pitch, sheet.views, sheet.width, sheet.height});
     return;
   }
   ForRowRanges(std::min(sheet.height, display.height),
                [&](int begin, int end) { InterlaceByCoverage(sheet, work, display, begin, end); });
+}
+
+}  // namespace
+
+void InterlaceForSheet(const Sheet& sheet, const ConstPixelView& work, const PixelView& display) {
+  InterlaceByRule(sheet, work, display);
+}
+
+void InterlaceForSheet(const Sheet& sheet, const StretchedStrip& work, const PixelView& display) {
+  InterlaceByRule(sheet, work, display);
 }
 
 Picture StretchForSheet(const Sheet& sheet, const ConstPixelView& strip) {

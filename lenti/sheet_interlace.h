@@ -13,6 +13,8 @@ namespace lenti {
 // The display from a work image of sheet.views views side by side, by the sheet's rule
 // (`part` takes the pitch, view count and size only), rows split over the stage threads.
 void InterlaceForSheet(const Sheet& sheet, const ConstPixelView& work, const PixelView& display);
+// The same from the strip a whole-image stretch made the work image from.
+void InterlaceForSheet(const Sheet& sheet, const StretchedStrip& work, const PixelView& display);
 
 // The work image the live pass makes of a strip of equal views: each stretched so every
 // sub-pixel of a sheet.width x sheet.height display has a column in every view.

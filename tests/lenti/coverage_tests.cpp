@@ -221,3 +221,19 @@ TEST(SimulatedEye, APitchOnePercentOffShowsBands) {
   EXPECT_GT(dark, (end - begin) / 2);
   EXPECT_LT(dark, (end - begin) * 95 / 100);
 }
+
+// Read through the stretch's column table, the strip gives the picture its work image gives.
+TEST(CoverageRule, TheStripThroughTheStretchTablesGivesTheWorkImagesPicture) {
+  const Sheet sheet = CoverageSheet(0.35, 3.1, SubpixelOrder::bgr, true);
+  Picture strip(64 * sheet.views, 48);
+  for (int y = 0; y < strip.height; ++y)
+    for (int x = 0; x < strip.width; ++x) strip.row(y)[x] = static_cast<uint32_t>(x * 2654435761u ^ y * 40503u) & 0xFFFFFF;
+  const Picture work = StretchForSheet(sheet, strip.view());
+  StretchColumns columns;
+  columns.Plan(64 / (3.0 * sheet.width), work.width);
+  const StretchedStrip through{strip.view(), columns.source.data(), work.width, work.height, 48.0 / sheet.height};
+  Picture a(sheet.width, sheet.height), b(sheet.width, sheet.height);
+  InterlaceByCoverage(sheet, work.view(), a.writable(), 0, sheet.height);
+  InterlaceByCoverage(sheet, through, b.writable(), 0, sheet.height);
+  EXPECT_EQ(a.words, b.words);
+}

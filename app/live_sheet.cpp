@@ -63,7 +63,7 @@ void PrintSheetWindow() {
 }
 
 void OpenSheetWindow() {
-  if (KVR_OpenTextWindow(kSheetWindow, 1090, 0, 420, 300) == 0) PrintSheetWindow();
+  if (KVR_OpenTextWindow(kSheetWindow, 810, 440, 420, 300) == 0) PrintSheetWindow();
   KVR_SelectTextWindow(kConsoleWindow);
 }
 

@@ -46,6 +46,50 @@ std::vector<double> ViewSharesOfSubpixel(const Sheet& sheet, int s, int y) {
 
 namespace {
 
+// Sheets whose sub-pixels are at most one view wide (a pitch of at least the view count,
+// every usual sheet): each sub-pixel mixes the view its left edge lies in and the next,
+// with weights in 256ths, the lens phase carried along the row by additions.
+template <typename RowSource>
+void MixRowsOfNarrowSubpixels(const Sheet& sheet, int view_columns, const PixelView& display, int y_begin,
+                              int y_end, RowSource row_source) {
+  const int n = sheet.views;
+  const double width = n / sheet.pitch, per_width = 256.0 / width;
+  // The view at each lens phase, and the one after it.
+  std::vector<long long> first_column(n), next_column(n);
+  for (int k = 0; k < n; ++k) {
+    first_column[k] = static_cast<long long>(sheet.views_reversed ? n - 1 - k : k) * view_columns;
+    const int after = k + 1 == n ? 0 : k + 1;
+    next_column[k] = static_cast<long long>(sheet.views_reversed ? n - 1 - after : after) * view_columns;
+  }
+  int channel_of[3];
+  for (int i = 0; i < 3; ++i) channel_of[i] = ChannelAt(sheet, i);
+  for (int y = y_begin; y < y_end; ++y) {
+    uint32_t* out = display.row(y);
+    const auto pixel = row_source(y);
+    const double start = StripeStart(sheet, y);
+    double u = -start * width;
+    u -= n * std::floor(u / n);
+    if (u >= n) u = 0.0;
+    for (int x = 0; x < display.width; ++x) {
+      uint32_t word = out[x];
+      for (int i = 0; i < 3; ++i) {
+        const int s = 3 * x + i;
+        if (sheet.cover || s + 1 > start) {
+          const int k = static_cast<int>(u);
+          const int weight = std::min(256, static_cast<int>((k + 1 - u) * per_width + 0.5));
+          const int c = channel_of[i];
+          int value = ChannelOf(pixel(first_column[k] + s), c) * weight;
+          if (weight < 256) value += ChannelOf(pixel(next_column[k] + s), c) * (256 - weight);
+          word = WithChannel(word, c, (value + 128) >> 8);
+        }
+        u += width;
+        if (u >= n) u -= n;
+      }
+      out[x] = word;
+    }
+  }
+}
+
 // RowSource(y) gives a reader of work row y: pixel(column) for any column, black beyond.
 template <typename RowSource>
 void MixRows(const Sheet& sheet, int view_columns, const PixelView& display, int y_begin, int y_end,
@@ -54,6 +98,10 @@ void MixRows(const Sheet& sheet, int view_columns, const PixelView& display, int
   const int sub_pixels = 3 * display.width;
   y_begin = std::max(y_begin, 0);
   y_end = std::min(y_end, display.height);
+  if (sheet.views <= sheet.pitch) {
+    MixRowsOfNarrowSubpixels(sheet, view_columns, display, y_begin, y_end, row_source);
+    return;
+  }
   for (int y = y_begin; y < y_end; ++y) {
     uint32_t* out = display.row(y);
     const auto pixel = row_source(y);
@@ -85,11 +133,29 @@ void InterlaceByCoverage(const Sheet& sheet, const ConstPixelView& work, const P
 
 void InterlaceByCoverage(const Sheet& sheet, const StretchedStrip& work, const PixelView& display, int y_begin,
                          int y_end) {
-  MixRows(sheet, work.width / std::max(sheet.views, 1), display, y_begin, y_end, [&](int y) {
+  const int view_columns = work.width / std::max(sheet.views, 1);
+  const int rows = std::min(y_end, std::min(display.height, work.height));
+  // When every column read lies in the work image and every strip column in the strip,
+  // the rows are read without a test per pixel.
+  const bool columns_inside = 3LL * display.width <= view_columns && work.width > 0 &&
+                              work.columns[work.width - 1] < work.strip.width;
+  const auto strip_row = [&](int y) {
     const int strip_y = static_cast<int>(y * work.scale_y);
-    const uint32_t* row =
-        y < work.height && strip_y < work.strip.height ? work.strip.row(strip_y) : nullptr;
-    return [row, &work](long long column) -> uint32_t {
+    return y < work.height && strip_y < work.strip.height ? work.strip.row(strip_y) : nullptr;
+  };
+  if (columns_inside && y_begin < rows) {
+    bool every_row_inside = true;
+    for (int y = std::max(y_begin, 0); y < rows; ++y) every_row_inside = every_row_inside && strip_row(y);
+    if (every_row_inside) {
+      MixRows(sheet, view_columns, display, y_begin, rows, [&](int y) {
+        return [row = strip_row(y), columns = work.columns](long long column) { return row[columns[column]]; };
+      });
+      if (rows >= y_end) return;
+      y_begin = rows;
+    }
+  }
+  MixRows(sheet, view_columns, display, y_begin, y_end, [&](int y) {
+    return [row = strip_row(y), &work](long long column) -> uint32_t {
       if (!row || column >= work.width) return 0u;
       const int source = work.columns[column];
       return source < work.strip.width ? row[source] : 0u;

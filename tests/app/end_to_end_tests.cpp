@@ -373,7 +373,12 @@ TEST_F(LentiProgramOnASheet, ACoverageSheetDrawsItsGeometryWithItsViewsShiftAndS
   launch_on("c.sheet", kCoverageSheet);
   ASSERT_FALSE(HasFailure());
   EXPECT_TRUE(eventually([&] { return console_shows("sheet: ./c.sheet"); }));
-  ASSERT_TRUE(eventually([&] { return shows_image_at_full_size("lenti-display(", 640, 400); }));
+  // Re-created at the sheet's size, then drawn by the next pass.
+  ASSERT_TRUE(eventually([&] {
+    if (!shows_image_at_full_size("lenti-display(", 640, 400)) return false;
+    const kvt::Picture p = grab_shown("lenti-display(");
+    return std::any_of(p.pixels.begin(), p.pixels.end(), [](uint32_t c) { return c != 0; });
+  }));
   const ShownPictures pictures = halt_and_grab();
   ASSERT_FALSE(HasFailure());
   expect_display_of(pictures, lenti::ParseSheet(kCoverageSheet).sheet);

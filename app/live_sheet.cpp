@@ -56,14 +56,16 @@ void PrintSheetWindow() {
   KVR_Printf("\n-- %s --\n%s", sheet_path.empty() ? "standard sheet" : sheet_path.c_str(),
              lenti::SheetText(CurrentSheet()).c_str());
   KVR_Printf("pattern: %s\n", ContentName());
-  KVR_Printf("lenti-display keys: Left/Right pitch, Up/Down slant,\n");
-  KVR_Printf(" PgUp/PgDn phase: 0.01, Shift 0.1, Alt 0.001\n");
-  KVR_Printf(" F2 sheet, F3 pattern, F6 Save, F7 Save as default, F8 Load");
+  KVR_Printf("keys in lenti-display:\n");
+  KVR_Printf(" Left/Right pitch, Up/Down slant, PgUp/PgDn phase\n");
+  KVR_Printf(" steps 0.01, with Shift 0.1, with Alt 0.001\n");
+  KVR_Printf(" F2 sheet F3 pattern F6 save F7 default F8 load");
   KVR_SelectTextWindow(kConsoleWindow);
 }
 
+// As tall as one block of the window's lines (17 lines of 16 pixels, and its scroll bar).
 void OpenSheetWindow() {
-  if (KVR_OpenTextWindow(kSheetWindow, 810, 440, 420, 300) == 0) PrintSheetWindow();
+  KVR_OpenTextWindow(kSheetWindow, 810, 440, 420, 18 * 16);
   KVR_SelectTextWindow(kConsoleWindow);
 }
 

@@ -4,14 +4,17 @@
 // passes.
 #include "app/live_sheet.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <optional>
 
 #include "app/lenti_run.h"
 #include "app/lenti_state.h"
+#include "app/slot_picture.h"
 #include "framework/kovral.h"
 #include "lenti/sheet_file.h"
+#include "lenti/simulated_eye.h"
 #include "platform/file_dialog.h"
 #include "platform/keys.h"
 
@@ -34,7 +37,10 @@ enum SheetCommand : unsigned {
   kLoad = 1u << 3,
   kNextPattern = 1u << 4,
   kRefresh = 1u << 5,
+  kEyeWindow = 1u << 6,
 };
+
+int lit_view = -1;  // -1: the middle view
 std::atomic<unsigned> asked{0};
 
 void Ask(unsigned command) { asked.fetch_or(command); }
@@ -43,7 +49,7 @@ bool SheetWindowOpen() { return kvr_text_windows[kSheetWindow].open.load() == 1;
 
 const char* ContentName() {
   switch (strip_content) {
-    case StripContent::one_view: return "one view lit";
+    case StripContent::one_view: return "one view lit (F4/F5 choose it)";
     case StripContent::numbered: return "numbered views";
     default: return "live views";
   }
@@ -59,7 +65,8 @@ void PrintSheetWindow() {
   KVR_Printf("keys in lenti-display:\n");
   KVR_Printf(" Left/Right pitch, Up/Down slant, PgUp/PgDn phase\n");
   KVR_Printf(" steps 0.01, with Shift 0.1, with Alt 0.001\n");
-  KVR_Printf(" F2 sheet F3 pattern F6 save F7 default F8 load");
+  KVR_Printf(" F2 sheet F3 pattern F6 save F7 default F8 load\n");
+  KVR_Printf(" F4/F5 lit view %d, F9 what the eyes see", LitView());
   KVR_SelectTextWindow(kConsoleWindow);
 }
 
@@ -107,6 +114,11 @@ void TakeCalibrationKey(int slot, int key, unsigned modifiers) {
       break;
     case platform::key_f1 + 1: Ask(kShowWindow); return;
     case platform::key_f1 + 2: Ask(kNextPattern); return;
+    case platform::key_f1 + 3:
+    case platform::key_f1 + 4:
+      lit_view = std::clamp(LitView() + (key == platform::key_f1 + 3 ? -1 : 1), 0, view_num - 1);
+      break;
+    case platform::key_f1 + 8: Ask(kEyeWindow); return;
     case platform::key_f1 + 5: Ask(kSave); return;
     case platform::key_f1 + 6: Ask(kSaveAsDefault); return;
     case platform::key_f1 + 7: Ask(kLoad); return;
@@ -173,6 +185,23 @@ void Load() {
 
 }  // namespace
 
+int LitView() { return lit_view >= 0 && lit_view < view_num ? lit_view : view_num / 2; }
+
+void ShowWhatTheEyesSee() {
+  SlotPicture display, eyes;
+  if (!TakeSlotPicture(kSlotEyes, eyes) || !TakeSlotPicture(kSlotDisplay, display)) return;
+  const lenti::Sheet sheet = CurrentSheet();
+  const lenti::ConstPixelView shown{display.words, display.width, display.height, display.width};
+  const double middle = (view_num - 1) / 2.0;
+  for (int eye = 0; eye < 2; ++eye) {
+    const lenti::Picture seen = lenti::SeeThroughSheet(sheet, shown, {middle + (eye == 0 ? -1.0 : 1.0), 1.0});
+    const int half = eyes.width / 2, left = eye * half;
+    for (int y = 0; y < eyes.height && 2 * y < seen.height; ++y)
+      for (int x = 0; x < half && 2 * x < seen.width; ++x) eyes.row(y)[left + x] = seen.row(2 * y)[2 * x];
+  }
+  KVR_Update(kSlotEyes);
+}
+
 lenti::Sheet CurrentSheet() {
   lenti::Sheet sheet = live_sheet;
   sheet.pitch = pitch;
@@ -194,6 +223,7 @@ void SetUpLiveSheet() {
   KVR_AppendMainMenuItem("Save Sheet as Default", [] { Ask(kSaveAsDefault); });
   KVR_AppendMainMenuItem("Load Sheet...", [] { Ask(kLoad); });
   KVR_AppendMainMenuItem("Next Pattern", [] { Ask(kNextPattern); });
+  KVR_AppendMainMenuItem("Eye Window", [] { Ask(kEyeWindow); });
   KVR_SetImageKeyHandler(TakeCalibrationKey);
 }
 
@@ -206,6 +236,10 @@ void ServeSheetCommands() {
   const unsigned commands = asked.exchange(0);
   if (commands == 0) return;
   if (commands & kShowWindow) OpenSheetWindow();
+  if (commands & kEyeWindow) {
+    if (kvr_images[kSlotEyes].used.load() == 1) KVR_DestroyImage(kSlotEyes);
+    else KVR_CreateImage(kSlotEyes, "lenti-eyes", 470, 740, disp_width, (disp_height + 1) / 2, 100);
+  }
   if (commands & kNextPattern) {
     strip_content = strip_content == StripContent::live_views ? StripContent::one_view
                     : strip_content == StripContent::one_view ? StripContent::numbered

@@ -13,10 +13,11 @@
 extern lenti::Sheet live_sheet;
 lenti::Sheet CurrentSheet();
 
-// What the strip shows: the camera's views or a calibration pattern (one view lit: the
-// middle one).
+// What the strip shows: the camera's views or a calibration pattern (one view lit, the
+// middle one unless the keys chose another).
 enum class StripContent { live_views, one_view, numbered };
 extern StripContent strip_content;
+int LitView();
 
 // KVR_Ready, after the input box is open: the sheet named by KOVRAL_SHEET, else the one
 // saved as default, else the standard one (a bad file: one console line, and the standard
@@ -27,3 +28,7 @@ void SetUpLiveSheet();
 void TakeSheetAtRunStart();
 // End of a pass: the sheet commands asked for by keys and menu items since the last one.
 void ServeSheetCommands();
+// After the interlacer, while the eye window is open: "lenti-eyes" shows, at half size,
+// what the left eye (left half) and the right eye see through the simulated sheet, at
+// the views next to the middle one on either side.
+void ShowWhatTheEyesSee();

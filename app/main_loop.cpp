@@ -169,6 +169,7 @@ void RunPass(LentiRun& run) {
     ResampleStripWhenSeen();
   }
   Interlace();
+  ShowWhatTheEyesSee();
   for (int k = 0; k < kButtons; ++k)
     if (KVR_GetButtonBoxCount(k) != 0) RunButtonCommand(k, run);
   pitch = UsablePitch(KVR_GetInputBoxDouble(kInputPitch));
@@ -179,7 +180,8 @@ void RunPass(LentiRun& run) {
 void EndRun() {
   KVR_Printf("Stop\n");
   ReleaseStereoImages();
-  for (int slot : {kSlotBasePicture, kSlotDepth, kSlotStrip, kSlotWork, kSlotDisplay}) KVR_DestroyImage(slot);
+  for (int slot : {kSlotBasePicture, kSlotDepth, kSlotStrip, kSlotWork, kSlotDisplay, kSlotEyes})
+    KVR_DestroyImage(slot);
   oxc_Close();
 }
 

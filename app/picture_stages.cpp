@@ -158,7 +158,7 @@ void ShowPatternInStrip(lenti::SheetPattern pattern) {
   BeforeStripChanges();
   SlotPicture strip;
   if (!TakeSlotPicture(kSlotStrip, strip)) return;
-  const lenti::Picture views = lenti::PatternStrip(CurrentSheet(), pattern, view_num / 2, view_width, strip_height);
+  const lenti::Picture views = lenti::PatternStrip(CurrentSheet(), pattern, LitView(), view_width, strip_height);
   const int width = std::min(strip.width, views.width), height = std::min(strip.height, views.height);
   for (int y = 0; y < height; ++y) std::copy_n(views.row(y), width, strip.words + static_cast<ptrdiff_t>(y) * strip.width);
 }

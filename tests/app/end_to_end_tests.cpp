@@ -427,6 +427,31 @@ TEST_F(LentiProgramOnASheet, CalibrationKeysStepTheSheetWhichTheWindowShowsAndSa
   EXPECT_NEAR((centre_x - reading.sheet.phase - 1.0 * centre_y) / 17.367, (centre_x - 0.0 - centre_y) / 17.357, 1e-9);
 }
 
+// With the view left of the middle lit, the eye window shows it to the left eye (grey
+// rather than white: the standard rule lets a third of the light come from other views)
+// and the right eye dark.
+TEST_F(LentiProgramOnASheet, TheEyeWindowShowsTheLitViewToTheLeftEyeOnly) {
+  launch(KVR_LENTI_PROGRAM, {"KOVRAL_CAMERAS=synthetic:still"});
+  ASSERT_FALSE(HasFailure());
+  ASSERT_TRUE(click_to_focus(shown("lenti-display("), 400, 240));
+  x.key_stroke(XK_F3);
+  x.key_stroke(XK_F4);
+  x.key_stroke(XK_F9);
+  ASSERT_TRUE(eventually([&] { return shows_image_at_full_size("lenti-eyes(", 800, 240); }));
+  // Mean green away from the edges and the uncovered corner, per half.
+  const auto mean_green = [](const kvt::Picture& p, int left, int right) {
+    double sum = 0;
+    int count = 0;
+    for (int y = 60; y < 200; ++y)
+      for (int column = left; column < right; ++column, ++count) sum += (p.at(column, y) >> 8) & 0xFF;
+    return count ? sum / count : 0.0;
+  };
+  EXPECT_TRUE(eventually([&] {
+    const kvt::Picture eyes = grab_shown("lenti-eyes(");
+    return eyes.width == 800 && mean_green(eyes, 200, 380) > 120 && mean_green(eyes, 600, 780) < 40;
+  }));
+}
+
 // A halted loop reads neither buttons nor the input box: this run never halts.
 TEST_F(LentiProgram, InputBoxButtonsStopAndExitAsTheOperatorUsesThem) {
   // A width above 1920 is refused: the field shows the current width again.

@@ -70,9 +70,9 @@ void PrintSheetWindow() {
   KVR_SelectTextWindow(kConsoleWindow);
 }
 
-// As tall as one block of the window's lines (17 lines of 16 pixels, and its scroll bar).
+// As tall as one block of the window's lines (18 lines of 16 pixels, and its scroll bar).
 void OpenSheetWindow() {
-  KVR_OpenTextWindow(kSheetWindow, 810, 440, 420, 18 * 16);
+  KVR_OpenTextWindow(kSheetWindow, 810, 440, 420, 19 * 16);
   KVR_SelectTextWindow(kConsoleWindow);
 }
 
@@ -97,7 +97,7 @@ void StepPitch(double step) {
 }
 
 void TakeCalibrationKey(int slot, int key, unsigned modifiers) {
-  if (slot != kSlotDisplay) return;
+  if (slot != kSlotDisplay && slot != kSlotEyes) return;
   const double step = (modifiers & platform::mod_alt) ? 0.001 : (modifiers & platform::mod_shift) ? 0.1 : 0.01;
   switch (key) {
     case platform::key_left: StepPitch(-step); break;
@@ -238,7 +238,7 @@ void ServeSheetCommands() {
   if (commands & kShowWindow) OpenSheetWindow();
   if (commands & kEyeWindow) {
     if (kvr_images[kSlotEyes].used.load() == 1) KVR_DestroyImage(kSlotEyes);
-    else KVR_CreateImage(kSlotEyes, "lenti-eyes", 470, 740, disp_width, (disp_height + 1) / 2, 100);
+    else KVR_CreateImage(kSlotEyes, "lenti-eyes", 0, 0, disp_width, (disp_height + 1) / 2, 100);
   }
   if (commands & kNextPattern) {
     strip_content = strip_content == StripContent::live_views ? StripContent::one_view

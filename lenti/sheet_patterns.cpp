@@ -21,6 +21,8 @@ constexpr uint32_t kViewColours[] = {0xFF4040, 0xFF9F20, 0xE0E020, 0x40D040, 0x2
 
 void DrawNumber(Picture& strip, int left, int view_width, int view_height, int number) {
   const std::string text = std::to_string(number);
+  // A view too small for the digits at one pixel per cell shows no number.
+  if (view_width < 4 * static_cast<int>(text.size()) + 1 || view_height < 7) return;
   const int cell = std::max(1, std::min(view_width / (4 * static_cast<int>(text.size()) + 1), view_height / 7));
   const int text_width = (4 * static_cast<int>(text.size()) - 1) * cell;
   const int x0 = left + (view_width - text_width) / 2, y0 = (view_height - 5 * cell) / 2;

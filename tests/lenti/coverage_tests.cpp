@@ -10,6 +10,7 @@
 #include "flat_views.h"
 #include "lenti/coverage.h"
 #include "lenti/sheet_interlace.h"
+#include "lenti/sheet_patterns.h"
 #include "lenti/simulated_eye.h"
 
 using namespace lenti;
@@ -236,4 +237,25 @@ TEST(CoverageRule, TheStripThroughTheStretchTablesGivesTheWorkImagesPicture) {
   InterlaceByCoverage(sheet, work.view(), a.writable(), 0, sheet.height);
   InterlaceByCoverage(sheet, through, b.writable(), 0, sheet.height);
   EXPECT_EQ(a.words, b.words);
+}
+
+TEST(SheetPatterns, OneViewLitAndNumberedViewsOfAnySize) {
+  Sheet sheet = StandardSheet();
+  sheet.views = 11;
+  const Picture lit = PatternStrip(sheet, SheetPattern::one_view, 10, 8, 6);
+  ASSERT_EQ(lit.width, 88);
+  for (int y = 0; y < lit.height; ++y)
+    for (int x = 0; x < lit.width; ++x) ASSERT_EQ(lit.row(y)[x], x >= 80 ? 0xFFFFFFu : 0u) << x;
+  // Every view a colour of its own, and its number in black in the middle.
+  for (const auto& [w, h] : {std::pair{320, 240}, std::pair{8, 6}, std::pair{1, 1}}) {
+    const Picture numbered = PatternStrip(sheet, SheetPattern::numbered, 0, w, h);
+    ASSERT_EQ(numbered.words.size(), static_cast<size_t>(w) * 11 * h);
+    for (int v = 1; v < sheet.views; ++v) EXPECT_NE(numbered.row(0)[v * w], 0u);
+    if (w == 320) {
+      EXPECT_NE(numbered.row(0)[0], numbered.row(0)[320]);
+      int black = 0;
+      for (int y = 0; y < h; ++y) black += numbered.row(y)[10 * w + 92] == 0;
+      EXPECT_GT(black, h / 4);  // the "1" of "10"
+    }
+  }
 }

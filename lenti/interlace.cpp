@@ -211,27 +211,42 @@ void AssembleRow(uint32_t* row, int width, int k, const uint32_t* line, int firs
   for (int x = std::max(inner_end, begin); x < end; ++x) edge_pixel(x);
 }
 
-// Work pixel x of work row 3j, where the interlacer reads it.
+// The colours the steps read from work row y: out[sp] = work pixel index[sp] + offset.
 struct WorkRowOf {
   const ConstPixelView& work;
   const uint32_t* row = nullptr;
   WorkRowOf(const ConstPixelView& w, int y) : work(w), row(y < w.height ? w.row(y) : nullptr) {}
-  uint32_t operator()(int x) const {
-    return row && static_cast<unsigned>(x) < static_cast<unsigned>(work.width) ? row[x] : 0u;
+  void Gather(const int* index, int count, int offset, uint32_t* out) const {
+    if (!row) {
+      std::fill_n(out, count, 0u);
+      return;
+    }
+    const unsigned width = static_cast<unsigned>(work.width);
+    for (int sp = 0; sp < count; ++sp) {
+      const unsigned x = static_cast<unsigned>(index[sp] + offset);
+      out[sp] = x < width ? row[x] : 0u;
+    }
   }
 };
 struct StretchedRowOf {
   const StretchedStrip& work;
   const uint32_t* strip_row = nullptr;
-  bool in_work;
-  StretchedRowOf(const StretchedStrip& w, int y) : work(w), in_work(y < w.height) {
+  StretchedRowOf(const StretchedStrip& w, int y) : work(w) {
     const int ys = static_cast<int>(y * w.scale_y);
-    if (in_work && static_cast<unsigned>(ys) < static_cast<unsigned>(w.strip.height)) strip_row = w.strip.row(ys);
+    if (y < w.height && static_cast<unsigned>(ys) < static_cast<unsigned>(w.strip.height)) strip_row = w.strip.row(ys);
   }
-  uint32_t operator()(int x) const {
-    if (!in_work || static_cast<unsigned>(x) >= static_cast<unsigned>(work.width) || !strip_row) return 0u;
-    const unsigned s = static_cast<unsigned>(work.columns[x]);
-    return s < static_cast<unsigned>(work.strip.width) ? strip_row[s] : 0u;
+  void Gather(const int* index, int count, int offset, uint32_t* out) const {
+    if (!strip_row) {
+      std::fill_n(out, count, 0u);
+      return;
+    }
+    const unsigned width = static_cast<unsigned>(work.width), strip_width = static_cast<unsigned>(work.strip.width);
+    const int* columns = work.columns;
+    for (int sp = 0; sp < count; ++sp) {
+      const unsigned x = static_cast<unsigned>(index[sp] + offset);
+      const unsigned s = x < width ? static_cast<unsigned>(columns[x]) : strip_width;
+      out[sp] = s < strip_width ? strip_row[s] : 0u;
+    }
   }
 };
 
@@ -246,7 +261,7 @@ void InterlaceRowGroup(int j, const StripePlan& plan, VectorIsa isa, const Work&
   colours[0] = 0;  // none remembered yet
   std::fill_n(colours.begin() + plan.count + 1, kPad, 0u);
   line.resize(plan.count + kPad);
-  for (int sp = 0; sp < plan.count; ++sp) colours[sp + 1] = source(plan.index[sp] + 3 * j);
+  source.Gather(plan.index.data(), plan.count, 3 * j, colours.data() + 1);
   if (isa == VectorIsa::avx2) BlendLineAvx2(colours.data() + 1, plan, line.data());
   else BlendLineSse2(colours.data() + 1, plan, line.data());
   for (int k = 0; k < 3; ++k)

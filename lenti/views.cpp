@@ -130,11 +130,13 @@ void SynthesiseViews(const ConstPixelView& base, const DepthView& depth, const P
   for (int a = 0; a < half; ++a) left.emplace_back((half - a) * set.shift_max);
   for (int a = half + 1; a <= 2 * half; ++a) right.emplace_back((a - half) * set.shift_max);
   const int middle = half * depth.width;
-  // One split for all views: each thread runs the whole sequence on its own rows.
+  // Row by row, all views of a row while its depth and base pixels are in cache.
   ForRowRanges(std::max(depth.height, base.height), [&](int begin, int end) {
-    for (int a = 0; a < half; ++a) LeftViewRows(base, depth, strip, a, left[a], begin, end);
-    PlaceMiddleRows(base, strip, middle, begin, end);
-    for (int a = half + 1; a <= 2 * half; ++a) RightViewRows(base, depth, strip, a, right[a - half - 1], begin, end);
+    for (int y = begin; y < end; ++y) {
+      for (int a = 0; a < half; ++a) LeftViewRows(base, depth, strip, a, left[a], y, y + 1);
+      PlaceMiddleRows(base, strip, middle, y, y + 1);
+      for (int a = half + 1; a <= 2 * half; ++a) RightViewRows(base, depth, strip, a, right[a - half - 1], y, y + 1);
+    }
   });
 }
 

@@ -256,11 +256,12 @@ void Report(int width, int height) {
               "pixel written once\n");
   for (int i = 0; i < 3; ++i) {
     SetThreads(kThreads[i]);
-    const double views = MedianMs(SynthesiseViews, kFastRuns);
+    // Ours after the stereo stage, as in the pass: it hands the views its disparity bytes.
+    const double views = MedianMs(SynthesiseViews, kFastRuns, stereo);
     const double peer_views = MedianMs([&] { peer.Views(); }, kFastRuns);
     const double interlace_only = MedianMs(InterlaceIntoDisplay, kFastRuns, ResampleStripWhenSeen);
     const double peer_interlace = MedianMs([&] { peer.InterlaceHidden(); }, kFastRuns);
-    const double both = MedianMs(pictures_without_show, kFastRuns);
+    const double both = MedianMs(pictures_without_show, kFastRuns, stereo);
     const double peer_both = MedianMs([&] { peer.PicturesHidden(); }, kFastRuns);
     const double floor = MedianMs(WriteDisplayOnce, kFastRuns);
     std::printf("  %d thr: views %7.3f (peer %7.3f) ms, interlace %7.3f (peer %7.3f) ms, views + interlace"
@@ -282,7 +283,7 @@ void Report(int width, int height) {
     std::printf("  %d thr: show off %7.3f ms = stereo %6.3f + pictures %6.3f + rest %6.3f;"
                 " literal views + interlace %7.1f ms, ratio %6.1fx\n",
                 kThreads[i], hidden, stereo_alone, pictures, hidden - stereo_alone - pictures,
-                literal_views_interlace[i], literal_views_interlace[i] / MedianMs(pictures_without_show, kFastRuns));
+                literal_views_interlace[i], literal_views_interlace[i] / MedianMs(pictures_without_show, kFastRuns, stereo));
     std::printf("         show on %7.3f ms, pictures %7.3f ms, literal views + stretch + interlace %7.1f ms,"
                 " ratio %6.1fx; show off after the live loop's %d ms wait %7.3f ms\n",
                 shown, pictures_on, literal_pictures[i], literal_pictures[i] / pictures_on, kLiveLoopWaitMs, waited);

@@ -12,6 +12,7 @@
 #include "framework/image/image_store.h"
 #include "lenti/interlace.h"
 #include "lenti/sheet_interlace.h"
+#include "lenti/stage_threads.h"
 #include "lenti/stretch.h"
 #include "lenti/views.h"
 
@@ -20,19 +21,34 @@ namespace {
 lenti::PixelView View(const SlotPicture& p) { return {p.words, p.width, p.height, p.width}; }
 lenti::ConstPixelView ConstView(const SlotPicture& p) { return {p.words, p.width, p.height, p.width}; }
 
+// The stereo stage's disparity bytes while "depth" shows them and nothing has read them.
+const uint8_t* depth_shown = nullptr;
+
 struct ViewInputs {
   SlotPicture base, depth, strip;
-  std::vector<uint8_t> depth_bytes;
-  lenti::DepthView depth_plane() const { return {depth_bytes.data(), depth.width, depth.height, depth.width}; }
+  lenti::DepthView depth_plane;
 };
 
+// The depth picture as one byte per pixel: the disparity bytes it was filled from, or
+// else the largest channel of each of its words.
 bool TakeViewInputs(ViewInputs& in) {
+  const uint8_t* shown = depth_shown;
+  depth_shown = nullptr;
   if (!TakeSlotPicture(kSlotBasePicture, in.base) || !TakeSlotPicture(kSlotDepth, in.depth) ||
       !TakeSlotPicture(kSlotStrip, in.strip))
     return false;
-  const size_t count = static_cast<size_t>(in.depth.width) * in.depth.height;
-  in.depth_bytes.resize(count);
-  for (size_t i = 0; i < count; ++i) in.depth_bytes[i] = static_cast<uint8_t>(DepthValue(in.depth.words[i]));
+  const SlotPicture& depth = in.depth;
+  if (shown && depth.width == kFrameWidth && depth.height == kFrameHeight) {
+    in.depth_plane = {shown, depth.width, depth.height, depth.width};
+    return true;
+  }
+  static std::vector<uint8_t> bytes;
+  bytes.resize(static_cast<size_t>(depth.width) * depth.height);
+  lenti::ForRowRanges(depth.height, [&](int begin, int end) {
+    for (size_t i = static_cast<size_t>(begin) * depth.width; i < static_cast<size_t>(end) * depth.width; ++i)
+      bytes[i] = static_cast<uint8_t>(DepthValue(depth.words[i]));
+  });
+  in.depth_plane = {bytes.data(), depth.width, depth.height, depth.width};
   return true;
 }
 
@@ -113,21 +129,23 @@ void Stretch(bool when_seen) {
 void SynthesiseLeftView(int a, int b) {
   BeforeStripChanges();
   ViewInputs in;
-  if (TakeViewInputs(in)) lenti::SynthesiseLeftView(ConstView(in.base), in.depth_plane(), View(in.strip), a, b);
+  if (TakeViewInputs(in)) lenti::SynthesiseLeftView(ConstView(in.base), in.depth_plane, View(in.strip), a, b);
 }
 
 void SynthesiseRightView(int a, int b) {
   BeforeStripChanges();
   ViewInputs in;
-  if (TakeViewInputs(in)) lenti::SynthesiseRightView(ConstView(in.base), in.depth_plane(), View(in.strip), a, b);
+  if (TakeViewInputs(in)) lenti::SynthesiseRightView(ConstView(in.base), in.depth_plane, View(in.strip), a, b);
 }
 
 void SynthesiseViews() {
   BeforeStripChanges();
   ViewInputs in;
   if (TakeViewInputs(in))
-    lenti::SynthesiseViews(ConstView(in.base), in.depth_plane(), View(in.strip), {view_num, shift_max});
+    lenti::SynthesiseViews(ConstView(in.base), in.depth_plane, View(in.strip), {view_num, shift_max});
 }
+
+void DepthFilledFrom(const uint8_t* disparity) { depth_shown = disparity; }
 
 void DropWorkFillTheNextStretchReplaces() {
   StretchArea area;

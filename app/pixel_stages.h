@@ -13,6 +13,10 @@
 void BgrToWords(const uint8_t* source, uint32_t* destination);
 void GreyToWords(const uint8_t* source, uint32_t* destination);
 
+// "depth" was just filled from these 76,800 disparity bytes (grey words): the next views
+// read them instead of the depth picture's words, as long as they stay alive until then.
+void DepthFilledFrom(const uint8_t* disparity);
+
 // Stage 1: view a of the strip, base pixels moved left (right) by depth * b / 256.
 void SynthesiseLeftView(int a, int b);
 void SynthesiseRightView(int a, int b);

@@ -45,6 +45,8 @@ void StreamRow(uint32_t* out, const uint32_t* line, int count) {
 }  // namespace
 
 void StretchColumns::Plan(double scale_x, int columns) {
+  if (scale_x == planned_scale_x && columns == this->columns()) return;  // as planned already
+  planned_scale_x = scale_x;
   source.resize(std::max(columns, 0));
   runs.clear();
   for (int x = 0; x < columns; ++x) {

@@ -19,6 +19,9 @@ struct StretchColumns {
 
   void Plan(double scale_x, int columns);
   int columns() const { return static_cast<int>(source.size()); }
+
+ private:
+  double planned_scale_x = -1.0;
 };
 
 // Rows [0, rows) of the work image, columns [0, plan.columns()).

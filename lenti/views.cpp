@@ -16,8 +16,12 @@ namespace {
 // depth * b / 256 for every depth byte.
 struct ShiftTable {
   int of[256];
+  int most = 0;  // the largest shift, or -1 when a shift is negative
   explicit ShiftTable(int b) {
-    for (int v = 0; v < 256; ++v) of[v] = v * b / 256;
+    for (int v = 0; v < 256; ++v) {
+      of[v] = v * b / 256;
+      most = of[v] < 0 || most < 0 ? -1 : std::max(most, of[v]);
+    }
   }
 };
 
@@ -35,41 +39,73 @@ uint32_t BaseBeyond(const ConstPixelView& base, int y, int width) {
   return y < base.height && width < base.width ? base.row(y)[width] : 0u;
 }
 
-// A strip row: single writes and runs of one colour, both clipped to the row.
+// A strip row: single writes and runs of one colour, clipped to the row unless every
+// write of the view lands inside it.
+template <bool Clip>
 struct StripRow {
   uint32_t* pixels;
   int width;
   void put(int x, uint32_t value) const {
-    if (static_cast<unsigned>(x) < static_cast<unsigned>(width)) pixels[x] = value;
+    if (!Clip || static_cast<unsigned>(x) < static_cast<unsigned>(width)) pixels[x] = value;
   }
   void fill(int first, int last, uint32_t value) const {
-    first = std::max(first, 0);
-    last = std::min(last, width - 1);
+    if (Clip) {
+      first = std::max(first, 0);
+      last = std::min(last, width - 1);
+    }
     for (int x = first; x <= last; ++x) pixels[x] = value;
   }
 };
+
+// Every write of a view lands in columns [first, end) of its row (hole runs reach no
+// further than the writes around them); true when they all lie inside a row of `width`.
+bool WithinRow(long long first, long long end, int width) { return first >= 0 && end <= width; }
+
+template <bool Clip>
+void LeftViewRow(const uint32_t* br, const uint8_t* dr, uint32_t beyond, int w, int off, const ShiftTable& shift,
+                 const StripRow<Clip>& out) {
+  // x, its depth v, the depth u of the pixel to its right and that pixel's colour.
+  auto step = [&](int x, int v, int u, uint32_t right) {
+    const int d = shift.of[v];
+    out.put(off + x - d, br[x]);
+    if (u < v) {
+      const int g = d - shift.of[u];
+      // Hole filling never reaches into the view before.
+      if (g >= 1) out.fill(off + std::max(x - d + 1, 0), off + x - d + g, right);
+    }
+  };
+  for (int x = 0; x + 1 < w; ++x) step(x, dr[x], dr[x + 1], br[x + 1]);
+  step(w - 1, dr[w - 1], 0, beyond);
+}
+
+template <bool Clip>
+void RightViewRow(const uint32_t* br, const uint8_t* dr, int w, int off, const ShiftTable& shift,
+                  const StripRow<Clip>& out) {
+  auto step = [&](int x, int v, int u, uint32_t left) {
+    const int d = shift.of[v];
+    const int q = off + x + d;
+    out.put(q, br[x]);
+    if (u < v) {
+      const int g = d - shift.of[u];
+      if (g >= 1) out.fill(q - g, q - 1, left);
+    }
+  };
+  for (int x = w - 1; x > 0; --x) step(x, dr[x], dr[x - 1], br[x - 1]);
+  step(0, dr[0], 0, 0u);
+}
 
 void LeftViewRows(const ConstPixelView& base, const DepthView& depth, const PixelView& strip, int a,
                   const ShiftTable& shift, int y_begin, int y_end) {
   const int w = depth.width;
   const int off = a * w;
+  const int most = shift.most;
+  const bool within = most >= 0 && WithinRow(static_cast<long long>(off) - most, static_cast<long long>(off) + w, strip.width);
   std::vector<uint32_t> padded;
   for (int y = y_begin; y < std::min({y_end, depth.height, strip.height}); ++y) {
-    const uint8_t* dr = depth.row(y);
     const uint32_t* br = BaseRow(base, y, w, padded);
-    const StripRow out{strip.row(y), strip.width};
-    // x, its depth v, the depth u of the pixel to its right and that pixel's colour.
-    auto step = [&](int x, int v, int u, uint32_t right) {
-      const int d = shift.of[v];
-      out.put(off + x - d, br[x]);
-      if (u < v) {
-        const int g = d - shift.of[u];
-        // Hole filling never reaches into the view before.
-        if (g >= 1) out.fill(off + std::max(x - d + 1, 0), off + x - d + g, right);
-      }
-    };
-    for (int x = 0; x + 1 < w; ++x) step(x, dr[x], dr[x + 1], br[x + 1]);
-    step(w - 1, dr[w - 1], 0, BaseBeyond(base, y, w));
+    const uint32_t beyond = BaseBeyond(base, y, w);
+    if (within) LeftViewRow(br, depth.row(y), beyond, w, off, shift, StripRow<false>{strip.row(y), strip.width});
+    else LeftViewRow(br, depth.row(y), beyond, w, off, shift, StripRow<true>{strip.row(y), strip.width});
   }
 }
 
@@ -77,22 +113,13 @@ void RightViewRows(const ConstPixelView& base, const DepthView& depth, const Pix
                    const ShiftTable& shift, int y_begin, int y_end) {
   const int w = depth.width;
   const int off = a * w;
+  const int most = shift.most;
+  const bool within = most >= 0 && WithinRow(off, static_cast<long long>(off) + w + most, strip.width);
   std::vector<uint32_t> padded;
   for (int y = y_begin; y < std::min({y_end, depth.height, strip.height}); ++y) {
-    const uint8_t* dr = depth.row(y);
     const uint32_t* br = BaseRow(base, y, w, padded);
-    const StripRow out{strip.row(y), strip.width};
-    auto step = [&](int x, int v, int u, uint32_t left) {
-      const int d = shift.of[v];
-      const int q = off + x + d;
-      out.put(q, br[x]);
-      if (u < v) {
-        const int g = d - shift.of[u];
-        if (g >= 1) out.fill(q - g, q - 1, left);
-      }
-    };
-    for (int x = w - 1; x > 0; --x) step(x, dr[x], dr[x - 1], br[x - 1]);
-    step(0, dr[0], 0, 0u);
+    if (within) RightViewRow(br, depth.row(y), w, off, shift, StripRow<false>{strip.row(y), strip.width});
+    else RightViewRow(br, depth.row(y), w, off, shift, StripRow<true>{strip.row(y), strip.width});
   }
 }
 
@@ -130,11 +157,13 @@ void SynthesiseViews(const ConstPixelView& base, const DepthView& depth, const P
   for (int a = 0; a < half; ++a) left.emplace_back((half - a) * set.shift_max);
   for (int a = half + 1; a <= 2 * half; ++a) right.emplace_back((a - half) * set.shift_max);
   const int middle = half * depth.width;
-  // One split for all views: each thread runs the whole sequence on its own rows.
+  // Row by row, all views of a row while its depth and base pixels are in cache.
   ForRowRanges(std::max(depth.height, base.height), [&](int begin, int end) {
-    for (int a = 0; a < half; ++a) LeftViewRows(base, depth, strip, a, left[a], begin, end);
-    PlaceMiddleRows(base, strip, middle, begin, end);
-    for (int a = half + 1; a <= 2 * half; ++a) RightViewRows(base, depth, strip, a, right[a - half - 1], begin, end);
+    for (int y = begin; y < end; ++y) {
+      for (int a = 0; a < half; ++a) LeftViewRows(base, depth, strip, a, left[a], y, y + 1);
+      PlaceMiddleRows(base, strip, middle, y, y + 1);
+      for (int a = half + 1; a <= 2 * half; ++a) RightViewRows(base, depth, strip, a, right[a - half - 1], y, y + 1);
+    }
   });
 }
 

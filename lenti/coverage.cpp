@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace lenti {
 
@@ -48,12 +49,18 @@ namespace {
 
 // Sheets whose sub-pixels are at most one view wide (a pitch of at least the view count,
 // every usual sheet): each sub-pixel mixes the view its left edge lies in and the next,
-// with weights in 256ths, the lens phase carried along the row by additions.
-template <typename RowSource>
+// with weights in 256ths; the lens phase is carried along the row in 32.32 fixed point.
+template <bool kBgr, typename RowSource>
 void MixRowsOfNarrowSubpixels(const Sheet& sheet, int view_columns, const PixelView& display, int y_begin,
                               int y_end, RowSource row_source) {
   const int n = sheet.views;
-  const double width = n / sheet.pitch, per_width = 256.0 / width;
+  const double width = n / sheet.pitch;
+  constexpr double kOne = 4294967296.0;  // 2^32
+  const uint64_t step = static_cast<uint64_t>(width * kOne);
+  const uint64_t period = static_cast<uint64_t>(n) << 32;
+  // Weight of the first view: the part of the sub-pixel left of the next boundary, in
+  // 256ths, from what is left of the view (in 2^-32 views) times 256 / width (in 2^-16).
+  const uint64_t per_width = static_cast<uint64_t>(256.0 / width * 65536.0 + 0.5);
   // The view at each lens phase, and the one after it.
   std::vector<long long> first_column(n), next_column(n);
   for (int k = 0; k < n; ++k) {
@@ -61,29 +68,47 @@ void MixRowsOfNarrowSubpixels(const Sheet& sheet, int view_columns, const PixelV
     const int after = k + 1 == n ? 0 : k + 1;
     next_column[k] = static_cast<long long>(sheet.views_reversed ? n - 1 - after : after) * view_columns;
   }
-  int channel_of[3];
-  for (int i = 0; i < 3; ++i) channel_of[i] = ChannelAt(sheet, i);
   for (int y = y_begin; y < y_end; ++y) {
     uint32_t* out = display.row(y);
     const auto pixel = row_source(y);
     const double start = StripeStart(sheet, y);
     double u = -start * width;
     u -= n * std::floor(u / n);
-    if (u >= n) u = 0.0;
+    uint64_t phase = static_cast<uint64_t>(u * kOne);
+    if (phase >= period) phase -= period;
+    // Cover off writes from the first position right of start - 1.
+    const double first_written = sheet.cover ? 0.0 : std::clamp(std::floor(start), 0.0, 3.0 * display.width);
+    const int first = static_cast<int>(first_written);
+    auto mix = [&](int s, int shift) -> uint32_t {
+      const int k = static_cast<int>(phase >> 32);
+      const uint64_t left_of_boundary = (static_cast<uint64_t>(k + 1) << 32) - phase;
+      const uint64_t w = std::min<uint64_t>(256, ((left_of_boundary >> 16) * per_width + (1ull << 31)) >> 32);
+      uint32_t value = ((pixel(first_column[k] + s) >> shift) & 0xFF) * static_cast<uint32_t>(w);
+      if (w < 256) value += ((pixel(next_column[k] + s) >> shift) & 0xFF) * static_cast<uint32_t>(256 - w);
+      return (value + 128) >> 8;
+    };
+    auto advance = [&] {
+      phase += step;
+      if (phase >= period) phase -= period;
+    };
+    // Shifts of the panel's sub-pixels 3x, 3x + 1, 3x + 2 in the display word.
+    constexpr int kShift[3] = {kBgr ? 0 : 16, 8, kBgr ? 16 : 0};
     for (int x = 0; x < display.width; ++x) {
+      const int s = 3 * x;
+      if (s >= first) {
+        const uint32_t a = mix(s, kShift[0]);
+        advance();
+        const uint32_t b = mix(s + 1, kShift[1]);
+        advance();
+        const uint32_t c = mix(s + 2, kShift[2]);
+        advance();
+        out[x] = (out[x] & 0xFF000000u) | (a << kShift[0]) | (b << kShift[1]) | (c << kShift[2]);
+        continue;
+      }
       uint32_t word = out[x];
       for (int i = 0; i < 3; ++i) {
-        const int s = 3 * x + i;
-        if (sheet.cover || s + 1 > start) {
-          const int k = static_cast<int>(u);
-          const int weight = std::min(256, static_cast<int>((k + 1 - u) * per_width + 0.5));
-          const int c = channel_of[i];
-          int value = ChannelOf(pixel(first_column[k] + s), c) * weight;
-          if (weight < 256) value += ChannelOf(pixel(next_column[k] + s), c) * (256 - weight);
-          word = WithChannel(word, c, (value + 128) >> 8);
-        }
-        u += width;
-        if (u >= n) u -= n;
+        if (s + i >= first) word = (word & ~(0xFFu << kShift[i])) | (mix(s + i, kShift[i]) << kShift[i]);
+        advance();
       }
       out[x] = word;
     }
@@ -99,7 +124,10 @@ void MixRows(const Sheet& sheet, int view_columns, const PixelView& display, int
   y_begin = std::max(y_begin, 0);
   y_end = std::min(y_end, display.height);
   if (sheet.views <= sheet.pitch) {
-    MixRowsOfNarrowSubpixels(sheet, view_columns, display, y_begin, y_end, row_source);
+    if (sheet.order == SubpixelOrder::bgr)
+      MixRowsOfNarrowSubpixels<true>(sheet, view_columns, display, y_begin, y_end, row_source);
+    else
+      MixRowsOfNarrowSubpixels<false>(sheet, view_columns, display, y_begin, y_end, row_source);
     return;
   }
   for (int y = y_begin; y < y_end; ++y) {

@@ -80,15 +80,19 @@ void PrintSpeeds() {
   columns.Plan(320 / (3.0 * standard.width), work.width);
   const StretchedStrip through{strip.view(), columns.source.data(), work.width, work.height, 240.0 / standard.height};
   Picture display(standard.width, standard.height);
-  std::printf("Interlacing 800 x 480, 9 views, %d threads, median of 15 (ms):\n", StageThreads());
-  const double part_work = MedianMs([&] { InterlaceForSheet(standard, work.view(), display.writable()); });
-  const double coverage_work = MedianMs([&] { InterlaceForSheet(slanted, work.view(), display.writable()); });
-  const double part_strip = MedianMs([&] { InterlaceForSheet(standard, through, display.writable()); });
-  const double coverage_strip = MedianMs([&] { InterlaceForSheet(slanted, through, display.writable()); });
-  std::printf("  from the work image: part %.2f, coverage at slant 0.35 %.2f (x %.2f)\n", part_work, coverage_work,
-              coverage_work / part_work);
-  std::printf("  from the strip:      part %.2f, coverage at slant 0.35 %.2f (x %.2f)\n", part_strip, coverage_strip,
-              coverage_strip / part_strip);
+  const int default_threads = StageThreads();
+  for (int threads : {1, default_threads}) {
+    SetStageThreads(threads);
+    std::printf("Interlacing 800 x 480, 9 views, %d thread(s), median of 15 (ms):\n", threads);
+    const double part_work = MedianMs([&] { InterlaceForSheet(standard, work.view(), display.writable()); });
+    const double coverage_work = MedianMs([&] { InterlaceForSheet(slanted, work.view(), display.writable()); });
+    const double part_strip = MedianMs([&] { InterlaceForSheet(standard, through, display.writable()); });
+    const double coverage_strip = MedianMs([&] { InterlaceForSheet(slanted, through, display.writable()); });
+    std::printf("  from the work image: part %.2f, coverage at slant 0.35 %.2f (x %.2f)\n", part_work, coverage_work,
+                coverage_work / part_work);
+    std::printf("  from the strip:      part %.2f, coverage at slant 0.35 %.2f (x %.2f)\n", part_strip,
+                coverage_strip, coverage_strip / part_strip);
+  }
 }
 
 }  // namespace

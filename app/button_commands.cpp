@@ -92,6 +92,8 @@ void CopySettingsToCamera1() {
 // Lets the cameras find their own balance; the worker stands still meanwhile.
 void WaitForCameras() { std::this_thread::sleep_for(std::chrono::milliseconds(1000)); }
 
+}  // namespace
+
 // Formed in 64 bits, so that no count of views can overflow on the way.
 void ChangeViewCount(long long views) {
   if (!WorkImageFits(disp_width, disp_height, views)) {
@@ -105,8 +107,6 @@ void ChangeViewCount(long long views) {
   KVR_ResizeImage(kSlotStrip, kvr_images[kSlotBasePicture].width * view_num,
                   kvr_images[kSlotBasePicture].height);
 }
-
-}  // namespace
 
 void RunButtonCommand(int k, LentiRun& run) {
   if (k >= 0 && k <= 10) {

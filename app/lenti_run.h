@@ -2,6 +2,9 @@
 #pragma once
 #include <cstdint>
 
+// Items of the input box.
+constexpr int kInputWidth = 0, kInputHeight = 1, kInputPitch = 4;
+
 struct LentiRun {
   int wait_ms = 100;
   int wait_sync = 0;
@@ -15,6 +18,9 @@ struct LentiRun {
 };
 
 // Carries out the command of button k (0 to 54) once.
+// The view count as "view_num-" and "view_num+" set it: the strip and the work image
+// re-created, or a console line saying why not.
+void ChangeViewCount(long long views);
 void RunButtonCommand(int k, LentiRun& run);
 // Labels of buttons 0 to 52; 53 and 54 keep the box's own numbers.
 constexpr int kLabelledButtons = 53;

@@ -1,6 +1,7 @@
 // Set-up of the application: console, cameras into the application's frame buffers,
 // start values, the input box, and the request to start the main loop at once.
 #include "app/lenti_state.h"
+#include "app/live_sheet.h"
 #include "camera/oxc.h"
 #include "framework/kovral.h"
 
@@ -33,4 +34,5 @@ void KVR_Ready() {
   KVR_SetInputBoxInt(3, 2);
   KVR_SetInputBoxTitle(4, "Pitch");
   KVR_SetInputBoxDouble(4, 17.357);
+  SetUpLiveSheet();
 }

@@ -11,6 +11,7 @@ constexpr int kSlotDepth = 3;        // "depth"
 constexpr int kSlotStrip = 5;        // "display": the views side by side
 constexpr int kSlotWork = 6;         // "lenti-work": every view stretched to sub-pixel columns
 constexpr int kSlotDisplay = 7;      // "lenti-display": the interlaced picture
+constexpr int kSlotEyes = 8;         // "lenti-eyes": the display as the two eyes see it through the sheet
 
 // Camera pictures and the views built from them: the camera module's frame size.
 constexpr int kFrameWidth = oxc_frame_width;

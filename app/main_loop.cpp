@@ -5,6 +5,7 @@
 
 #include "app/lenti_run.h"
 #include "app/lenti_state.h"
+#include "app/live_sheet.h"
 #include "app/pixel_stages.h"
 #include "app/stereo_stage.h"
 #include "camera/oxc.h"
@@ -13,7 +14,6 @@
 namespace {
 
 constexpr int kButtons = 55;
-constexpr int kInputWidth = 0, kInputHeight = 1, kInputPitch = 4;
 constexpr int kMaxWidth = 1920, kMaxHeight = 1240;
 constexpr int kFrameWaitMs = 1000;
 constexpr int kHaltedPumpMs = 10;
@@ -91,9 +91,8 @@ void StartRun(LentiRun& run) {
   CreateStereoImages();
   KVR_CreateImage(kSlotBasePicture, "basepic", 0, 0, kFrameWidth, kFrameHeight, 100);
   KVR_CreateImage(kSlotDepth, "depth", 320, 0, kFrameWidth, kFrameHeight, 100);
-  shift_max = 80;
-  view_num = 9;
-  KVR_CreateImage(kSlotStrip, "display", 0, 440, 2880, 240, 100);
+  TakeSheetAtRunStart();
+  KVR_CreateImage(kSlotStrip, "display", 0, 440, kFrameWidth * view_num, kFrameHeight, 100);
   KVR_CreateImage(kSlotWork, "lenti-work", 0, 440, WorkImageColumns(disp_width, view_num), disp_height, 100);
   KVR_CreateImage(kSlotDisplay, "lenti-display", 0, 440, disp_width, disp_height, 100);
   const bool strip_made = kvr_images[kSlotStrip].used.load() == 1;
@@ -158,7 +157,9 @@ void RunPass(LentiRun& run) {
   if (run.wait_sync == 1) WaitForFrames(run);
   RunStereoStage(run.left_buf, run.right_buf);
   DropWorkFillTheNextStretchReplaces();
-  SynthesiseViews();
+  if (strip_content == StripContent::one_view) ShowPatternInStrip(lenti::SheetPattern::one_view);
+  else if (strip_content == StripContent::numbered) ShowPatternInStrip(lenti::SheetPattern::numbered);
+  else SynthesiseViews();
   if (run.show_work == 1 && kvr_images[kSlotStrip].used.load() == 1) KVR_Update(kSlotStrip);
   // Hidden, the work image is stretched only when something looks at it.
   if (run.show_work == 1) {
@@ -168,16 +169,19 @@ void RunPass(LentiRun& run) {
     ResampleStripWhenSeen();
   }
   Interlace();
+  ShowWhatTheEyesSee();
   for (int k = 0; k < kButtons; ++k)
     if (KVR_GetButtonBoxCount(k) != 0) RunButtonCommand(k, run);
   pitch = UsablePitch(KVR_GetInputBoxDouble(kInputPitch));
   TakeDisplaySize();
+  ServeSheetCommands();
 }
 
 void EndRun() {
   KVR_Printf("Stop\n");
   ReleaseStereoImages();
-  for (int slot : {kSlotBasePicture, kSlotDepth, kSlotStrip, kSlotWork, kSlotDisplay}) KVR_DestroyImage(slot);
+  for (int slot : {kSlotBasePicture, kSlotDepth, kSlotStrip, kSlotWork, kSlotDisplay, kSlotEyes})
+    KVR_DestroyImage(slot);
   oxc_Close();
 }
 

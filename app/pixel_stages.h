@@ -5,9 +5,17 @@
 #pragma once
 #include <cstdint>
 
+#include "lenti/interlace.h"
+#include "lenti/sheet_patterns.h"
+#include "lenti/stage_threads.h"
+
 // Stereo stage copies: 76,800 pixels of blue-green-red bytes or grey bytes into words.
 void BgrToWords(const uint8_t* source, uint32_t* destination);
 void GreyToWords(const uint8_t* source, uint32_t* destination);
+
+// "depth" was just filled from these 76,800 disparity bytes (grey words): the next views
+// read them instead of the depth picture's words, as long as they stay alive until then.
+void DepthFilledFrom(const uint8_t* disparity);
 
 // Stage 1: view a of the strip, base pixels moved left (right) by depth * b / 256.
 void SynthesiseLeftView(int a, int b);
@@ -15,6 +23,8 @@ void SynthesiseRightView(int a, int b);
 // All views for view_num and shift_max: left views, the base picture in the middle,
 // right views.
 void SynthesiseViews();
+// A calibration pattern in the strip instead of the views.
+void ShowPatternInStrip(lenti::SheetPattern pattern);
 
 // Stage 2: nearest-neighbour stretch of the strip into the work image, at once; or, when
 // the stretch covers the whole work image, left to the image store as the slot's pending
@@ -27,12 +37,12 @@ void ResampleStripWhenSeen();
 void DropWorkFillTheNextStretchReplaces();
 
 // Stage 3.
-uint32_t BlendColours(uint32_t a, uint32_t b, double f);
+using lenti::BlendColours;
 void PutSubpixelTriple(int s, uint32_t c, int j);
 // Interlaces the work image into "lenti-display" for pitch and view_num, then shows it.
 void Interlace();
 // The same without showing (for measuring and checking the stage alone).
 void InterlaceIntoDisplay();
 
-// Threads the stages split their rows across (default: the usable CPUs, at most 4).
-void SetStageThreads(int threads);
+// Threads the stages split their rows across.
+using lenti::SetStageThreads;

@@ -54,8 +54,11 @@ void RunStereoStage(const uint8_t* left_buf, const uint8_t* right_buf) {
   cvFindStereoCorrespondence(grey_left, grey_right, CV_DISPARITY_BIRCHFIELD, disparity, 100, 15.0,
                              3.0, 6.0, 8.0, 15.0);
   if (uint32_t* base = FrameSizedSlot(kSlotBasePicture)) BgrToWords(left_buf, base);
-  if (uint32_t* depth = FrameSizedSlot(kSlotDepth))
-    GreyToWords(reinterpret_cast<const uint8_t*>(disparity->imageData), depth);
+  if (uint32_t* depth = FrameSizedSlot(kSlotDepth)) {
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(disparity->imageData);
+    GreyToWords(bytes, depth);
+    DepthFilledFrom(bytes);
+  }
   KVR_Update(kSlotBasePicture);
   KVR_Update(kSlotDepth);
 }

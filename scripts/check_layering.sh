@@ -19,12 +19,13 @@ allowed_for() {
     base) echo "base" ;;
     platform) echo "base platform" ;;
     stereo) echo "base stereo" ;;
+    lenti) echo "base lenti" ;;
     camera) echo "base platform camera" ;;
     framework/runtime) echo "base platform framework/runtime" ;;
     framework/image) echo "base platform framework/runtime framework/image" ;;
     framework/text) echo "base platform framework/runtime framework/text" ;;
     framework) echo "base platform framework" ;;
-    app) echo "base platform stereo camera framework app" ;;
+    app) echo "base platform stereo lenti camera framework app" ;;
   esac
 }
 
@@ -99,7 +100,7 @@ while IFS= read -r file; do
     done
     [ "$permitted" = yes ] || fail "$file:$number: $layer/ may not include \"$header\""
   done < <(grep -nE '^[[:space:]]*#[[:space:]]*include' "$file")
-done < <(find base platform stereo camera framework app -type f \( -name '*.h' -o -name '*.cpp' \) 2>/dev/null | sort)
+done < <(find base platform stereo lenti camera framework app -type f \( -name '*.h' -o -name '*.cpp' \) 2>/dev/null | sort)
 
 # tsort names the members of each circle it meets, one per line after its header line.
 for dir in "${!folder_edges[@]}"; do

@@ -4,7 +4,9 @@
 // interlacing with "lenti-display" shown; on 1, 2 and 4 threads, against the literal
 // single-pixel form of the picture stages on the same thread count, at 800 x 480 and
 // 1920 x 1080 with 9 views; the whole pass back to back and after the live loop's wait.
-// Frames: the tsukuba pair.
+// Against a straightforward peer of the views and the interlacer (peer_pictures.h) on
+// the same frame, thread counts and run, its output checked equal to the program's; and
+// the interlacer against writing the display picture once. Frames: the tsukuba pair.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -12,6 +14,7 @@
 #include <functional>
 #include <thread>
 #include <opencv2/imgcodecs.hpp>
+#include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
 #include <vector>
 
@@ -21,7 +24,10 @@
 #include "framework/image/image_store.h"
 #include "framework/image/image_window.h"
 #include "framework/image/image_window_class.h"
+#include "lenti/stage_threads.h"
 #include "literal_stages.h"
+#include "machine_report.h"
+#include "peer_pictures.h"
 #include "platform/message.h"
 #include "stereo/stereo_correspondence.h"
 #include "x_server.h"
@@ -94,6 +100,67 @@ void LiveLoopWait() {
 void SetThreads(int threads) {
   SetStageThreads(threads);
   stereo_SetThreadCount(threads);
+  cv::setNumThreads(threads);
+}
+
+// A slot's pixels as a matrix of words, sharing its memory.
+cv::Mat SlotMat(int slot) {
+  return cv::Mat(kvr_images[slot].height, kvr_images[slot].width, CV_32S, pixels[slot].words);
+}
+
+// The peer's pictures, its strip and display starting from copies of the program's.
+struct Peer {
+  cv::Mat base, depth, strip, work, display;
+  peer::ColumnTable table;
+  peer::Sheet sheet;
+
+  void Take() {
+    base = SlotMat(kSlotBasePicture).clone();
+    // The stereo stage's disparity bytes, which the depth picture shows as grey.
+    SlotMat(kSlotDepth).convertTo(depth, CV_8U, 1.0 / 0x010101);
+    strip = SlotMat(kSlotStrip).clone();
+    work = SlotMat(kSlotWork).clone();
+    display = SlotMat(kSlotDisplay).clone();
+    table = peer::MakeColumnTable(scale_x, scale_y, work.cols, work.rows);
+    sheet = {pitch, view_num, disp_width, disp_height};
+  }
+  void Views() { peer::Views(base, depth, strip, view_num, shift_max); }
+  void InterlaceHidden() { peer::Interlace(strip, table, display, sheet); }
+  void PicturesHidden() {
+    Views();
+    InterlaceHidden();
+  }
+  void PicturesShown() {
+    Views();
+    peer::Stretch(strip, work);
+    peer::Interlace(work, display, sheet);
+  }
+};
+
+bool Same(const cv::Mat& a, const cv::Mat& b) { return a.size() == b.size() && cv::countNonZero(a != b) == 0; }
+
+// The peer's pictures after each form of the pass, against the program's.
+void CheckPeer(Peer& peer, const std::function<void()>& pictures_hidden, const std::function<void()>& pictures_shown) {
+  pictures_hidden();
+  peer.PicturesHidden();
+  KVR_Select(kSlotWork);  // the pending stretch runs: the work image the peer did not write
+  const bool hidden = Same(peer.strip, SlotMat(kSlotStrip)) && Same(peer.display, SlotMat(kSlotDisplay));
+  pictures_shown();
+  peer.PicturesShown();
+  const bool shown = Same(peer.strip, SlotMat(kSlotStrip)) && Same(peer.work, SlotMat(kSlotWork)) &&
+                     Same(peer.display, SlotMat(kSlotDisplay));
+  std::printf("peer's strip, work image and display against the program's: show off %s, show on %s\n",
+              hidden ? "equal" : "DIFFERENT", shown ? "equal" : "DIFFERENT");
+}
+
+// Every display pixel written once, on the stages' threads: the interlacer's floor.
+void WriteDisplayOnce() {
+  cv::Mat display = SlotMat(kSlotDisplay);
+  static uint32_t value = 0;
+  ++value;
+  lenti::ForRowRanges(display.rows, [&](int begin, int end) {
+    for (int y = begin; y < end; ++y) std::fill_n(display.ptr<uint32_t>(y), display.cols, value);
+  });
 }
 
 void Report(int width, int height) {
@@ -124,8 +191,7 @@ void Report(int width, int height) {
     stereo();
     pictures_hidden();
   };
-  auto pass_shown = [&] {
-    stereo();
+  auto pictures_shown = [&] {
     DropWorkFillTheNextStretchReplaces();
     SynthesiseViews();
     KVR_Update(kSlotStrip);
@@ -133,19 +199,32 @@ void Report(int width, int height) {
     KVR_Update(kSlotWork);
     interlace();
   };
+  auto pass_shown = [&] {
+    stereo();
+    pictures_shown();
+  };
+  // Views and interlacing with the stretch pending, the display not shown: what the peer
+  // and the literal form are held against.
+  auto pictures_without_show = [] {
+    DropWorkFillTheNextStretchReplaces();
+    SynthesiseViews();
+    ResampleStripWhenSeen();
+    InterlaceIntoDisplay();
+  };
   auto drop_pending = [] { DropWorkFillTheNextStretchReplaces(); };
   // The interlacer samples what the stretch just wrote, so each of its runs follows one.
   struct Stage {
     const char* name;
     std::function<void()> fast, literal, prepare, literal_prepare;
     bool in_literal_pass;  // part of the literal picture stages the pass is held against
+    bool fast_without_stretch;  // run by the pass with "show" off too
   } stages[] = {
-      {"stereo", stereo, stereo, {}, {}, false},  // the library's call either way
-      {"views", SynthesiseViews, LiteralSynthesiseViews, {}, {}, true},
-      {"stretch", ResampleStrip, LiteralResampleStrip, drop_pending, drop_pending, true},
-      {"stretch hidden", ResampleStripWhenSeen, LiteralResampleStrip, drop_pending, drop_pending, false},
+      {"stereo", stereo, stereo, {}, {}, false, false},  // the library's call either way
+      {"views", SynthesiseViews, LiteralSynthesiseViews, {}, {}, true, true},
+      {"stretch", ResampleStrip, LiteralResampleStrip, drop_pending, drop_pending, true, false},
+      {"stretch hidden", ResampleStripWhenSeen, LiteralResampleStrip, drop_pending, drop_pending, false, false},
       // The literal interlacer reads the work image itself: it gets it stretched.
-      {"interlace", interlace, literal_interlace, ResampleStripWhenSeen, ResampleStrip, true},
+      {"interlace", interlace, literal_interlace, ResampleStripWhenSeen, ResampleStrip, true, true},
   };
   constexpr int kThreads[] = {1, 2, 4};
   std::printf("\n%d x %d, 9 views, pitch 17.357: medians of %d runs (literal: single-pixel calls, %d runs,\n"
@@ -155,6 +234,7 @@ void Report(int width, int height) {
   for (int t : kThreads) std::printf(" | %2d thr: fast    literal  ratio", t);
   std::printf("\n");
   double literal_pictures[3] = {};  // views, stretch and interlace, stereo left out
+  double literal_views_interlace[3] = {};
   for (auto& s : stages) {
     std::printf("%-15s", s.name);
     for (int i = 0; i < 3; ++i) {
@@ -162,21 +242,52 @@ void Report(int width, int height) {
       const double fast = MedianMs(s.fast, kFastRuns, s.prepare);
       const double literal = MedianMs(s.literal, kLiteralRuns, s.literal_prepare);
       if (s.in_literal_pass) literal_pictures[i] += literal;
+      if (s.in_literal_pass && s.fast_without_stretch) literal_views_interlace[i] += literal;
       std::printf(" | %8.3f %8.1f ms %6.1fx", fast, literal, literal / fast);
     }
     std::printf("\n");
   }
-  std::printf("whole pass, stages back to back:\n");
+  Peer peer;
+  stereo();
+  pictures_hidden();
+  peer.Take();
+  CheckPeer(peer, pictures_hidden, pictures_shown);
+  std::printf("against the peer (show off: views, stretch left pending, interlace; the peer's interlacer\n"
+              "reads the strip through its column table); ratio = ours / peer; floor = every display\n"
+              "pixel written once\n");
   for (int i = 0; i < 3; ++i) {
     SetThreads(kThreads[i]);
+    // Ours after the stereo stage, as in the pass: it hands the views its disparity bytes.
+    const double views = MedianMs(SynthesiseViews, kFastRuns, stereo);
+    const double peer_views = MedianMs([&] { peer.Views(); }, kFastRuns);
+    const double interlace_only = MedianMs(InterlaceIntoDisplay, kFastRuns, ResampleStripWhenSeen);
+    const double peer_interlace = MedianMs([&] { peer.InterlaceHidden(); }, kFastRuns);
+    const double both = MedianMs(pictures_without_show, kFastRuns, stereo);
+    const double peer_both = MedianMs([&] { peer.PicturesHidden(); }, kFastRuns);
+    const double floor = MedianMs(WriteDisplayOnce, kFastRuns);
+    std::printf("  %d thr: views %7.3f (peer %7.3f) ms, interlace %7.3f (peer %7.3f) ms, views + interlace"
+                " %7.3f (peer %7.3f) ms, ratio %5.2f; floor %6.3f ms, interlace / floor %5.2f\n",
+                kThreads[i], views, peer_views, interlace_only, peer_interlace, both, peer_both, both / peer_both,
+                floor, interlace_only / floor);
+  }
+
+  std::printf("whole pass, stages back to back (pictures: the pass without stereo; literal: the same\n"
+              "picture stages in single-pixel form; rest: pass - stereo - pictures):\n");
+  for (int i = 0; i < 3; ++i) {
+    SetThreads(kThreads[i]);
+    const double stereo_alone = MedianMs(stereo, kFastRuns);
     const double hidden = MedianMs(pass_hidden, kFastRuns);
     const double shown = MedianMs(pass_shown, kFastRuns);
     const double pictures = MedianMs(pictures_hidden, kFastRuns);
+    const double pictures_on = MedianMs(pictures_shown, kFastRuns);
     const double waited = MedianMs(pass_hidden, kWaitedRuns, LiveLoopWait);
-    std::printf("  %d thr: show off %7.3f ms, show on %7.3f ms, after the live loop's %d ms wait %7.3f ms;"
-                " without stereo %7.3f ms, literal %7.1f ms, ratio %6.1fx\n",
-                kThreads[i], hidden, shown, kLiveLoopWaitMs, waited, pictures, literal_pictures[i],
-                literal_pictures[i] / pictures);
+    std::printf("  %d thr: show off %7.3f ms = stereo %6.3f + pictures %6.3f + rest %6.3f;"
+                " literal views + interlace %7.1f ms, ratio %6.1fx\n",
+                kThreads[i], hidden, stereo_alone, pictures, hidden - stereo_alone - pictures,
+                literal_views_interlace[i], literal_views_interlace[i] / MedianMs(pictures_without_show, kFastRuns, stereo));
+    std::printf("         show on %7.3f ms, pictures %7.3f ms, literal views + stretch + interlace %7.1f ms,"
+                " ratio %6.1fx; show off after the live loop's %d ms wait %7.3f ms\n",
+                shown, pictures_on, literal_pictures[i], literal_pictures[i] / pictures_on, kLiveLoopWaitMs, waited);
   }
   DestroyRunWindows();
 }
@@ -190,9 +301,11 @@ int main() {
     std::fprintf(stderr, "cannot read the tsukuba pair from %s\n", KVR_BENCH_DATA);
     return 1;
   }
+  kvb::PrintMachine("start");
   CreateStereoImages();
   Report(800, 480);
   Report(1920, 1080);
   ReleaseStereoImages();
+  kvb::PrintMachine("end");
   return 0;
 }

@@ -3,6 +3,8 @@
 // handed to the main window, whose keys they are.
 #include "framework/image/image_window_input.h"
 
+#include <atomic>
+
 #include "framework/image/image_commands.h"
 #include "framework/image/image_exchange_commands.h"
 #include "framework/image/image_menus.h"
@@ -17,6 +19,8 @@
 #include "platform/window.h"
 
 namespace {
+
+std::atomic<KvrImageKeyHandler> program_key_handler{nullptr};
 
 bool picking() { return pick_active.load(std::memory_order_acquire) != 0; }
 
@@ -79,11 +83,15 @@ void key(platform::WindowId window, const platform::Message& message) {
       }
       return;
     default:
+      if (const KvrImageKeyHandler handler = program_key_handler.load(); handler && slot >= 0)
+        handler(slot, message.key, message.modifiers);
       return;
   }
 }
 
 }  // namespace
+
+void KVR_SetImageKeyHandler(KvrImageKeyHandler handler) { program_key_handler.store(handler); }
 
 bool HandleImageWindowInput(platform::WindowId window, platform::Message& message) {
   using platform::MessageType;

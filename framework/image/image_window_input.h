@@ -12,3 +12,9 @@ struct Message;
 
 // True when the message was input of this kind and has been handled.
 bool HandleImageWindowInput(platform::WindowId window, platform::Message& message);
+
+// Keys the image windows leave unused (none while a picker runs) go to the program's
+// handler, on the worker thread: the slot, the key code and the modifiers (platform
+// keys.h). Null: none.
+using KvrImageKeyHandler = void (*)(int slot, int key, unsigned modifiers);
+void KVR_SetImageKeyHandler(KvrImageKeyHandler handler);

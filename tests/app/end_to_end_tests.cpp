@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
@@ -15,11 +17,13 @@
 #include <vector>
 
 #include "app/lenti_state.h"
+#include "app/live_sheet.h"
 #include "app/pixel_stages.h"
 #include "camera/oxc.h"
 #include "child_process.h"
 #include "find_text.h"
 #include "framework/runtime/startup.h"
+#include "lenti/sheet_file.h"
 #include "platform/font.h"
 #include "slot_fixture.h"
 #include "stereo/stereo_correspondence.h"
@@ -65,7 +69,11 @@ class LentiProgram : public ::testing::Test {
  protected:
   void SetUp() override { launch(KVR_LENTI_PROGRAM, {"KOVRAL_CAMERAS=synthetic:still"}); }
 
-  void launch(const char* binary, const std::vector<std::string>& environment) {
+  // The program keeps its sheets in its own folder, so no sheet of the user's counts.
+  std::string config_folder() const { return program.directory() + "/config"; }
+  void launch(const char* binary, std::vector<std::string> environment) {
+    environment.push_back("XDG_CONFIG_HOME=" + config_folder());
+    environment.push_back("KOVRAL_SHEET=");
     program.start(binary, environment);
     // The first pass has drawn the display when it is no longer all black.
     ASSERT_TRUE(kvt::wait_until(
@@ -227,18 +235,20 @@ size_t distinct_colours(const kvt::Picture& p) {
   return static_cast<size_t>(std::unique(colours.begin(), colours.end()) - colours.begin());
 }
 
-// The pass of the main loop with the start values of a run, on the given base and depth
-// pictures, into a strip, work image and display that start black as created.
-std::vector<uint32_t> DisplayOfOnePass(const kvt::Picture& base, const kvt::Picture& depth) {
+// The pass of the main loop with the start values of a run on a sheet, on the given base
+// and depth pictures, into a strip, work image and display that start black as created.
+std::vector<uint32_t> DisplayOfOnePass(const kvt::Picture& base, const kvt::Picture& depth,
+                                       const lenti::Sheet& sheet = lenti::StandardSheet()) {
   SlotFixture slots;
   std::copy(base.pixels.begin(), base.pixels.end(),
             slots.make(kSlotBasePicture, kFrameWidth, kFrameHeight).begin());
   std::copy(depth.pixels.begin(), depth.pixels.end(), slots.make(kSlotDepth, kFrameWidth, kFrameHeight).begin());
-  disp_width = 800;
-  disp_height = 480;
-  view_num = 9;
-  shift_max = 80;
-  pitch = 17.357;
+  live_sheet = sheet;
+  disp_width = sheet.width;
+  disp_height = sheet.height;
+  view_num = sheet.views;
+  shift_max = sheet.shift;
+  pitch = sheet.pitch;
   slots.make(kSlotStrip, kFrameWidth * view_num, kFrameHeight);
   slots.make(kSlotWork, 3 * disp_width * view_num, disp_height);
   slots.make(kSlotDisplay, disp_width, disp_height);
@@ -334,6 +344,112 @@ TEST_F(LentiProgramOnAStereoPair, ShowsTheLeftEyeAndTheDisparityOfThePair) {
   EXPECT_TRUE(depth == pictures.depth.pixels) << "\"depth\" is not the disparity of the pair";
   // The scene has near and far parts.
   EXPECT_GT(distinct_colours(pictures.depth), 5u);
+}
+
+// The program on sheets of its own: chosen by KOVRAL_SHEET, a bad one told on the
+// console, and the calibration keys in "lenti-display".
+class LentiProgramOnASheet : public LentiProgram {
+ protected:
+  void SetUp() override {}
+  // Writes the sheet file into the program's folder and starts the program on it.
+  void launch_on(const std::string& name, const std::string& text) {
+    std::ofstream(program.directory() + "/" + name) << text;
+    launch(KVR_LENTI_PROGRAM, {"KOVRAL_CAMERAS=synthetic:still", "KOVRAL_SHEET=./" + name});
+  }
+  void expect_display_of(const ShownPictures& pictures, const lenti::Sheet& sheet) {
+    ASSERT_EQ(pictures.display.pixels.size(), static_cast<size_t>(sheet.width) * sheet.height);
+    const std::vector<uint32_t> expected = DisplayOfOnePass(pictures.base, pictures.depth, sheet);
+    int differing = 0;
+    for (size_t i = 0; i < expected.size(); ++i) differing += expected[i] != pictures.display.pixels[i];
+    EXPECT_EQ(differing, 0);
+  }
+};
+
+constexpr const char* kCoverageSheet =
+    "# a sheet of another kind\nrule = coverage\nslant = 0.35\nphase = 3.1\norder = bgr\nviews = 7\n"
+    "shift = 60\npitch = 15.5\nwidth = 640\nheight = 400\n";
+
+TEST_F(LentiProgramOnASheet, ACoverageSheetDrawsItsGeometryWithItsViewsShiftAndSize) {
+  launch_on("c.sheet", kCoverageSheet);
+  ASSERT_FALSE(HasFailure());
+  EXPECT_TRUE(eventually([&] { return console_shows("sheet: ./c.sheet"); }));
+  // Re-created at the sheet's size, then drawn by the next pass.
+  ASSERT_TRUE(eventually([&] {
+    if (!shows_image_at_full_size("lenti-display(", 640, 400)) return false;
+    const kvt::Picture p = grab_shown("lenti-display(");
+    return std::any_of(p.pixels.begin(), p.pixels.end(), [](uint32_t c) { return c != 0; });
+  }));
+  const ShownPictures pictures = halt_and_grab();
+  ASSERT_FALSE(HasFailure());
+  expect_display_of(pictures, lenti::ParseSheet(kCoverageSheet).sheet);
+}
+
+TEST_F(LentiProgramOnASheet, ABadSheetIsToldInOneLineAndTheStandardSheetIsUsed) {
+  launch_on("b.sheet", "pitch = 20\nviews = 8\n");
+  ASSERT_FALSE(HasFailure());
+  EXPECT_TRUE(eventually([&] { return console_shows("sheet ./b.sheet:2: views must be odd"); }));
+  const ShownPictures pictures = halt_and_grab();
+  ASSERT_FALSE(HasFailure());
+  expect_display_of(pictures, lenti::StandardSheet());
+}
+
+// A pitch key on the standard sheet moves the phase (the centre stripe stays), so the
+// coverage rule takes over; the sheet window shows the values and Save as default keeps
+// them for the next start.
+TEST_F(LentiProgramOnASheet, CalibrationKeysStepTheSheetWhichTheWindowShowsAndSaveKeeps) {
+  launch(KVR_LENTI_PROGRAM, {"KOVRAL_CAMERAS=synthetic:still"});
+  ASSERT_FALSE(HasFailure());
+  const kvt::XWindowId display = shown("lenti-display(");
+  ASSERT_TRUE(click_to_focus(display, 400, 240));
+  x.key_stroke(XK_Right);
+  EXPECT_TRUE(eventually([&] { return console_shows("sheet: rule = coverage"); }));
+  ASSERT_TRUE(click_to_focus(display, 400, 240));
+  x.key_stroke(XK_Up, {XK_Shift_L});
+  x.key_stroke(XK_F2);
+  ASSERT_TRUE(eventually([&] { return shown("TextWindow 1") != 0; }));
+  const auto window_shows = [&](const std::string& text) {
+    return kvt::find_text(grab_shown("TextWindow 1"), text, platform::console_font(), kConsoleInk, kConsolePaper)
+        .has_value();
+  };
+  EXPECT_TRUE(eventually([&] { return window_shows("slant = 1.1"); }));
+  EXPECT_TRUE(window_shows("pitch = 17.367"));
+  ASSERT_TRUE(click_to_focus(display, 400, 240));
+  x.key_stroke(XK_F7);
+  const std::string saved = config_folder() + "/kovral/sheets/default.sheet";
+  ASSERT_TRUE(eventually([&] { return std::filesystem::exists(saved); }));
+  const lenti::SheetReading reading = lenti::ReadSheetFile(saved);
+  ASSERT_TRUE(reading.ok) << reading.fault;
+  EXPECT_EQ(reading.sheet.rule, lenti::InterlaceRule::coverage);
+  EXPECT_NEAR(reading.sheet.pitch, 17.367, 1e-9);
+  EXPECT_NEAR(reading.sheet.slant, 1.1, 1e-9);
+  // The stripe at the display's centre stayed where it was.
+  const double centre_x = 1200, centre_y = 240;
+  EXPECT_NEAR((centre_x - reading.sheet.phase - 1.0 * centre_y) / 17.367, (centre_x - 0.0 - centre_y) / 17.357, 1e-9);
+}
+
+// With the view left of the middle lit, the eye window shows it to the left eye (grey
+// rather than white: the standard rule lets a third of the light come from other views)
+// and the right eye dark.
+TEST_F(LentiProgramOnASheet, TheEyeWindowShowsTheLitViewToTheLeftEyeOnly) {
+  launch(KVR_LENTI_PROGRAM, {"KOVRAL_CAMERAS=synthetic:still"});
+  ASSERT_FALSE(HasFailure());
+  ASSERT_TRUE(click_to_focus(shown("lenti-display("), 400, 240));
+  x.key_stroke(XK_F3);
+  x.key_stroke(XK_F4);
+  x.key_stroke(XK_F9);
+  ASSERT_TRUE(eventually([&] { return shows_image_at_full_size("lenti-eyes(", 800, 240); }));
+  // Mean green away from the edges and the uncovered corner, per half.
+  const auto mean_green = [](const kvt::Picture& p, int left, int right) {
+    double sum = 0;
+    int count = 0;
+    for (int y = 60; y < 200; ++y)
+      for (int column = left; column < right; ++column, ++count) sum += (p.at(column, y) >> 8) & 0xFF;
+    return count ? sum / count : 0.0;
+  };
+  EXPECT_TRUE(eventually([&] {
+    const kvt::Picture eyes = grab_shown("lenti-eyes(");
+    return eyes.width == 800 && mean_green(eyes, 200, 380) > 120 && mean_green(eyes, 600, 780) < 40;
+  }));
 }
 
 // A halted loop reads neither buttons nor the input box: this run never halts.

@@ -1,0 +1,341 @@
+// Stage 3: lenticular interlacing. The stripe sequence (view, blend flag, blend fraction
+// per sub-pixel step) is the same for every row group, so it is worked out once with the
+// running double sums of the single-pixel form; then the row groups, which touch
+// disjoint display rows, are filled on several threads. Steps past the row width write
+// nothing, so the sequence stops there, whatever the pitch.
+#include "lenti/interlace.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+#include <immintrin.h>
+
+#include "lenti/stage_threads.h"
+#include "lenti/vector_isa.h"
+
+#define LENTI_INLINE inline __attribute__((always_inline))
+
+namespace lenti {
+
+namespace {
+
+// The steps of one line, as arrays the vector loops read: the sub-pixel each step reads
+// (before the row group's offset 3j) and its blend fractions. A step that does not blend
+// takes all of its own colour and none of the one before (keep 1, fraction 0), which
+// gives exactly its own channels. Every array runs kPad elements past the last step, so
+// a vector may run over its end.
+constexpr int kPad = 8;
+struct StripePlan {
+  int count = 0;
+  std::vector<int> index;
+  std::vector<double> fraction, keep;  // keep = 1 - fraction
+};
+
+// The first `total` steps of the lens periods for pitch and n views.
+void PlanStripes(StripePlan& plan, double lens_pitch, int n, int vw, int total) {
+  plan.count = 0;
+  plan.index.assign(total + kPad, 0);
+  plan.fraction.assign(total + kPad, 0.0);
+  plan.keep.assign(total + kPad, 0.0);
+  const double step = lens_pitch / n;
+  double bound = step;
+  bool blend = false;
+  double fraction = 0.0;
+  int sp = 0;
+  while (sp < total) {
+    for (int h = 0; h < n && sp < total;) {
+      plan.index[sp] = h * vw + sp;
+      plan.fraction[sp] = blend ? fraction : 0.0;
+      plan.keep[sp] = blend ? 1.0 - fraction : 1.0;
+      blend = false;
+      ++sp;
+      if (sp >= std::trunc(bound)) {
+        ++h;
+        blend = true;
+        fraction = bound - std::trunc(bound);
+        bound += step;
+      }
+    }
+  }
+  plan.count = sp;
+}
+
+void PutTriple(const PixelView& display, int s, uint32_t c, int j) {
+  if (s < 0 || j < 0 || 3LL * j >= display.height) return;
+  const int col = s / 3;
+  const int r = s % 3;
+  const uint32_t red = c & 0xFF0000, green = c & 0x00FF00, blue = c & 0x0000FF;
+  auto replace = [&](int x, int y, uint32_t mask, uint32_t channel) {
+    if (!display.inside(x, y)) return;
+    uint32_t& p = display.row(y)[x];
+    p = (p & ~mask) | channel;
+  };
+  const int y = 3 * j;
+  switch (r) {
+    case 0:
+      replace(col, y, 0xFF0000, red);
+      replace(col, y + 1, 0x00FF00, green);
+      replace(col, y + 2, 0x0000FF, blue);
+      break;
+    case 1:
+      replace(col, y, 0x0000FF, blue);
+      replace(col + 1, y + 1, 0xFF0000, red);
+      replace(col + 1, y + 2, 0x00FF00, green);
+      break;
+    default:
+      replace(col, y, 0x00FF00, green);
+      replace(col, y + 1, 0x0000FF, blue);
+      replace(col + 1, y + 2, 0xFF0000, red);
+      break;
+  }
+}
+
+// BlendColours with 1 - f given, so the interlacer works it out once per step.
+inline uint32_t Blend(uint32_t a, uint32_t b, double keep, double f) {
+  auto channel = [&](int shift) {
+    const int ak = (a >> shift) & 0xFF, bk = (b >> shift) & 0xFF;
+    return static_cast<uint32_t>(static_cast<int>(keep * ak + f * bk));
+  };
+  return (channel(16) * 256 + channel(8)) * 256 + channel(0);
+}
+
+template <typename Vec>
+LENTI_INLINE Vec Load(const void* p) {
+  Vec v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+// The step results of one line, a vector of steps at a time: each channel as Blend works
+// it out (the same double products and sum, each rounded alone). colours[-1] is the
+// colour before the first step.
+// Vectors of 32-bit lanes and of doubles for as many lanes, for a register width.
+template <int Bytes>
+struct Lanes;
+template <>
+struct Lanes<16> {
+  typedef uint32_t U32 __attribute__((vector_size(16)));
+  typedef int32_t I32 __attribute__((vector_size(16)));
+  typedef double F64 __attribute__((vector_size(32)));
+};
+template <>
+struct Lanes<32> {
+  typedef uint32_t U32 __attribute__((vector_size(32)));
+  typedef int32_t I32 __attribute__((vector_size(32)));
+  typedef double F64 __attribute__((vector_size(64)));
+};
+
+template <int Bytes>
+LENTI_INLINE void BlendLine(const uint32_t* colours, const StripePlan& plan, uint32_t* line) {
+  using U32 = typename Lanes<Bytes>::U32;
+  using I32 = typename Lanes<Bytes>::I32;
+  using F64 = typename Lanes<Bytes>::F64;
+  constexpr int kLanes = Bytes / 4;
+  static_assert(kLanes <= kPad);
+  for (int sp = 0; sp < plan.count; sp += kLanes) {
+    const U32 c = Load<U32>(colours + sp), before = Load<U32>(colours + sp - 1);
+    const F64 keep = Load<F64>(plan.keep.data() + sp), fraction = Load<F64>(plan.fraction.data() + sp);
+    U32 mixed{};
+    for (int shift : {16, 8, 0}) {
+      const F64 a = __builtin_convertvector((I32)((c >> shift) & 0xFF), F64);
+      const F64 b = __builtin_convertvector((I32)((before >> shift) & 0xFF), F64);
+      const F64 kept = keep * a, taken = fraction * b;
+      mixed |= (U32)__builtin_convertvector(kept + taken, I32) << shift;
+    }
+    std::memcpy(line + sp, &mixed, sizeof mixed);
+  }
+}
+
+void BlendLineSse2(const uint32_t* colours, const StripePlan& plan, uint32_t* line) {
+  BlendLine<16>(colours, plan, line);
+}
+__attribute__((target("avx2"))) void BlendLineAvx2(const uint32_t* colours, const StripePlan& plan, uint32_t* line) {
+  BlendLine<32>(colours, plan, line);
+}
+
+// Where the channels of display pixel x in row 3j + k come from: sub-pixel positions
+// 3x + offset, red, green, blue (what PutTriple's table gives, read the other way).
+constexpr int kChannelOffsets[3][3] = {{0, 2, 1}, {-2, 0, 2}, {-1, -2, 0}};
+constexpr uint32_t kChannelMasks[3] = {0xFF0000, 0x00FF00, 0x0000FF};
+
+// The pixels of row 3j + k all of whose channels come from the line, line[0] being the
+// colour of sub-pixel position 3 * x_begin: a loop of constant offsets the compiler turns
+// into vectors of the register width it is built for.
+template <int k>
+LENTI_INLINE void AssembleInner(uint32_t* row, int x_begin, int x_end, const uint32_t* line) {
+  constexpr int r = kChannelOffsets[k][0], g = kChannelOffsets[k][1], b = kChannelOffsets[k][2];
+  for (int x = x_begin; x < x_end; ++x) {
+    const uint32_t* l = line + 3 * (x - x_begin);
+    row[x] = (row[x] & 0xFF000000u) | (l[r] & 0xFF0000u) | (l[g] & 0x00FF00u) | (l[b] & 0x0000FFu);
+  }
+}
+
+template <int Bytes>
+LENTI_INLINE void AssembleInnerRow(uint32_t* row, int k, int x_begin, int x_end, const uint32_t* line) {
+  if (k == 0) AssembleInner<0>(row, x_begin, x_end, line);
+  else if (k == 1) AssembleInner<1>(row, x_begin, x_end, line);
+  else AssembleInner<2>(row, x_begin, x_end, line);
+}
+void AssembleInnerSse2(uint32_t* row, int k, int x_begin, int x_end, const uint32_t* line) {
+  AssembleInnerRow<16>(row, k, x_begin, x_end, line);
+}
+__attribute__((target("avx2"))) void AssembleInnerAvx2(uint32_t* row, int k, int x_begin, int x_end,
+                                                       const uint32_t* line) {
+  AssembleInnerRow<32>(row, k, x_begin, x_end, line);
+}
+
+// Row 3j + k from the step results: line[i] is the colour of sub-pixel position first + i
+// for i below count; every other channel keeps its earlier content. Each channel of a
+// pixel comes from exactly one position, so the pixel is put together once.
+void AssembleRow(uint32_t* row, int width, int k, const uint32_t* line, int first, int count, VectorIsa isa) {
+  const int* offset = kChannelOffsets[k];
+  const int last = first + count;  // one past the last position
+  auto in_range = [&](int s) { return s >= first && s < last; };
+  // Pixels some of whose positions lie in range, and those all of whose do.
+  const int begin = first / 3;
+  const int end = std::min(width, (last + 1) / 3 + 1);
+  const int inner_begin = std::max(begin, (first + 4) / 3);
+  const int inner_end = std::max(inner_begin, std::min(end, last >= 3 ? (last - 3) / 3 + 1 : 0));
+  auto edge_pixel = [&](int x) {
+    uint32_t p = row[x];
+    for (int c = 0; c < 3; ++c) {
+      const int s = 3 * x + offset[c];
+      if (in_range(s)) p = (p & ~kChannelMasks[c]) | (line[s - first] & kChannelMasks[c]);
+    }
+    row[x] = p;
+  };
+  for (int x = begin; x < inner_begin && x < end; ++x) edge_pixel(x);
+  const uint32_t* inner_line = line + 3 * inner_begin - first;
+  if (isa == VectorIsa::avx2) AssembleInnerAvx2(row, k, inner_begin, inner_end, inner_line);
+  else AssembleInnerSse2(row, k, inner_begin, inner_end, inner_line);
+  for (int x = std::max(inner_end, begin); x < end; ++x) edge_pixel(x);
+}
+
+// Vectors of eight steps' colours, read with the processor's gathers: lanes whose sub-pixel
+// (or strip column) lies outside read 0. Runs up to seven steps past count.
+__attribute__((target("avx2"))) void GatherAvx2(const int* index, int count, int offset, const uint32_t* row,
+                                                int width, uint32_t* out) {
+  const __m256i shift = _mm256_set1_epi32(offset), limit = _mm256_set1_epi32(width);
+  for (int sp = 0; sp < count; sp += 8) {
+    const __m256i x = _mm256_add_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(index + sp)), shift);
+    const __m256i inside = _mm256_cmpgt_epi32(limit, x);
+    const __m256i c = _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), reinterpret_cast<const int*>(row), x, inside, 4);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + sp), c);
+  }
+}
+__attribute__((target("avx2"))) void GatherThroughColumnsAvx2(const int* index, int count, int offset,
+                                                              const int* columns, int width, const uint32_t* strip_row,
+                                                              int strip_width, uint32_t* out) {
+  const __m256i shift = _mm256_set1_epi32(offset), limit = _mm256_set1_epi32(width);
+  const __m256i strip_limit = _mm256_set1_epi32(strip_width);
+  for (int sp = 0; sp < count; sp += 8) {
+    const __m256i x = _mm256_add_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(index + sp)), shift);
+    const __m256i inside = _mm256_cmpgt_epi32(limit, x);
+    const __m256i column = _mm256_mask_i32gather_epi32(strip_limit, columns, x, inside, 4);
+    // Columns are never negative: below the strip's width is inside it.
+    const __m256i in_strip = _mm256_cmpgt_epi32(strip_limit, column);
+    const __m256i c =
+        _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), reinterpret_cast<const int*>(strip_row), column, in_strip, 4);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + sp), c);
+  }
+}
+
+// The colours the steps read from work row y: out[sp] = work pixel index[sp] + offset.
+// Sub-pixels are never negative, nor beyond an int.
+struct WorkRowOf {
+  const ConstPixelView& work;
+  const uint32_t* row = nullptr;
+  WorkRowOf(const ConstPixelView& w, int y) : work(w), row(y < w.height ? w.row(y) : nullptr) {}
+  void Gather(const int* index, int count, int offset, uint32_t* out, VectorIsa isa) const {
+    if (!row) {
+      std::fill_n(out, count, 0u);
+    } else if (isa == VectorIsa::avx2) {
+      GatherAvx2(index, count, offset, row, work.width, out);
+    } else {
+      const unsigned width = static_cast<unsigned>(work.width);
+      for (int sp = 0; sp < count; ++sp) {
+        const unsigned x = static_cast<unsigned>(index[sp] + offset);
+        out[sp] = x < width ? row[x] : 0u;
+      }
+    }
+  }
+};
+struct StretchedRowOf {
+  const StretchedStrip& work;
+  const uint32_t* strip_row = nullptr;
+  StretchedRowOf(const StretchedStrip& w, int y) : work(w) {
+    const int ys = static_cast<int>(y * w.scale_y);
+    if (y < w.height && static_cast<unsigned>(ys) < static_cast<unsigned>(w.strip.height)) strip_row = w.strip.row(ys);
+  }
+  void Gather(const int* index, int count, int offset, uint32_t* out, VectorIsa isa) const {
+    if (!strip_row) {
+      std::fill_n(out, count, 0u);
+    } else if (isa == VectorIsa::avx2) {
+      GatherThroughColumnsAvx2(index, count, offset, work.columns, work.width, strip_row, work.strip.width, out);
+    } else {
+      const unsigned width = static_cast<unsigned>(work.width), strip_width = static_cast<unsigned>(work.strip.width);
+      const int* columns = work.columns;
+      for (int sp = 0; sp < count; ++sp) {
+        const unsigned x = static_cast<unsigned>(index[sp] + offset);
+        const unsigned s = x < width ? static_cast<unsigned>(columns[x]) : strip_width;
+        out[sp] = s < strip_width ? strip_row[s] : 0u;
+      }
+    }
+  }
+};
+
+// One row group: the colours its steps read from work row 3j, their step results, then
+// the three display rows it writes, each pixel once.
+template <typename RowOf, typename Work>
+void InterlaceRowGroup(int j, const StripePlan& plan, VectorIsa isa, const Work& work, const PixelView& display) {
+  const int source_row = 3 * j;
+  const RowOf source(work, source_row);
+  thread_local std::vector<uint32_t> colours, line;
+  colours.resize(plan.count + 1 + kPad);
+  colours[0] = 0;  // none remembered yet
+  line.resize(plan.count + kPad);
+  source.Gather(plan.index.data(), plan.count, 3 * j, colours.data() + 1, isa);
+  std::fill_n(colours.begin() + plan.count + 1, kPad, 0u);  // after any vector ran over the end
+  if (isa == VectorIsa::avx2) BlendLineAvx2(colours.data() + 1, plan, line.data());
+  else BlendLineSse2(colours.data() + 1, plan, line.data());
+  for (int k = 0; k < 3; ++k)
+    if (source_row + k < display.height)
+      AssembleRow(display.row(source_row + k), display.width, k, line.data(), 3 * j, plan.count, isa);
+}
+
+template <typename RowOf, typename Work>
+void InterlaceFrom(const Work& work, int work_width, const PixelView& display, const InterlaceSet& set) {
+  if (set.view_num < 1 || display.empty()) return;
+  const int n = set.view_num;
+  const int vw = work_width / n;
+  // Sub-pixels and row groups beyond the display picture write nothing: the sequence
+  // stops at its edges, whatever size is asked for.
+  const int row_groups = std::min(set.height / 3, (display.height + 2) / 3);
+  const long long sub_pixels = std::min(3LL * set.width, 3LL * display.width);
+  if (sub_pixels <= 0 || row_groups <= 0) return;
+  // The caller's own plan (the row groups run on other threads).
+  thread_local StripePlan plan;
+  PlanStripes(plan, set.pitch, n, vw, static_cast<int>(sub_pixels));
+  const StripePlan& steps = plan;
+  const VectorIsa isa = ChosenVectorIsa();
+  ForRowRanges(row_groups, [&](int begin, int end) {
+    for (int j = begin; j < end; ++j) InterlaceRowGroup<RowOf>(j, steps, isa, work, display);
+  });
+}
+
+}  // namespace
+
+void Interlace(const ConstPixelView& work, const PixelView& display, const InterlaceSet& set) {
+  InterlaceFrom<WorkRowOf>(work, work.width, display, set);
+}
+
+void Interlace(const StretchedStrip& work, const PixelView& display, const InterlaceSet& set) {
+  InterlaceFrom<StretchedRowOf>(work, work.width, display, set);
+}
+
+uint32_t BlendColours(uint32_t a, uint32_t b, double f) { return Blend(a, b, 1.0 - f, f); }
+
+void PutSubpixelTriple(const PixelView& display, int s, uint32_t c, int j) { PutTriple(display, s, c, j); }
+
+}  // namespace lenti

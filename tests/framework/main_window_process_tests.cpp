@@ -305,6 +305,36 @@ TEST_F(MainWindowProcess, WindowInfoOpensTextWindow0ForTheReport) {
   exit_program();
 }
 
+// While a question waits in text window 0, Ctrl+W still gives the report (it asks
+// nothing); Ctrl+V is refused with the reason in the status line.
+TEST_F(MainWindowProcess, WindowInfoRunsWhileAQuestionWaitsAndPasteSaysWhyNot) {
+  start({});
+  choose("Image Window");
+  ASSERT_TRUE(text_window_shows(0, " Width="));
+  const kvt::XWindowId w = x.wait_for_window("TextWindow 0");
+  ASSERT_TRUE(takes_focus(w));
+  focus_main();
+  keys.press(XK_w, {XK_Control_L});
+  EXPECT_TRUE(kvt::wait_until([&] {
+    return kvt::find_text(x.grab(w), "******* Window information *******", platform::console_font(), 0xFFFF00,
+                          0x000000)
+        .has_value();
+  }));
+  focus_main();
+  keys.press(XK_v, {XK_Control_L});
+  EXPECT_TRUE(kvt::wait_until([&] {
+    return kvt::find_ui_text(x.grab(keys.window), "No paste: a command runs", platform::colour_window_text,
+                             platform::colour_button_face)
+        .has_value();
+  }));
+  // The question still waits for its answer.
+  x.click(x.client_rect(w).x + 10, x.client_rect(w).y + 10);
+  ASSERT_TRUE(takes_focus(w));
+  x.type_text("40\n");
+  EXPECT_TRUE(text_window_shows(0, "Height="));
+  exit_program();
+}
+
 // Exit while a request waits for a worker that serves nothing: each requester gets -1.
 TEST(AbandonedRequests, EveryRequestOfTheCommandsReturnsMinusOneWhenExitEndsTheWorker) {
   kvt::ScriptProcess program(KVR_SCRIPT_ABANDONED_REQUESTS);

@@ -32,7 +32,7 @@ void post_command(WindowId dialog, int command) {
 // A button of the dialog whose mnemonic is the key, pushed; only while the focus is on
 // the dialog or a pushable control, so that letters typed into a field stay its text.
 bool push_by_mnemonic(WindowId dialog, WindowId focus, int key) {
-  if (focus != dialog && !dynamic_cast<PushableState*>(control_state(focus))) return false;
+  if (key <= 0 || (focus != dialog && !dynamic_cast<PushableState*>(control_state(focus)))) return false;
   for (WindowId stop : tab_stops_of(dialog)) {
     const ControlState* state = control_state(stop);
     if (!state || state->mnemonic_key(stop) != static_cast<char32_t>(key)) continue;

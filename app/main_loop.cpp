@@ -159,7 +159,8 @@ void TakeSizeItem(const SizeItem& typed_item, const SizeItem& other, bool typed_
     refusal = typed_is_width ? ResizeDisplayImages(typed, side) : ResizeDisplayImages(side, typed);
     if (refusal.refused()) continue;
     typed_item.value = typed;
-    if (side != other_typed) KVR_SetInputBoxInt(other.item, side);
+    // Only the start side is new to the other item; a side typed there waits for its own turn.
+    if (side != other_typed && side != other.value) KVR_SetInputBoxInt(other.item, side);
     other.value = side;
     resize_pending = 1;
     return;

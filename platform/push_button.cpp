@@ -37,15 +37,14 @@ void draw_button(WindowId window, Surface& surface) {
     const look::MnemonicText text = look::parse_mnemonic(title(window));
     look::draw_mnemonic(surface, (surface.width - look::mnemonic_width(text)) / 2 + shift,
                         (surface.height - look::line_height()) / 2 + shift, text, look::text_colour, clip);
-  }
-  std::vector<std::string> lines;
-  if (!state->mnemonic) lines = look::wrap_lines(title(window), surface.width - 2 * text_margin);
-  int height = static_cast<int>(lines.size()) * look::line_height();
-  int y = (surface.height - height) / 2 + shift;
-  for (const std::string& line : lines) {
-    int x = (surface.width - look::label_width(line)) / 2 + shift;
-    look::draw_label(surface, x, y, line, look::text_colour, clip);
-    y += look::line_height();
+  } else {
+    const std::vector<std::string> lines = look::wrap_lines(title(window), surface.width - 2 * text_margin);
+    int y = (surface.height - static_cast<int>(lines.size()) * look::line_height()) / 2 + shift;
+    for (const std::string& line : lines) {
+      const int x = (surface.width - look::label_width(line)) / 2 + shift;
+      look::draw_label(surface, x, y, line, look::text_colour, clip);
+      y += look::line_height();
+    }
   }
   if (state->focused)
     look::focus_rect(surface, {text_margin, text_margin, surface.width - text_margin,

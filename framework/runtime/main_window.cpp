@@ -12,8 +12,8 @@
 #include "framework/runtime/main_window_menu.h"
 #include "framework/runtime/run_state.h"
 #include "framework/runtime/snapping.h"
-#include "framework/runtime/status_text.h"
 #include "framework/runtime/startup.h"
+#include "framework/runtime/status_text.h"
 #include "framework/runtime/timing.h"
 #include "framework/runtime/window_services.h"
 #include "framework/runtime/worker.h"
@@ -137,9 +137,10 @@ void on_command(int command) {
       ExitCommand();
       break;
     case kvr_command_window_info:
-      // The report asks nothing, so it runs during another command's question too.
-      if (jobs.command && job_runs) jobs.command(kvr_command_window_info);
-      else if (jobs.command) run_job([] { jobs.command(kvr_command_window_info); });
+      // The report asks nothing, so it also runs while another command's question waits.
+      if (!jobs.command) break;
+      if (job_runs) jobs.command(kvr_command_window_info);
+      else run_job([] { jobs.command(kvr_command_window_info); });
       break;
     case kvr_command_paste:
       if (job_runs) KVR_SetStatusText("No paste: a command runs");

@@ -2,6 +2,7 @@
 // interlace, buttons, input box) and the end of a run after Stop.
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include "app/lenti_run.h"
 #include "app/lenti_state.h"
@@ -144,7 +145,7 @@ struct SizeItem {
 // typed in its field, then as in force, then as at the start, so that one sane value
 // leaves a size whose other side no image can be shown with; the other item then shows
 // the side that came with it. Above the limit it is refused silently, otherwise with a
-// console line; a refused field shows the value in force.
+// console line; the field shows the value in force either way.
 void TakeSizeItem(const SizeItem& typed_item, const SizeItem& other, bool typed_is_width) {
   const int typed = KVR_GetInputBoxInt(typed_item.item);
   if (typed == typed_item.value) return;
@@ -159,6 +160,8 @@ void TakeSizeItem(const SizeItem& typed_item, const SizeItem& other, bool typed_
     refusal = typed_is_width ? ResizeDisplayImages(typed, side) : ResizeDisplayImages(side, typed);
     if (refusal.refused()) continue;
     typed_item.value = typed;
+    // A text read as a number ("abc" as 0) shows the number in force.
+    if (std::to_string(typed) != kvr_input_box.item[typed_item.item].value) KVR_SetInputBoxInt(typed_item.item, typed);
     // Only the start side is new to the other item; a side typed there waits for its own turn.
     if (side != other_typed && side != other.value) KVR_SetInputBoxInt(other.item, side);
     other.value = side;

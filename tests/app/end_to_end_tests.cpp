@@ -530,6 +530,15 @@ TEST_F(LentiProgram, ADegenerateSizeIsLeftByOneSaneValueInEitherField) {
     EXPECT_TRUE(eventually([&] { return shows_image_of_size("lenti-work(", 3 * 640 * 9, 400); }));
     EXPECT_FALSE(console_shows("refused"));
   }
+  // At 3 rows a width of 0 can be shown (as 1 column): "abc" is taken as 0, and the field
+  // shows the width in force rather than the text.
+  ASSERT_TRUE(enter_value(0, "100"));
+  ASSERT_TRUE(eventually([&] { return shows_image_of_size("lenti-display(", 100, 400); }));
+  ASSERT_TRUE(enter_value(1, "3"));
+  ASSERT_TRUE(eventually([&] { return shows_image_of_size("lenti-display(", 100, 3); }));
+  ASSERT_TRUE(enter_value(0, "abc"));
+  EXPECT_TRUE(eventually([&] { return shows_image_of_size("lenti-display(", 1, 3); }));
+  EXPECT_TRUE(eventually([&] { return field_holds(0, "0"); }));
 }
 
 TEST_F(LentiProgram, AHugeNegativeWidthAtAFlatDisplayLeavesTheLoopRunning) {

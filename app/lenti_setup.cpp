@@ -19,15 +19,15 @@ void KVR_Ready() {
   }
   pitch = 17.357;
   kvr_start.store(1);
-  disp_width = 800;
-  disp_height = 480;
+  disp_width = kStartDisplayWidth;
+  disp_height = kStartDisplayHeight;
   view_num = 2;
   pic_num = 2;
   KVR_OpenInputBox(648, 169, 5);
   KVR_SetInputBoxTitle(0, "Width");
-  KVR_SetInputBoxInt(0, 800);
+  KVR_SetInputBoxInt(0, kStartDisplayWidth);
   KVR_SetInputBoxTitle(1, "Height");
-  KVR_SetInputBoxInt(1, 480);
+  KVR_SetInputBoxInt(1, kStartDisplayHeight);
   KVR_SetInputBoxTitle(2, "Pic_num");
   KVR_SetInputBoxInt(2, 2);
   KVR_SetInputBoxTitle(3, "View_num");

@@ -18,6 +18,9 @@ constexpr int kFrameWidth = oxc_frame_width;
 constexpr int kFrameHeight = oxc_frame_height;
 constexpr int kFrameBufferBytes = oxc_buffer_bytes;
 
+// The display size a set-up gives.
+constexpr int kStartDisplayWidth = 800, kStartDisplayHeight = 480;
+
 extern int disp_width;
 extern int disp_height;
 extern double pitch;

@@ -2,6 +2,7 @@
 // interlace, buttons, input box) and the end of a run after Stop.
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include "app/lenti_run.h"
 #include "app/lenti_state.h"
@@ -24,9 +25,10 @@ double RoundedPercent(double percent) {
   return 5 * (t / 5);
 }
 
-// The typed pitch, made safe for the interlacer: negatives (and a value that is no
-// number) would give blend fractions outside 0 to 1, so they count as 0.
-double UsablePitch(double typed) { return typed >= 0.0 && std::isfinite(typed) ? typed : 0.0; }
+// A typed pitch the loop takes: a finite number of pixels above 0 and up to this bound.
+// Below it the blend fractions leave 0 to 1; far above it one lens covers the screen.
+constexpr double kMaxPitch = 1000.0;
+bool UsablePitch(double typed) { return std::isfinite(typed) && typed > 0.0 && typed <= kMaxPitch; }
 
 // Waits until the camera has delivered a frame newer than the one last taken, pumping
 // messages meanwhile. False when the camera sends nothing within the time-out.
@@ -105,50 +107,100 @@ void StartRun(LentiRun& run) {
   KVR_SetForeground(kSlotDisplay);
 }
 
-// Re-creates "lenti-work" and "lenti-display" at a display size typed into an item. When
-// either cannot be made, both stay as they were and the console says why.
-bool ResizeDisplayImages(const char* item, int typed, int width, int height) {
-  if (!WorkImageFits(width, height, view_num)) {
-    KVR_Printf("%s %d refused: no room for the work image at %d views\n", item, typed, view_num);
-    return false;
-  }
+// Why the display images cannot be re-created at a size: the failed creation's code
+// (2 no window, 3 no memory) and image, or no room for the work image at all.
+struct DisplayRefusal {
+  bool no_room = false;
+  int code = 0;
+  const char* title = nullptr;
+  bool refused() const { return no_room || code == 2 || code == 3; }
+};
+
+// Re-creates "lenti-work" and "lenti-display" at width x height; when either cannot be
+// made, both stay as they were.
+DisplayRefusal ResizeDisplayImages(int width, int height) {
+  if (!WorkImageFits(width, height, view_num)) return {true};
   const int work_width = kvr_images[kSlotWork].width, work_height = kvr_images[kSlotWork].height;
-  const int columns = WorkImageColumns(width, view_num);
-  const int work = KVR_ResizeImage(kSlotWork, columns, height);
-  if (RefusedForImage(work, item, typed, "lenti-work")) return false;
-  if (RefusedForImage(KVR_ResizeImage(kSlotDisplay, width, height), item, typed, "lenti-display")) {
+  const int work = KVR_ResizeImage(kSlotWork, WorkImageColumns(width, view_num), height);
+  if (work == 2 || work == 3) return {false, work, "lenti-work"};
+  const int display = KVR_ResizeImage(kSlotDisplay, width, height);
+  if (display == 2 || display == 3) {
     if (work == 0) KVR_ResizeImage(kSlotWork, work_width, work_height);
-    return false;
+    return {false, display, "lenti-display"};
   }
-  return true;
+  return {};
 }
 
-// A new display size, or the typed value written back when it is refused: silently above
-// the limits, with a console line when its images cannot be made.
+// One of the two size items, with the size in force and the size of a run's set-up.
+struct SizeItem {
+  const char* name;
+  int item;
+  int limit;
+  int start;
+  int& value;
+};
+
+// Takes the value typed into one size item. It is judged with the other dimension as
+// typed in its field, then as in force, then as at the start, so that one sane value
+// leaves a size whose other side no image can be shown with; the other item then shows
+// the side that came with it. Above the limit it is refused silently, otherwise with a
+// console line; the field shows the value in force either way.
+void TakeSizeItem(const SizeItem& typed_item, const SizeItem& other, bool typed_is_width) {
+  const int typed = KVR_GetInputBoxInt(typed_item.item);
+  if (typed == typed_item.value) return;
+  if (typed > typed_item.limit) {
+    KVR_SetInputBoxInt(typed_item.item, typed_item.value);
+    return;
+  }
+  const int other_typed = KVR_GetInputBoxInt(other.item);
+  DisplayRefusal refusal;
+  for (const int side : {other_typed, other.value, other.start}) {
+    if (side > other.limit) continue;
+    refusal = typed_is_width ? ResizeDisplayImages(typed, side) : ResizeDisplayImages(side, typed);
+    if (refusal.refused()) continue;
+    typed_item.value = typed;
+    // A text read as a number ("abc" as 0) shows the number in force.
+    if (std::to_string(typed) != kvr_input_box.item[typed_item.item].value) KVR_SetInputBoxInt(typed_item.item, typed);
+    // Only the start side is new to the other item; a side typed there waits for its own turn.
+    if (side != other_typed && side != other.value) KVR_SetInputBoxInt(other.item, side);
+    other.value = side;
+    resize_pending = 1;
+    return;
+  }
+  if (refusal.no_room)
+    KVR_Printf("%s %d refused: no room for the work image at %d views\n", typed_item.name, typed, view_num);
+  else
+    RefusedForImage(refusal.code, typed_item.name, typed, refusal.title);
+  KVR_SetInputBoxInt(typed_item.item, typed_item.value);
+}
+
 void TakeDisplaySize() {
-  const int w = KVR_GetInputBoxInt(kInputWidth);
-  if (w != disp_width) {
-    if (w > kMaxWidth || !ResizeDisplayImages("Width", w, w, disp_height)) {
-      KVR_SetInputBoxInt(kInputWidth, disp_width);
-    } else {
-      disp_width = w;
-      resize_pending = 1;
-    }
-  }
-  const int h = KVR_GetInputBoxInt(kInputHeight);
-  if (h != disp_height) {
-    if (h > kMaxHeight || !ResizeDisplayImages("Height", h, disp_width, h)) {
-      KVR_SetInputBoxInt(kInputHeight, disp_height);
-    } else {
-      disp_height = h;
-      resize_pending = 1;
-    }
-  }
+  const SizeItem width{"Width", kInputWidth, kMaxWidth, kStartDisplayWidth, disp_width};
+  const SizeItem height{"Height", kInputHeight, kMaxHeight, kStartDisplayHeight, disp_height};
+  TakeSizeItem(width, height, true);
+  TakeSizeItem(height, width, false);
   // The images are re-created by then; the stretch follows the new size.
   if (resize_pending == 1) {
     SetStretchFactors();
     resize_pending = 0;
   }
+}
+
+// A pitch typed into its item, or the pitch in force written back with a console line.
+// The closed box gives 0, which the interlacer takes as no stripes.
+void TakePitch() {
+  if (kvr_input_box.window == nullptr || kvr_input_box.items <= kInputPitch) {
+    pitch = 0.0;
+    return;
+  }
+  const double typed = KVR_GetInputBoxDouble(kInputPitch);
+  if (typed == pitch) return;
+  if (UsablePitch(typed)) {
+    pitch = typed;
+    return;
+  }
+  KVR_Printf("Pitch %g refused: a pitch is above 0 and at most %g\n", typed, kMaxPitch);
+  KVR_SetInputBoxDouble(kInputPitch, pitch);
 }
 
 void RunPass(LentiRun& run) {
@@ -172,7 +224,7 @@ void RunPass(LentiRun& run) {
   ShowWhatTheEyesSee();
   for (int k = 0; k < kButtons; ++k)
     if (KVR_GetButtonBoxCount(k) != 0) RunButtonCommand(k, run);
-  pitch = UsablePitch(KVR_GetInputBoxDouble(kInputPitch));
+  TakePitch();
   TakeDisplaySize();
   ServeSheetCommands();
 }

@@ -1,6 +1,6 @@
 // Chooses the capture backend by the environment variable KOVRAL_CAMERAS, read at each
 // open so a changed setting takes effect on the next oxc_Open. When the cameras it names
-// cannot be opened, one line on stderr says which entry is wrong and why.
+// cannot be opened, one line on stderr for each wrong entry says why.
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -42,12 +42,10 @@ std::string entry_fault(const std::string& entry) {
   return {};
 }
 
-void tell_faulty_entry(const std::vector<std::string>& entries) {
+void tell_faulty_entries(const std::vector<std::string>& entries) {
   for (const std::string& entry : entries) {
     const std::string fault = entry_fault(entry);
-    if (fault.empty()) continue;
-    std::fprintf(stderr, "KOVRAL_CAMERAS entry \"%s\": %s\n", entry.c_str(), fault.c_str());
-    return;
+    if (!fault.empty()) std::fprintf(stderr, "KOVRAL_CAMERAS entry \"%s\": %s\n", entry.c_str(), fault.c_str());
   }
 }
 
@@ -60,8 +58,16 @@ CameraList find_cameras() {
   if (choice == "synthetic:still") return find_synthetic_cameras(true);
   if (is_stereo_file_setting(choice)) return find_stereo_file_cameras(choice);
   const std::vector<std::string> entries = split_paths(choice);
+  // Only an empty value stands for all V4L2 devices; commas and spaces alone name nothing.
+  if (entries.empty() && !choice.empty()) {
+    std::fprintf(stderr, "KOVRAL_CAMERAS entry \"%.*s\": names no camera\n", static_cast<int>(choice.size()),
+                 choice.data());
+    CameraList none;
+    none.result = {oxc_open_device_unopenable, EINVAL};
+    return none;
+  }
   CameraList found = find_v4l2_cameras(entries);
-  if (found.result.code != 0) tell_faulty_entry(entries);
+  if (found.result.code != 0) tell_faulty_entries(entries);
   return found;
 }
 

@@ -5,6 +5,8 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <libv4l2.h>
+#include <linux/videodev2.h>
+#include <sys/ioctl.h>
 #include <sys/mman.h>
 
 #include <algorithm>
@@ -37,8 +39,11 @@ std::vector<int> kernel_video_node_numbers() {
 int kernel_open(const char* path) {
   const int fd = ::open(path, O_RDWR | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return fd;
-  // Devices libv4l2 does not take on (not capture devices) stay plain descriptors, which
-  // its calls pass straight to the kernel.
+  // Devices libv4l2 does not take on stay plain descriptors, which its calls pass straight
+  // to the kernel. A node that is no V4L2 device is not handed to it at all: it would
+  // print its own complaints about it.
+  v4l2_capability capability{};
+  if (::ioctl(fd, VIDIOC_QUERYCAP, &capability) != 0) return fd;
   const int wrapped = v4l2_fd_open(fd, V4L2_DISABLE_CONVERSION);
   return wrapped >= 0 ? wrapped : fd;
 }

@@ -7,6 +7,7 @@
 #include "framework/main_window_commands.h"
 #include "framework/runtime/mailbox.h"
 #include "platform/image_codec.h"
+#include "platform/utf8.h"
 
 namespace {
 
@@ -31,7 +32,8 @@ std::string file_name_of(const std::string& path) {
 void OpenDroppedFiles(const std::vector<std::string>& paths) {
   int s = 0;
   for (const std::string& path : paths) {
-    const std::string name = file_name_of(path);
+    // A name is any bytes; its title shows U+FFFD for those that are no UTF-8.
+    const std::string name = platform::valid_utf8(file_name_of(path));
     if (name.empty() || path.size() > kvr_drop_path_limit) continue;
     const PictureSize size = picture_size(path);
     if (size.width == 0 || size.height == 0) continue;

@@ -18,6 +18,32 @@ namespace {
 
 constexpr int label_bytes = 255;  // at most 254 bytes of a label or button text
 
+// The text as the inside of a string literal of the generated source: quotes,
+// backslashes and control bytes escaped, so that the source compiles and gives the text
+// back byte for byte. Octal escapes have all three digits, so a digit after one stays a
+// character of its own.
+std::string source_literal(const char* text) {
+  std::string out;
+  for (const char* p = text; *p; ++p) {
+    const auto byte = static_cast<unsigned char>(*p);
+    if (byte == '"' || byte == '\\') {
+      out += '\\';
+      out += *p;
+    } else if (byte == '\n') {
+      out += "\\n";
+    } else if (byte == '\t') {
+      out += "\\t";
+    } else if (byte < 0x20 || byte == 0x7F) {
+      const char octal[] = {'\\', static_cast<char>('0' + (byte >> 6)), static_cast<char>('0' + ((byte >> 3) & 7)),
+                            static_cast<char>('0' + (byte & 7))};
+      out.append(octal, sizeof octal);
+    } else {
+      out += *p;
+    }
+  }
+  return out;
+}
+
 void heading(const char* printed) {
   KVR_PushTextColor(0x000000, 0x00FF00);
   KVR_Printf("%s", printed);
@@ -52,7 +78,8 @@ void report_images(SourceText& source) {
     KVR_PopTextColor();
     KVR_Printf(" '%s' X:%d Y:%d W:%d H:%d ZM:%d%%\n", slot.title, outer.left, outer.top, slot.width, slot.height,
                slot.zoom);
-    source.add(image_template(slot), i, slot.title, outer.left, outer.top, slot.width, slot.height, slot.zoom);
+    source.add(image_template(slot), i, source_literal(slot.title).c_str(), outer.left, outer.top, slot.width,
+               slot.height, slot.zoom);
   }
 }
 
@@ -81,18 +108,8 @@ void report_input_box(SourceText& source) {
   for (int i = 0; i < kvr_input_box.items; ++i) {
     char label[label_bytes] = "";
     GetWindowTextAnsi(kvr_input_box.item[i].label, label, label_bytes);
-    source.add("\tKVR_SetInputBoxTitle(%d,\"%s\");\n", i, label);
+    source.add("\tKVR_SetInputBoxTitle(%d,\"%s\");\n", i, source_literal(label).c_str());
   }
-}
-
-// A line feed is written as backslash and n; nothing else is escaped.
-std::string with_written_line_feeds(const char* text) {
-  std::string out;
-  for (const char* p = text; *p; ++p) {
-    if (*p == '\n') out += "\\n";
-    else out += *p;
-  }
-  return out;
 }
 
 void report_button_box(SourceText& source) {
@@ -108,7 +125,7 @@ void report_button_box(SourceText& source) {
   for (int k = 0; k < kvr_button_box.count; ++k) {
     char text[label_bytes] = "";
     GetWindowTextAnsi(kvr_button_box.button[k].window, text, label_bytes);
-    source.add_line("\tKVR_SetButtonBoxTitle(" + std::to_string(k) + ",\"" + with_written_line_feeds(text) +
+    source.add_line("\tKVR_SetButtonBoxTitle(" + std::to_string(k) + ",\"" + source_literal(text) +
                     "\");\n");
   }
 }

@@ -1,7 +1,8 @@
 // Clipboard picture blocks: building the device-independent block, and reading blocks
-// from other programs. A block read is checked field by field against its length, then
-// rewritten in the plainest form (40-byte header, masks, palette, rows) for the codecs'
-// BMP reader, so nothing the header claims can make it read outside the data.
+// from other programs (40-byte and longer headers, and the 12-byte one of older
+// programs). A block read is checked field by field against its length, then rewritten
+// in the plainest form (40-byte header, masks, palette, rows) for the codecs' BMP
+// reader, so nothing the header claims can make it read outside the data.
 #include "clipboard_picture.h"
 
 #include <algorithm>
@@ -14,6 +15,7 @@ namespace platform {
 namespace {
 
 constexpr size_t header_bytes = 40;
+constexpr size_t core_header_bytes = 12;
 constexpr size_t file_header_bytes = 14;
 
 enum Compression : uint32_t { bi_rgb = 0, bi_rle8 = 1, bi_rle4 = 2, bi_bitfields = 3 };
@@ -35,57 +37,81 @@ size_t row_bytes(int width, int bits) { return (static_cast<size_t>(width) * bit
 
 // The checked layout of a block from outside.
 struct Layout {
+  int32_t width = 0, height = 0;
   uint32_t bits = 0;
   uint32_t compression = 0;
   size_t masks_at = 0;     // three masks, for bit fields
   size_t palette_at = 0;
   int palette_count = 0;
+  size_t palette_entry_bytes = 4;  // 3 in a 12-byte header's palette
   size_t rows_at = 0;
 };
 
-std::optional<Layout> check_layout(std::span<const uint8_t> dib) {
-  if (dib.size() < header_bytes) return std::nullopt;
-  const uint32_t size = le32(dib, 0);
-  if (size < header_bytes || size > dib.size()) return std::nullopt;
-  const auto width = static_cast<int32_t>(le32(dib, 4));
-  const auto height = static_cast<int32_t>(le32(dib, 8));
-  if (width < 1 || width > max_surface_side || height == 0 || height < -max_surface_side ||
-      height > max_surface_side)
-    return std::nullopt;
-  Layout l;
+// The fields of the 12-byte header of older programs, or of the longer ones.
+bool read_header(std::span<const uint8_t> dib, uint32_t size, Layout& l) {
+  if (size == core_header_bytes) {
+    l.width = static_cast<int16_t>(le16(dib, 4));
+    l.height = static_cast<int16_t>(le16(dib, 6));
+    if (le16(dib, 8) != 1) return false;
+    l.bits = le16(dib, 10);
+    l.compression = bi_rgb;
+    l.palette_entry_bytes = 3;
+    return l.bits == 1 || l.bits == 4 || l.bits == 8 || l.bits == 24;
+  }
+  if (size < header_bytes) return false;
+  l.width = static_cast<int32_t>(le32(dib, 4));
+  l.height = static_cast<int32_t>(le32(dib, 8));
   l.bits = le16(dib, 14);
   l.compression = le32(dib, 16);
-  if (le16(dib, 12) != 1) return std::nullopt;
-  const bool known = (l.compression == bi_rgb && (l.bits == 1 || l.bits == 4 || l.bits == 8 || l.bits == 16 ||
-                                                  l.bits == 24 || l.bits == 32)) ||
-                     (l.compression == bi_rle8 && l.bits == 8 && height > 0) ||
-                     (l.compression == bi_rle4 && l.bits == 4 && height > 0) ||
-                     (l.compression == bi_bitfields && (l.bits == 16 || l.bits == 32));
-  if (!known) return std::nullopt;
+  if (le16(dib, 12) != 1) return false;
+  return (l.compression == bi_rgb &&
+          (l.bits == 1 || l.bits == 4 || l.bits == 8 || l.bits == 16 || l.bits == 24 || l.bits == 32)) ||
+         (l.compression == bi_rle8 && l.bits == 8 && l.height > 0) ||
+         (l.compression == bi_rle4 && l.bits == 4 && l.height > 0) ||
+         (l.compression == bi_bitfields && (l.bits == 16 || l.bits == 32));
+}
+
+// rows_offset: where a file header puts the rows, from the block's start (0: none given).
+// An offset inside the header or palette is taken as none; the rows then follow them.
+std::optional<Layout> check_layout(std::span<const uint8_t> dib, uint64_t rows_offset = 0) {
+  if (dib.size() < core_header_bytes) return std::nullopt;
+  const uint32_t size = le32(dib, 0);
+  if (size > dib.size()) return std::nullopt;
+  Layout l;
+  if (!read_header(dib, size, l)) return std::nullopt;
+  if (l.width < 1 || l.width > max_surface_side || l.height == 0 || l.height < -max_surface_side ||
+      l.height > max_surface_side)
+    return std::nullopt;
   size_t at = size;
   if (l.compression == bi_bitfields) {
     // Longer headers hold the masks; a 40-byte one is followed by them.
     l.masks_at = size >= header_bytes + 12 ? header_bytes : size;
     if (size < header_bytes + 12) at += 12;
   }
-  const uint64_t used = le32(dib, 32);
+  const uint64_t used = size == core_header_bytes ? 0 : le32(dib, 32);
   l.palette_at = at;
   if (l.bits <= 8) {
     const uint64_t full = uint64_t{1} << l.bits;
     l.palette_count = static_cast<int>(std::min<uint64_t>({256, full, used == 0 ? full : used}));
-    at += 4 * static_cast<size_t>(l.palette_count);
+    at += l.palette_entry_bytes * static_cast<size_t>(l.palette_count);
   } else {
     // A colour table for display only: the rows follow it.
     if (used > 65536) return std::nullopt;
     at += 4 * static_cast<size_t>(used);
   }
-  l.rows_at = at;
   if (at > dib.size()) return std::nullopt;
-  const uint64_t rows = static_cast<uint64_t>(row_bytes(width, static_cast<int>(l.bits))) *
-                        static_cast<uint64_t>(height < 0 ? -int64_t{height} : height);
+  if (rows_offset > dib.size()) return std::nullopt;
+  l.rows_at = rows_offset > at ? static_cast<size_t>(rows_offset) : at;
+  const uint64_t rows = static_cast<uint64_t>(row_bytes(l.width, static_cast<int>(l.bits))) *
+                        static_cast<uint64_t>(l.height < 0 ? -int64_t{l.height} : l.height);
   const bool compressed = l.compression == bi_rle8 || l.compression == bi_rle4;
-  if (compressed ? at >= dib.size() : rows > dib.size() - at) return std::nullopt;
+  if (compressed ? l.rows_at >= dib.size() : rows > dib.size() - l.rows_at) return std::nullopt;
   return l;
+}
+
+uint32_t palette_entry(std::span<const uint8_t> dib, const Layout& l, int i) {
+  const size_t at = l.palette_at + l.palette_entry_bytes * static_cast<size_t>(i);
+  return dib[at] | dib[at + 1] << 8 | dib[at + 2] << 16;
 }
 
 // The block as a BMP file in the plainest layout the checked one allows.
@@ -99,16 +125,18 @@ std::vector<uint8_t> plain_bmp_file(std::span<const uint8_t> dib, const Layout& 
   file[1] = 'M';
   put32(file, 2, static_cast<uint32_t>(std::min<size_t>(file.size(), UINT32_MAX)));
   put32(file, 10, static_cast<uint32_t>(offset));
-  uint8_t* header = file.data() + file_header_bytes;
-  std::memcpy(header, dib.data(), header_bytes);
-  put32(file, file_header_bytes, header_bytes);
-  put32(file, file_header_bytes + 20, 0);  // image size: taken from the rows
-  put32(file, file_header_bytes + 32, static_cast<uint32_t>(l.palette_count));
-  put32(file, file_header_bytes + 36, 0);
-  uint8_t* out = header + header_bytes;
-  if (masks) std::memcpy(out, dib.data() + l.masks_at, masks), out += masks;
-  if (palette) std::memcpy(out, dib.data() + l.palette_at, palette), out += palette;
-  std::memcpy(out, dib.data() + l.rows_at, rows);
+  const size_t header = file_header_bytes;
+  put32(file, header, header_bytes);
+  put32(file, header + 4, static_cast<uint32_t>(l.width));
+  put32(file, header + 8, static_cast<uint32_t>(l.height));
+  put16(file, header + 12, 1);
+  put16(file, header + 14, l.bits);
+  put32(file, header + 16, l.compression);
+  put32(file, header + 32, static_cast<uint32_t>(l.palette_count));
+  size_t at = header + header_bytes;
+  if (masks) std::memcpy(file.data() + at, dib.data() + l.masks_at, masks), at += masks;
+  for (int i = 0; i < l.palette_count; ++i, at += 4) put32(file, at, palette_entry(dib, l, i));
+  std::memcpy(file.data() + at, dib.data() + l.rows_at, rows);
   return file;
 }
 
@@ -165,24 +193,31 @@ std::vector<uint8_t> bmp_file_from_dib(std::span<const uint8_t> dib) {
   return file;
 }
 
-std::optional<ClipboardPicture> picture_from_dib(std::span<const uint8_t> dib) {
-  std::optional<Layout> layout = check_layout(dib);
+namespace {
+
+std::optional<ClipboardPicture> picture_of_block(std::span<const uint8_t> dib, uint64_t rows_offset) {
+  std::optional<Layout> layout = check_layout(dib, rows_offset);
   if (!layout) return std::nullopt;
   std::optional<DecodedImage> image = decode_image(plain_bmp_file(dib, *layout));
   if (!image) return std::nullopt;
   std::optional<ClipboardPicture> picture = picture_of(*image);
   if (!picture) return std::nullopt;
   picture->palette_count = layout->palette_count;
-  for (int i = 0; i < layout->palette_count; ++i)
-    picture->palette[i] = le32(dib, layout->palette_at + 4 * static_cast<size_t>(i)) & 0xffffff;
+  for (int i = 0; i < layout->palette_count; ++i) picture->palette[i] = palette_entry(dib, *layout, i);
   return picture;
 }
 
+}  // namespace
+
+std::optional<ClipboardPicture> picture_from_dib(std::span<const uint8_t> dib) { return picture_of_block(dib, 0); }
+
 std::optional<ClipboardPicture> picture_from_bmp_file(std::span<const uint8_t> file) {
-  // The rows are taken to follow the palette, as in a block, whatever the file header's
-  // offset says.
   if (file.size() < file_header_bytes || file[0] != 'B' || file[1] != 'M') return std::nullopt;
-  return picture_from_dib(file.subspan(file_header_bytes));
+  // The file header says where the rows begin; an offset short of the block's start
+  // counts as none.
+  const uint32_t offset = le32(file, 10);
+  const uint64_t rows_offset = offset > file_header_bytes ? offset - file_header_bytes : 0;
+  return picture_of_block(file.subspan(file_header_bytes), rows_offset);
 }
 
 std::optional<ClipboardPicture> picture_from_image_file(std::span<const uint8_t> file) {

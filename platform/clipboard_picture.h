@@ -29,7 +29,8 @@ struct ClipboardPicture {
   uint32_t palette[256] = {};
 };
 
-// A block as the clipboard holds it, or a whole BMP file.
+// A block as the clipboard holds it (its rows right after the header and palette), or a
+// whole BMP file (its rows where the file header says, within the block).
 std::optional<ClipboardPicture> picture_from_dib(std::span<const uint8_t> dib);
 std::optional<ClipboardPicture> picture_from_bmp_file(std::span<const uint8_t> file);
 // Any other picture type the codecs read (image/png, image/jpeg, ...): no palette.

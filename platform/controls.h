@@ -29,8 +29,12 @@ WindowId create_edit(WindowId parent, int id, Rect where, std::string_view text)
 void set_edit_selection(WindowId edit, int start, int end);
 
 // Push button, text may hold line breaks. A click (press and release inside) sends
-// notify_clicked with the button's id. A tab stop.
-WindowId create_button(WindowId parent, int id, Rect where, std::string_view text);
+// notify_clicked with the button's id. A tab stop. With `mnemonic`, the letter after an
+// '&' of its one-line text is underlined and its key pushes the button in the dialog.
+struct ButtonStyle {
+  bool mnemonic = false;
+};
+WindowId create_button(WindowId parent, int id, Rect where, std::string_view text, ButtonStyle style = {});
 
 // Slider over [minimum, maximum]; sends notify_changed while the user moves it.
 WindowId create_trackbar(WindowId parent, int id, Rect where, int minimum, int maximum, int value);
@@ -52,7 +56,8 @@ std::string list_selected_item(WindowId list);
 void set_list_selection(WindowId list, int row);  // -1 selects none; scrolls to the row
 
 // Dialog keyboard handling for a top-level window: Tab / Shift+Tab move the focus between
-// its tab stops, Enter posts command 1 and Esc command 2 to it. True when the message
+// its tab stops, Enter posts command 1 and Esc command 2 to it, and while no edit field
+// has the focus a button's mnemonic key pushes it. True when the message
 // was for that window (or one of its controls) and has been handled here.
 bool handle_dialog_message(WindowId dialog, Message& message);
 

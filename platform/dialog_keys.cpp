@@ -29,6 +29,19 @@ void post_command(WindowId dialog, int command) {
   post_message(dialog, message);
 }
 
+// A button of the dialog whose mnemonic is the key, pushed; only while the focus is on
+// the dialog or a pushable control, so that letters typed into a field stay its text.
+bool push_by_mnemonic(WindowId dialog, WindowId focus, int key) {
+  if (key <= 0 || (focus != dialog && !dynamic_cast<PushableState*>(control_state(focus)))) return false;
+  for (WindowId stop : tab_stops_of(dialog)) {
+    const ControlState* state = control_state(stop);
+    if (!state || state->mnemonic_key(stop) != static_cast<char32_t>(key)) continue;
+    notify_parent(stop, notify_clicked);
+    return true;
+  }
+  return false;
+}
+
 bool is_dialog_character(int unit) { return unit == '\t' || unit == '\r' || unit == '\n' || unit == 0x1B; }
 
 }  // namespace
@@ -48,7 +61,7 @@ bool handle_dialog_message(WindowId dialog, Message& message) {
       post_command(dialog, 2);
       return true;
     default:
-      return false;
+      return push_by_mnemonic(dialog, message.window, message.key);
   }
 }
 

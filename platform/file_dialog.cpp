@@ -30,6 +30,7 @@ constexpr int files_id = 12;
 constexpr int name_id = 13;
 constexpr int filters_id = 14;
 constexpr const char* parent_entry = "..";
+constexpr const char* unreadable_folder = "The folder cannot be read.";
 
 struct DialogState {
   FileDialogRequest request;
@@ -91,7 +92,8 @@ void refresh(DialogState& s) {
   if (s.folder != "/") folders.insert(folders.begin(), parent_entry);
   set_list_items(s.folders, std::move(folders));
   set_list_items(s.files, std::move(files));
-  set_title(s.path, s.folder);
+  // Empty lists alone would look like an empty folder.
+  set_title(s.path, error ? s.folder + "  (" + unreadable_folder + ")" : s.folder);
 }
 
 void change_folder(DialogState& s, const fs::path& folder) {
@@ -136,8 +138,10 @@ void accept(DialogState& s) {
   const std::string chosen = path.string();
   if (chosen.size() > s.request.max_path_bytes) return say(s, chosen + "\nThe file name is too long.");
   if (!fs::is_directory(path.parent_path(), error)) return say(s, chosen + "\nThe folder does not exist.");
-  if (s.request.kind == FileDialogKind::open && !fs::is_regular_file(path, error))
+  if (s.request.kind == FileDialogKind::open && !fs::is_regular_file(path, error)) {
+    if (error == std::errc::permission_denied) return say(s, chosen + "\n" + unreadable_folder);
     return say(s, chosen + "\nFile not found.\nCheck the file name and try again.");
+  }
   if (s.request.kind == FileDialogKind::save) {
     const std::string written = s.request.written_name ? s.request.written_name(chosen, s.filter) : chosen;
     if (fs::exists(written, error) &&

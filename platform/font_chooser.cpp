@@ -45,6 +45,16 @@ struct Chooser {
   look::Canvas canvas;
 };
 
+// The family that draws the description: a substituted face ("ＭＳ ゴシック") is listed
+// under the family that stands in for it.
+std::string family_in_use(const FontDescription& d) {
+  Font* font = create_font(d);
+  if (!font) return {};
+  std::string family = font_family(*font);
+  destroy_font(font);
+  return family;
+}
+
 int style_of(const FontDescription& d) { return (d.weight >= 600 ? 2 : 0) + (d.italic ? 1 : 0); }
 
 // The description as the controls show it.
@@ -125,7 +135,8 @@ void build(Chooser& c) {
   create_button(c.dialog, ok_id, {380, 250, 470, 274}, "OK");
   create_button(c.dialog, cancel_id, {380, 284, 470, 308}, "Cancel");
   set_list_items(c.family, c.families);
-  const auto current = std::find(c.families.begin(), c.families.end(), c.description.face);
+  auto current = std::find(c.families.begin(), c.families.end(), c.description.face);
+  if (current == c.families.end()) current = std::find(c.families.begin(), c.families.end(), family_in_use(c.description));
   if (current != c.families.end()) set_list_selection(c.family, static_cast<int>(current - c.families.begin()));
   set_list_items(c.style, {style_names, style_names + 4});
   set_list_selection(c.style, style_of(c.description));

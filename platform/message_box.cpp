@@ -168,7 +168,8 @@ int run_box(WindowId owner, std::string_view text, std::string_view caption, Mes
   int left = (width - buttons_width) / 2;
   for (const BoxButton& b : buttons) {
     state.focus_button =
-        create_button(box, b.id, {left, height - margin - button_height, left + button_width, height - margin}, b.text);
+        create_button(box, b.id, {left, height - margin - button_height, left + button_width, height - margin}, b.text,
+                      {.mnemonic = true});
     left += button_width + button_gap;
   }
   show_window(box, true);

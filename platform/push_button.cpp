@@ -8,7 +8,12 @@
 namespace platform {
 namespace {
 
-struct ButtonState : PushableState {};
+struct ButtonState : PushableState {
+  bool mnemonic = false;
+  char32_t mnemonic_key(WindowId self) const override {
+    return mnemonic ? look::mnemonic_key(look::parse_mnemonic(title(self))) : 0;
+  }
+};
 
 constexpr int text_margin = 4;  // edge and focus rectangle around the text
 
@@ -28,13 +33,18 @@ void draw_button(WindowId window, Surface& surface) {
 
   int shift = pushed ? 1 : 0;
   Rect clip{body.left + 2, body.top + 2, body.right - 2, body.bottom - 2};
-  std::vector<std::string> lines = look::wrap_lines(title(window), surface.width - 2 * text_margin);
-  int height = static_cast<int>(lines.size()) * look::line_height();
-  int y = (surface.height - height) / 2 + shift;
-  for (const std::string& line : lines) {
-    int x = (surface.width - look::label_width(line)) / 2 + shift;
-    look::draw_label(surface, x, y, line, look::text_colour, clip);
-    y += look::line_height();
+  if (state->mnemonic) {
+    const look::MnemonicText text = look::parse_mnemonic(title(window));
+    look::draw_mnemonic(surface, (surface.width - look::mnemonic_width(text)) / 2 + shift,
+                        (surface.height - look::line_height()) / 2 + shift, text, look::text_colour, clip);
+  } else {
+    const std::vector<std::string> lines = look::wrap_lines(title(window), surface.width - 2 * text_margin);
+    int y = (surface.height - static_cast<int>(lines.size()) * look::line_height()) / 2 + shift;
+    for (const std::string& line : lines) {
+      const int x = (surface.width - look::label_width(line)) / 2 + shift;
+      look::draw_label(surface, x, y, line, look::text_colour, clip);
+      y += look::line_height();
+    }
   }
   if (state->focused)
     look::focus_rect(surface, {text_margin, text_margin, surface.width - text_margin,
@@ -52,8 +62,9 @@ intptr_t button_proc(WindowId window, Message& message) {
 
 }  // namespace
 
-WindowId create_button(WindowId parent, int id, Rect where, std::string_view text) {
+WindowId create_button(WindowId parent, int id, Rect where, std::string_view text, ButtonStyle style) {
   auto* state = new ButtonState;
+  state->mnemonic = style.mnemonic;
   state->tab_stop = true;
   // No double clicks: two quick clicks are two pushes.
   return create_control(ensure_class("platform.control.button", button_proc), parent, id, where, text, state);

@@ -19,6 +19,8 @@ inline char32_t next_character(std::u16string_view text, size_t& i) {
 
 std::u16string utf8_to_utf16(std::string_view text);
 std::string utf16_to_utf8(std::u16string_view text);
+// The text with every malformed byte replaced by U+FFFD.
+std::string valid_utf8(std::string_view text);
 // Latin-1 bytes (each one a character of U+0000 .. U+00FF) as UTF-8.
 std::string latin1_to_utf8(std::string_view latin1);
 

@@ -255,7 +255,11 @@ bool run(unsigned slot, int command) {
       OpenFirstConsole();
       const int width = typed_number("[%d] New x-size(pixel)=", slot);
       const int height = typed_number("[%d] New y-size(pixel)=", slot);
-      KVR_ResizeImage(slot, width, height);
+      const int resized = KVR_ResizeImage(slot, width, height);
+      // The image stays as it was; the prompt alone would not say why.
+      if (resized == 2 || resized == 3)
+        ConsolePrintf("[%d] Size %d x %d refused: %s\n", static_cast<int>(slot), width, height,
+                      resized == 2 ? "no window can show it" : "the image cannot be made");
       return true;
     }
     case kvr_command_colour_pick:

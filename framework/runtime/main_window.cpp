@@ -12,6 +12,7 @@
 #include "framework/runtime/main_window_menu.h"
 #include "framework/runtime/run_state.h"
 #include "framework/runtime/snapping.h"
+#include "framework/runtime/status_text.h"
 #include "framework/runtime/timing.h"
 #include "framework/runtime/window_services.h"
 #include "framework/runtime/worker.h"
@@ -134,12 +135,20 @@ void on_command(int command) {
     case kvr_command_exit:
       ExitCommand();
       break;
+    case kvr_command_window_info:
+      // The report asks nothing, so it also runs while another command's question waits.
+      if (!jobs.command) break;
+      if (job_runs) jobs.command(kvr_command_window_info);
+      else run_job([] { jobs.command(kvr_command_window_info); });
+      break;
     case kvr_command_paste:
+      if (job_runs) KVR_SetStatusText("No paste: a command runs");
+      else if (jobs.command) run_job([] { jobs.command(kvr_command_paste); });
+      break;
     case kvr_command_image_window:
     case kvr_command_text_window:
     case kvr_command_input_box:
     case kvr_command_button_box:
-    case kvr_command_window_info:
       if (jobs.command) run_job([command] { jobs.command(command & 0xFFFF); });
       break;
     default:

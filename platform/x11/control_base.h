@@ -18,6 +18,8 @@ struct ControlState {
   look::Canvas canvas;
   // Called by the dialog keys when Tab brings the focus to this control.
   virtual void focus_by_tab(WindowId /*self*/) {}
+  // The key (an upper-case letter or digit) that pushes the control in its dialog, 0 for none.
+  virtual char32_t mnemonic_key(WindowId /*self*/) const { return 0; }
 };
 
 // Registers a class with the button-face background once per process (later calls only

@@ -616,6 +616,47 @@ TEST_F(LentiProgram, SizesWhoseImagesCannotBeShownAreRefusedWithAConsoleLine) {
   })) << "no picture in \"lenti-display\" after a valid size";
 }
 
+// From a display of 100 x 3, where no wide work image has a window, one sane value in
+// either field brings the picture back: it is judged with the other field as typed there,
+// or with the start size.
+TEST_F(LentiProgram, ADegenerateSizeIsLeftByOneSaneValueInEitherField) {
+  struct Way {
+    int first_row;
+    const char* first;
+    int width_after_first, height_after_first;
+    int second_row;
+    const char* second;
+  } ways[] = {
+      {0, "640", 640, 480, 1, "400"},  // the width comes with the start height
+      {1, "400", 100, 400, 0, "640"},
+  };
+  for (const Way& w : ways) {
+    SCOPED_TRACE(testing::Message() << (w.first_row == 0 ? "Width " : "Height ") << w.first << " first");
+    ASSERT_TRUE(enter_value(0, "100"));
+    ASSERT_TRUE(eventually([&] { return shows_image_of_size("lenti-display(", 100, w.first_row == 0 ? 480 : 400); }));
+    ASSERT_TRUE(enter_value(1, "3"));
+    ASSERT_TRUE(eventually([&] { return shows_image_of_size("lenti-display(", 100, 3); }));
+    ASSERT_TRUE(enter_value(w.first_row, w.first));
+    EXPECT_TRUE(eventually([&] {
+      return shows_image_of_size("lenti-display(", w.width_after_first, w.height_after_first);
+    }));
+    EXPECT_TRUE(eventually([&] { return field_holds(1 - w.first_row, std::to_string(w.first_row == 0 ? w.height_after_first : w.width_after_first)); }));
+    ASSERT_TRUE(enter_value(w.second_row, w.second));
+    EXPECT_TRUE(eventually([&] { return shows_image_of_size("lenti-display(", 640, 400); }));
+    EXPECT_TRUE(eventually([&] { return shows_image_of_size("lenti-work(", 3 * 640 * 9, 400); }));
+    EXPECT_FALSE(console_shows("refused"));
+  }
+  // At 3 rows a width of 0 can be shown (as 1 column): "abc" is taken as 0, and the field
+  // shows the width in force rather than the text.
+  ASSERT_TRUE(enter_value(0, "100"));
+  ASSERT_TRUE(eventually([&] { return shows_image_of_size("lenti-display(", 100, 400); }));
+  ASSERT_TRUE(enter_value(1, "3"));
+  ASSERT_TRUE(eventually([&] { return shows_image_of_size("lenti-display(", 100, 3); }));
+  ASSERT_TRUE(enter_value(0, "abc"));
+  EXPECT_TRUE(eventually([&] { return shows_image_of_size("lenti-display(", 1, 3); }));
+  EXPECT_TRUE(eventually([&] { return field_holds(0, "0"); }));
+}
+
 TEST_F(LentiProgram, AHugeNegativeWidthAtAFlatDisplayLeavesTheLoopRunning) {
   ASSERT_TRUE(enter_value(0, "100"));
   ASSERT_TRUE(eventually([&] { return shows_image_of_size("lenti-display(", 100, 480); }));
@@ -646,5 +687,45 @@ TEST_F(LentiProgram, AHugeNegativeWidthAtAFlatDisplayLeavesTheLoopRunning) {
     return false;
   })) << "no picture in \"lenti-display\" after a valid size";
   EXPECT_FALSE(program.wait_exit(std::chrono::milliseconds(0)).has_value()) << "the program ended";
+}
+// A pitch that is no finite number above 0 and up to 1000 is refused with a console line:
+// the field shows the pitch in force and the display keeps its stripes.
+TEST_F(LentiProgram, APitchOutsideItsRangeIsRefusedWithAConsoleLine) {
+  constexpr int kPitchRow = 4;
+  // The button box covers the lower rows of the input box: the box is moved clear of it.
+  const kvt::XWindowId box = shown("InputBox");
+  XMoveWindow(x.display(), box, 1080, 100);
+  x.sync();
+  ASSERT_TRUE(eventually([&] { return x.client_rect(box).x >= 1080; }));
+  const kvt::Picture before = grab_shown("lenti-display(");
+  // The last field is confirmed with Enter (Tab keeps the focus in it).
+  auto enter_pitch = [&](const std::string& text) {
+    type_into_field(kPitchRow, text);
+    if (!text.empty() && !eventually([&] { return field_holds(kPitchRow, text); })) return false;
+    x.key_stroke(XK_Return);
+    return true;
+  };
+  struct Refusal {
+    const char* typed;
+    const char* line;
+  } refusals[] = {
+      {"-1", "Pitch -1 refused"},  {"", "Pitch 0 refused"},  {"-0", "Pitch -0 refused"},     {"nan", "Pitch nan refused"},
+      {"1e999", "Pitch inf refused"}, {"1e9", "Pitch 1e+09 refused"}, {"1000.5", "Pitch 1000.5 refused"},
+  };
+  for (const Refusal& r : refusals) {
+    SCOPED_TRACE(r.typed);
+    ASSERT_TRUE(enter_pitch(r.typed));
+    ASSERT_TRUE(eventually([&] { return console_shows(r.line); }));
+    ASSERT_TRUE(eventually([&] { return !field_holds(kPitchRow, r.typed); }));
+    x.key_stroke(XK_End);  // the caret, left in front of the text written back
+    EXPECT_TRUE(eventually([&] { return field_holds(kPitchRow, "17.357"); }));
+  }
+  // A still rig gives every pass the same picture while the pitch stays.
+  EXPECT_TRUE(eventually([&] { return grab_shown("lenti-display(").pixels == before.pixels; }));
+  // The bound itself is a pitch.
+  ASSERT_TRUE(enter_pitch("1000"));
+  EXPECT_TRUE(eventually([&] { return grab_shown("lenti-display(").pixels != before.pixels; }));
+  EXPECT_FALSE(console_shows("Pitch 1000 refused"));
+  EXPECT_TRUE(field_holds(kPitchRow, "1000"));
 }
 }  // namespace

@@ -135,28 +135,31 @@ TEST_F(V4l2Cameras, PathsFromTheEnvironmentGiveTheCameraOrder) {
   EXPECT_EQ(kernel.opens(5), 0);
 }
 
-// On the kernel's own calls: entries that name no camera on any machine.
-TEST(CameraSelection, TheFirstBadEntryIsNamedOnStderrWithItsReason) {
+// On the kernel's own calls: entries that name no camera on any machine. Each bad entry
+// gets one line on stderr, and nothing else is said (libv4l2 is not handed what is no
+// V4L2 device).
+TEST(CameraSelection, EveryBadEntryIsNamedOnStderrOnceWithItsReason) {
   struct Case {
     const char* setting;
     int code;
-    const char* line;
+    const char* said;
   };
   const Case cases[] = {
       {"/no/such/video9", oxc_open_device_unopenable, "KOVRAL_CAMERAS entry \"/no/such/video9\": no such file\n"},
       {"/tmp", oxc_open_device_unopenable, "KOVRAL_CAMERAS entry \"/tmp\": not a device\n"},
       {"/dev/null", oxc_open_device_unreadable, "KOVRAL_CAMERAS entry \"/dev/null\": not a capture device\n"},
       {"synthtic", oxc_open_device_unopenable, "KOVRAL_CAMERAS entry \"synthtic\": unknown backend name\n"},
-      {"/dev/null, /tmp", oxc_open_device_unreadable, "KOVRAL_CAMERAS entry \"/dev/null\": not a capture device\n"},
+      {"/dev/null, /tmp", oxc_open_device_unreadable,
+       "KOVRAL_CAMERAS entry \"/dev/null\": not a capture device\n"
+       "KOVRAL_CAMERAS entry \"/tmp\": not a device\n"},
+      {",,, ,", oxc_open_device_unopenable, "KOVRAL_CAMERAS entry \",,, ,\": names no camera\n"},
+      {" ", oxc_open_device_unopenable, "KOVRAL_CAMERAS entry \" \": names no camera\n"},
   };
   for (const Case& c : cases) {
     setenv("KOVRAL_CAMERAS", c.setting, 1);
     testing::internal::CaptureStderr();
     EXPECT_EQ(oxc_Open(15.0), c.code) << c.setting;
-    // libv4l2 may say its own words too; ours is one line.
-    const std::string said = testing::internal::GetCapturedStderr();
-    EXPECT_NE(said.find(c.line), std::string::npos) << said;
-    EXPECT_EQ(said.find("KOVRAL_CAMERAS"), said.rfind("KOVRAL_CAMERAS")) << said;
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.said) << c.setting;
   }
   unsetenv("KOVRAL_CAMERAS");
 }

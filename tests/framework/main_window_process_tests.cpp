@@ -236,6 +236,37 @@ TEST_F(MainWindowProcess, ThreeDroppedFilesTakeTheFreeSlotsAndAFolderIsSkipped) 
   exit_program();
 }
 
+// File names are bytes: those that are no UTF-8 show as U+FFFD in the title (every title
+// stays UTF-8), and the file loads by its real name.
+TEST_F(MainWindowProcess, DroppedNamesThatAreNoUtf8ShowReplacementCharactersInTheirTitles) {
+  start({"slot 0"});
+  struct Name {
+    std::string file, shown;
+    uint32_t colour;
+  } names[] = {
+      {"caf\xE9.png", "001 caf\uFFFD.png", 0x0000FF},         // Latin-1
+      {"a\xFF\xFE" "b.png", "002 a\uFFFD\uFFFD" "b.png", 0x00FF00},
+      {"\xE6\xB7.png", "003 \uFFFD\uFFFD.png", 0xFF0000},    // a character cut short
+      {"深度.png", "004 深度.png", 0x808000},
+  };
+  std::vector<std::string> paths;
+  for (const Name& n : names) paths.push_back(picture(n.file, 8, 6, n.colour));
+  EXPECT_TRUE(drop(paths).finished_accepted);
+  ASSERT_TRUE(window_appears(names[3].shown));
+  for (const Name& n : names) {
+    SCOPED_TRACE(n.shown);
+    ASSERT_NE(x.find_window_with_prefix(n.shown + "("), 0u);
+    EXPECT_EQ(x.window_title(x.find_window_with_prefix(n.shown + "(")).substr(0, n.shown.size()), n.shown);
+  }
+  const std::vector<std::string> lines = state(1);
+  for (int i = 0; i < 4; ++i) {
+    char line[128];
+    std::snprintf(line, sizeof line, "slot %d 8x6 32-bit '%s' %06x", i + 1, names[i].shown.c_str(), names[i].colour);
+    EXPECT_TRUE(has(lines, line)) << line;
+  }
+  exit_program();
+}
+
 // While the user program runs: the greyable items are grey, Ctrl+V and drops do nothing.
 TEST_F(MainWindowProcess, WhileTheUserProgramRunsTheMenuIsGreyedAndPasteAndDropsDoNothing) {
   start({"hold main"});
@@ -328,6 +359,36 @@ TEST_F(MainWindowProcess, WindowInfoOpensTextWindow0ForTheReport) {
                           0x000000)
         .has_value();
   }));
+  exit_program();
+}
+
+// While a question waits in text window 0, Ctrl+W still gives the report (it asks
+// nothing); Ctrl+V is refused with the reason in the status line.
+TEST_F(MainWindowProcess, WindowInfoRunsWhileAQuestionWaitsAndPasteSaysWhyNot) {
+  start({});
+  choose("Image Window");
+  ASSERT_TRUE(text_window_shows(0, " Width="));
+  const kvt::XWindowId w = x.wait_for_window("TextWindow 0");
+  ASSERT_TRUE(takes_focus(w));
+  focus_main();
+  keys.press(XK_w, {XK_Control_L});
+  EXPECT_TRUE(kvt::wait_until([&] {
+    return kvt::find_text(x.grab(w), "******* Window information *******", platform::console_font(), 0xFFFF00,
+                          0x000000)
+        .has_value();
+  }));
+  focus_main();
+  keys.press(XK_v, {XK_Control_L});
+  EXPECT_TRUE(kvt::wait_until([&] {
+    return kvt::find_ui_text(x.grab(keys.window), "No paste: a command runs", platform::colour_window_text,
+                             platform::colour_button_face)
+        .has_value();
+  }));
+  // The question still waits for its answer.
+  x.click(x.client_rect(w).x + 10, x.client_rect(w).y + 10);
+  ASSERT_TRUE(takes_focus(w));
+  x.type_text("40\n");
+  EXPECT_TRUE(text_window_shows(0, "Height="));
   exit_program();
 }
 

@@ -1,7 +1,8 @@
 // Scripted user program that builds a window layout from generated source lines instead
 // of compiling them: once told "go", KVR_Ready reads layout.src from its directory and
-// makes each line's call with the line's arguments, reports "built", and on "report"
-// runs the window-information report in text window 0 and reports "reported".
+// makes each line's call with the line's arguments (strings read as a compiler reads
+// them), reports "built", and on "report" runs the window-information report in text
+// window 0 and reports "reported".
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -38,15 +39,28 @@ std::vector<int> integers(const std::string& text) {
   return out;
 }
 
-// "\n" in a button text stands for a line feed.
-std::string line_feeds(const std::string& text) {
+// The text of a string literal's inside, as a compiler reads it: \n, \t, \ooo and a
+// backslash before any other character standing for that character.
+std::string unescaped(const std::string& literal) {
   std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == 'n') {
+  for (size_t i = 0; i < literal.size(); ++i) {
+    if (literal[i] != '\\' || i + 1 == literal.size()) {
+      out += literal[i];
+      continue;
+    }
+    const char c = literal[++i];
+    if (c == 'n') {
       out += '\n';
-      ++i;
+    } else if (c == 't') {
+      out += '\t';
+    } else if (c >= '0' && c <= '7') {
+      int value = 0;
+      for (int digits = 0; digits < 3 && i < literal.size() && literal[i] >= '0' && literal[i] <= '7'; ++digits, ++i)
+        value = value * 8 + (literal[i] - '0');
+      --i;
+      out += static_cast<char>(value);
     } else {
-      out += text[i];
+      out += c;
     }
   }
   return out;
@@ -58,7 +72,7 @@ bool number_and_text(const std::string& arguments, int& k, std::string& text) {
   const size_t last = arguments.rfind('"');
   if (first == std::string::npos || last <= first) return false;
   k = std::stoi(arguments);
-  text = arguments.substr(first + 1, last - first - 1);
+  text = unescaped(arguments.substr(first + 1, last - first - 1));
   return true;
 }
 
@@ -81,7 +95,7 @@ bool run(const std::string& line) {
     if (title_end == std::string::npos || title_begin >= title_end) return false;
     const std::vector<int> rest = integers(call.arguments.substr(title_end + 2));
     if (rest.size() != 5) return false;
-    const std::string title = call.arguments.substr(title_begin + 1, title_end - title_begin - 1);
+    const std::string title = unescaped(call.arguments.substr(title_begin + 1, title_end - title_begin - 1));
     return c.create(std::stoi(call.arguments), title.c_str(), rest[0], rest[1], rest[2], rest[3], rest[4]) == 0;
   }
   int k = 0;
@@ -91,7 +105,7 @@ bool run(const std::string& line) {
     return true;
   }
   if (call.name == "KVR_SetButtonBoxTitle" && number_and_text(call.arguments, k, text)) {
-    KVR_SetButtonBoxTitle(k, line_feeds(text).c_str());
+    KVR_SetButtonBoxTitle(k, text.c_str());
     return true;
   }
   if (call.name == "KVR_SetForeground" && call.arguments == "KVRMAINWINDOW") return KVR_SetForeground(KVRMAINWINDOW) == 0;

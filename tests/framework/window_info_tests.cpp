@@ -99,7 +99,7 @@ TEST_F(WindowInfo, ImagesBoxesAndButtonTextsWithLineFeeds) {
                                           "\tKVR_OpenInputBox(10,500,2);\n"
                                           "\tKVR_ResizeInputBox(80,70);\n"
                                           "\tKVR_SetInputBoxTitle(0,\"Width\");\n"
-                                          "\tKVR_SetInputBoxTitle(1,\"Pitch \"x\"\");\n"
+                                          "\tKVR_SetInputBoxTitle(1,\"Pitch \\\"x\\\"\");\n"
                                           "\t// [Button Box]\n"
                                           "\tKVR_OpenButtonBox(300,600,2,1);\n") +
                                   box_size +
@@ -144,6 +144,38 @@ TEST_F(WindowInfo, ASourceTooLongIsCutAtAWholeLineAndTheReportSaysSo) {
   const auto where = spot(picture, said.c_str(), 0xFFFFFF);
   ASSERT_TRUE(where) << said;
   EXPECT_EQ(where->y, slot(0).cursor_y - slot(0).line_height) << "the last line";
+}
+
+// Every string of the generated source is a literal that compiles and gives the text
+// back: quotes, backslashes and control bytes escaped, other bytes (UTF-8) as they are.
+TEST_F(WindowInfo, TitlesAndLabelsAreEscapedInTheSource) {
+  struct Text {
+    const char* shown;
+    const char* in_source;
+  } texts[] = {
+      {"100% \"q\".png", "100% \\\"q\\\".png"},
+      {"C:\\new\\1.bmp", "C:\\\\new\\\\1.bmp"},
+      {"tab\there", "tab\\there"},
+      {"bell\a7", "bell\\0077"},  // a digit after an escape stays a digit
+      {"del\x7f end", "del\\177 end"},
+      {"深度 \"x\"", "深度 \\\"x\\\""},
+  };
+  ASSERT_EQ(KVR_OpenTextWindow(0, 600, 0, 300, 200), 0);
+  KVR_OpenInputBox(10, 500, 1);
+  KVR_OpenButtonBox(300, 600, 1, 1);
+  for (const Text& t : texts) {
+    SCOPED_TRACE(t.shown);
+    ASSERT_EQ(KVR_CreateImage(2, t.shown, 0, 0, 320, 240, 100), 0);
+    KVR_SetInputBoxTitle(0, t.shown);
+    KVR_SetButtonBoxTitle(0, t.shown);
+    report(0);
+    const std::string source = kvt::clipboard_text();
+    const std::string literal = std::string("\"") + t.in_source + "\"";
+    EXPECT_NE(source.find("\tKVR_CreateImage(2," + literal + ",0,0,320,240,100);\n"), std::string::npos) << source;
+    EXPECT_NE(source.find("\tKVR_SetInputBoxTitle(0," + literal + ");\n"), std::string::npos) << source;
+    EXPECT_NE(source.find("\tKVR_SetButtonBoxTitle(0," + literal + ");\n"), std::string::npos) << source;
+    KVR_DestroyImage(2);
+  }
 }
 
 TEST_F(WindowInfo, AClosedWindowGetsNoReport) {

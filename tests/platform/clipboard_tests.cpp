@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "clipboard_owner.h"
+#include "little_endian.h"
 #include "platform/clipboard.h"
 #include "platform/clipboard_picture.h"
 #include "platform/image_codec.h"
@@ -434,6 +435,95 @@ TEST(ClipboardPictureIn, EndlessIncrTransferIsCapped) {
   EXPECT_FALSE(platform::clipboard_take("image/png"));
   EXPECT_GE(endless.endless_bytes_sent(), platform::clipboard_max_transfer_bytes - (8 << 20));
   EXPECT_LE(endless.endless_bytes_sent(), platform::clipboard_max_transfer_bytes + (8 << 20));
+}
+
+// BMP files of other programs, each on the clipboard as image/bmp: rows placed where the
+// file header's offset says (past spare bytes after the palette), and the 12-byte header
+// of older programs with its 3-byte palette entries.
+struct OtherBmp {
+  const char* name;
+  bool core_header;
+  int bits;            // 8 or 24
+  uint32_t spare;      // bytes between the palette and the rows
+};
+
+uint32_t colour_at(int x, int y) { return static_cast<uint32_t>(0x102030 + x * 0x2F0000 + y * 0x00230B); }
+
+Bytes other_bmp_file(const OtherBmp& c, int width, int height) {
+  const uint32_t header = c.core_header ? 12 : 40;
+  const int colours = c.bits == 8 ? width * height : 0;
+  const uint32_t entry = c.core_header ? 3 : 4;
+  const uint32_t row = (static_cast<uint32_t>(width) * c.bits / 8 + 3) / 4 * 4;
+  const uint32_t offset = 14 + header + entry * (c.bits == 8 ? 256 : 0) + c.spare;
+  Bytes f = {'B', 'M'};
+  kvt::put32(f, offset + row * height);
+  kvt::put32(f, 0);
+  kvt::put32(f, offset);
+  kvt::put32(f, header);
+  if (c.core_header) {
+    kvt::put16(f, width), kvt::put16(f, height), kvt::put16(f, 1), kvt::put16(f, c.bits);
+  } else {
+    kvt::put32(f, width), kvt::put32(f, height), kvt::put16(f, 1), kvt::put16(f, c.bits);
+    for (int i = 0; i < 6; ++i) kvt::put32(f, 0);  // no compression, all 256 entries
+  }
+  for (int i = 0; c.bits == 8 && i < 256; ++i) {
+    const uint32_t colour = i < colours ? colour_at(i % width, i / width) : 0xFFFFFF;
+    for (uint32_t b = 0; b < entry; ++b) f.push_back(b < 3 ? static_cast<uint8_t>(colour >> (8 * b)) : 0);
+  }
+  f.resize(f.size() + c.spare, 0xEE);
+  for (int y = height - 1; y >= 0; --y) {
+    const size_t start = f.size();
+    for (int x = 0; x < width; ++x) {
+      if (c.bits == 8) {
+        f.push_back(static_cast<uint8_t>(y * width + x));
+      } else {
+        for (int b = 0; b < 3; ++b) f.push_back(static_cast<uint8_t>(colour_at(x, y) >> (8 * b)));
+      }
+    }
+    f.resize(start + row, 0);
+  }
+  return f;
+}
+
+TEST(ClipboardPictureIn, BmpFilesOfOtherProgramsPasteTheirPixels) {
+  constexpr int width = 5, height = 7;
+  const OtherBmp cases[] = {
+      {"palette, 16 spare bytes", false, 8, 16},
+      {"palette, 64 spare bytes", false, 8, 64},
+      {"24 bits, 16 spare bytes", false, 24, 16},
+      {"12-byte header, palette", true, 8, 0},
+      {"12-byte header, palette, 16 spare bytes", true, 8, 16},
+      {"12-byte header, 24 bits", true, 24, 0},
+  };
+  for (const OtherBmp& c : cases) {
+    SCOPED_TRACE(c.name);
+    kvt::ClipboardOwner owner({{"image/bmp", other_bmp_file(c, width, height)}});
+    std::optional<platform::ClipboardPicture> picture = platform::clipboard_take_picture();
+    ASSERT_TRUE(picture);
+    SurfacePtr got(picture->surface);
+    ASSERT_EQ(got->width, width);
+    ASSERT_EQ(got->height, height);
+    int wrong = 0;
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) wrong += got->row32(y)[x] != colour_at(x, y);
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(picture->palette_count, c.bits == 8 ? 256 : 0);
+    if (c.bits == 8) {
+      EXPECT_EQ(picture->palette[width + 1], colour_at(1, 1));
+    }
+  }
+}
+
+// A file header whose offset leaves no room for the rows, or points past the end, gives
+// no picture.
+TEST(ClipboardPictureIn, BmpOffsetsBeyondTheRowsGiveNothing) {
+  for (const uint32_t from_end : {10u, 0u}) {
+    Bytes file = other_bmp_file({"", false, 24, 0}, 5, 7);
+    const uint32_t offset = static_cast<uint32_t>(file.size()) - from_end + (from_end == 0 ? 100 : 0);
+    for (int b = 0; b < 4; ++b) file[10 + b] = static_cast<uint8_t>(offset >> (8 * b));
+    kvt::ClipboardOwner owner({{"image/bmp", file}});
+    EXPECT_FALSE(platform::clipboard_take_picture()) << offset;
+  }
 }
 
 }  // namespace

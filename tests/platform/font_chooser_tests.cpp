@@ -87,4 +87,27 @@ TEST_F(FontChooser, StyleSizeEffectAndColourChosen) {
   EXPECT_EQ(colour, 0x800000u);
 }
 
+// The chooser opens with the family in use selected, also when the face asked for is
+// substituted; OK without a change keeps that family.
+TEST_F(FontChooser, OpensWithTheFamilyInUseSelected) {
+  struct Case {
+    const char* face;
+    const char* selected;
+  } cases[] = {{"ＭＳ ゴシック", "IPAGothic"}, {"IPAGothic", "IPAGothic"}, {"", "IPAGothic"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.face);
+    FontDescription d{.face = c.face, .height = 16};
+    uint32_t colour = 0;
+    EXPECT_TRUE(run(d, colour, [&](kvt::XDriver& driver) {
+      // Tab takes the focus from the family list: its selected row is then grey, without
+      // the focus frame over the text.
+      ASSERT_TRUE(kvt::wait_for_label(driver, "Font:"));
+      driver.key_stroke(XK_Tab);
+      EXPECT_TRUE(kvt::wait_for_label(driver, c.selected, 0xFFFFFF, 0x808080)) << "not selected";
+      click_text(driver, "OK");
+    }));
+    EXPECT_EQ(d.face, c.selected);
+  }
+}
+
 }  // namespace

@@ -6,6 +6,7 @@
 #include <X11/keysym.h>
 
 #include "control_test_support.h"
+#include "platform/font.h"
 #include "platform/message_box.h"
 
 using namespace platform;
@@ -104,6 +105,42 @@ TEST_F(MessageBoxTest, DrawsItsIconKind) {
       EXPECT_EQ(blues > 200, c.blues == 1);
       d.key_stroke(XK_Return);
     }));
+  }
+}
+
+// The question's buttons show "Yes" and "No" with the first letter underlined, and that
+// letter's key presses the button, wherever the focus is among them.
+TEST_F(MessageBoxTest, YesAndNoShowTheirMnemonicAndTheirKeysPressThem) {
+  const int underline_drop = font_metrics(ui_font()).ascent + 1;
+  struct Case {
+    std::vector<unsigned long> keys;  // the focus starts on No; Tab moves it to Yes
+    bool yes;
+  } cases[] = {
+      {{XK_y}, true}, {{XK_n}, false}, {{XK_Tab, XK_n}, false}, {{XK_Tab, XK_y}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys.size());
+    bool answered = false;
+    kvt::User user(other, [&](kvt::XDriver& d) {
+      ASSERT_TRUE(kvt::wait_for_label(d, text));
+      EXPECT_FALSE(kvt::label_on_screen(d, "&Yes"));
+      for (const char* label : {"Yes", "No"}) {
+        const std::optional<kvt::TextSpot> spot = kvt::wait_for_label(d, label);
+        ASSERT_TRUE(spot) << label;
+        const kvt::Picture screen = d.grab_screen();
+        const int letter_width = text_width(ui_font(), std::string_view(label, 1));
+        int under_first = 0, under_rest = 0;
+        for (int x = spot->x; x < spot->x + 3 * letter_width; ++x)
+          (x < spot->x + letter_width ? under_first : under_rest) +=
+              screen.at(x, spot->y + underline_drop) == colour_window_text;
+        EXPECT_GE(under_first, letter_width - 2) << label << ": the first letter is underlined";
+        EXPECT_EQ(under_rest, 0) << label;
+      }
+      for (unsigned long key : c.keys) d.key_stroke(key);
+    });
+    answered = ask_yes_no(nullptr, text, "Question");
+    EXPECT_TRUE(user.finish());
+    EXPECT_EQ(answered, c.yes);
   }
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <X11/keysym.h>
+#include <sys/fsuid.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -170,6 +171,28 @@ TEST_F(FileDialogs, MissingFileIsNotChosen) {
               d.key_stroke(XK_Escape);
             }),
             1);
+}
+
+// A folder without read permission: the dialog says so on entering it and for a name
+// typed there. The dialog's thread reads the file system as an ordinary user (its own
+// file-system user), for whom the permission counts even when the suite runs as root.
+TEST_F(FileDialogs, AnUnreadableFolderSaysSo) {
+  fs::create_directories(dir_ / "locked");
+  std::ofstream(dir_ / "locked" / "in.png") << "x";
+  fs::permissions(dir_ / "locked", fs::perms::none);
+  const int own_fs_user = setfsuid(65534);
+  const int code = ask_load([](kvt::XDriver& d, const kvt::Rect&) {
+    type_line(d, "locked");
+    wait_for_text(d, "(The folder cannot be read.)");
+    type_line(d, "in.png");
+    wait_for_text(d, "The folder cannot be read.");
+    EXPECT_FALSE(kvt::find_ui_text(d.grab_screen(), "File not found.", 0x000000, 0xD4D0C8));
+    d.key_stroke(XK_Return);  // the message's OK
+    d.key_stroke(XK_Escape);
+  });
+  setfsuid(own_fs_user);
+  fs::permissions(dir_ / "locked", fs::perms::owner_all);
+  EXPECT_EQ(code, 1);
 }
 
 struct CancelCase {

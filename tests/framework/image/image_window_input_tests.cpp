@@ -278,13 +278,27 @@ TEST_F(ImageWindowInput, TypedZoomThatIsNoNumberGivesTheSmallestWindow) {
   EXPECT_LT(smallest, 100);
 }
 
+// A size too large to make leaves the image and says why in one line.
 TEST_F(ImageWindowInput, TypedSize) {
+  struct Case {
+    const char* answer;
+    int width, height;
+    const char* line;
+  } cases[] = {
+      {"33", 33, 33, ""},
+      {"70000", 33, 33, "[1] Size 70000 x 70000 refused: the image cannot be made\n"},
+      {"2147483647", 33, 33, "[1] Size 2147483647 x 2147483647 refused: no window can show it\n"},
+  };
   shown_image(1, 60, 40, 100);
-  typed_answer = "33";
-  EXPECT_TRUE(RunImageCommand(window_of(1), kvr_command_resize_typed));
-  EXPECT_EQ(printed_text, "[1] New x-size(pixel)=[1] New y-size(pixel)=");
-  EXPECT_EQ(kvr_images[1].width, 33);
-  EXPECT_EQ(kvr_images[1].height, 33);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer);
+    typed_answer = c.answer;
+    printed_text.clear();
+    EXPECT_TRUE(RunImageCommand(window_of(1), kvr_command_resize_typed));
+    EXPECT_EQ(printed_text, std::string("[1] New x-size(pixel)=[1] New y-size(pixel)=") + c.line);
+    EXPECT_EQ(kvr_images[1].width, c.width);
+    EXPECT_EQ(kvr_images[1].height, c.height);
+  }
 }
 
 TEST_F(ImageWindowInput, PickedColourOfAnEightBitImageIsItsIndexAndPaletteColour) {

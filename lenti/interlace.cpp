@@ -173,18 +173,18 @@ LENTI_INLINE void AssembleInner(uint32_t* row, int x_begin, int x_end, const uin
   }
 }
 
-template <int Bytes>
+// Inlined into each build below, so each gets vectors of its own width.
 LENTI_INLINE void AssembleInnerRow(uint32_t* row, int k, int x_begin, int x_end, const uint32_t* line) {
   if (k == 0) AssembleInner<0>(row, x_begin, x_end, line);
   else if (k == 1) AssembleInner<1>(row, x_begin, x_end, line);
   else AssembleInner<2>(row, x_begin, x_end, line);
 }
 void AssembleInnerSse2(uint32_t* row, int k, int x_begin, int x_end, const uint32_t* line) {
-  AssembleInnerRow<16>(row, k, x_begin, x_end, line);
+  AssembleInnerRow(row, k, x_begin, x_end, line);
 }
 __attribute__((target("avx2"))) void AssembleInnerAvx2(uint32_t* row, int k, int x_begin, int x_end,
                                                        const uint32_t* line) {
-  AssembleInnerRow<32>(row, k, x_begin, x_end, line);
+  AssembleInnerRow(row, k, x_begin, x_end, line);
 }
 
 // Row 3j + k from the step results: line[i] is the colour of sub-pixel position first + i

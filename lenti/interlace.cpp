@@ -5,11 +5,13 @@
 // nothing, so the sequence stops there, whatever the pitch.
 #include "lenti/interlace.h"
 
+#include <immintrin.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <vector>
-#include <immintrin.h>
 
 #include "lenti/stage_threads.h"
 #include "lenti/vector_isa.h"
@@ -171,18 +173,18 @@ LENTI_INLINE void AssembleInner(uint32_t* row, int x_begin, int x_end, const uin
   }
 }
 
-template <int Bytes>
+// Inlined into each build below, so each gets vectors of its own width.
 LENTI_INLINE void AssembleInnerRow(uint32_t* row, int k, int x_begin, int x_end, const uint32_t* line) {
   if (k == 0) AssembleInner<0>(row, x_begin, x_end, line);
   else if (k == 1) AssembleInner<1>(row, x_begin, x_end, line);
   else AssembleInner<2>(row, x_begin, x_end, line);
 }
 void AssembleInnerSse2(uint32_t* row, int k, int x_begin, int x_end, const uint32_t* line) {
-  AssembleInnerRow<16>(row, k, x_begin, x_end, line);
+  AssembleInnerRow(row, k, x_begin, x_end, line);
 }
 __attribute__((target("avx2"))) void AssembleInnerAvx2(uint32_t* row, int k, int x_begin, int x_end,
                                                        const uint32_t* line) {
-  AssembleInnerRow<32>(row, k, x_begin, x_end, line);
+  AssembleInnerRow(row, k, x_begin, x_end, line);
 }
 
 // Row 3j + k from the step results: line[i] is the colour of sub-pixel position first + i
@@ -214,13 +216,17 @@ void AssembleRow(uint32_t* row, int width, int k, const uint32_t* line, int firs
 
 // Vectors of eight steps' colours, read with the processor's gathers: lanes whose sub-pixel
 // (or strip column) lies outside read 0. Runs up to seven steps past count.
+__attribute__((target("avx2"))) inline __m256i LanesBelow(__m256i value, __m256i limit) {
+  const __m256i sign = _mm256_set1_epi32(INT32_MIN);  // compared as unsigned numbers
+  return _mm256_cmpgt_epi32(_mm256_xor_si256(limit, sign), _mm256_xor_si256(value, sign));
+}
 __attribute__((target("avx2"))) void GatherAvx2(const int* index, int count, int offset, const uint32_t* row,
                                                 int width, uint32_t* out) {
   const __m256i shift = _mm256_set1_epi32(offset), limit = _mm256_set1_epi32(width);
   for (int sp = 0; sp < count; sp += 8) {
     const __m256i x = _mm256_add_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(index + sp)), shift);
-    const __m256i inside = _mm256_cmpgt_epi32(limit, x);
-    const __m256i c = _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), reinterpret_cast<const int*>(row), x, inside, 4);
+    const __m256i c = _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), reinterpret_cast<const int*>(row), x,
+                                                  LanesBelow(x, limit), 4);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + sp), c);
   }
 }
@@ -231,18 +237,14 @@ __attribute__((target("avx2"))) void GatherThroughColumnsAvx2(const int* index, 
   const __m256i strip_limit = _mm256_set1_epi32(strip_width);
   for (int sp = 0; sp < count; sp += 8) {
     const __m256i x = _mm256_add_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(index + sp)), shift);
-    const __m256i inside = _mm256_cmpgt_epi32(limit, x);
-    const __m256i column = _mm256_mask_i32gather_epi32(strip_limit, columns, x, inside, 4);
-    // Columns are never negative: below the strip's width is inside it.
-    const __m256i in_strip = _mm256_cmpgt_epi32(strip_limit, column);
-    const __m256i c =
-        _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), reinterpret_cast<const int*>(strip_row), column, in_strip, 4);
+    const __m256i column = _mm256_mask_i32gather_epi32(strip_limit, columns, x, LanesBelow(x, limit), 4);
+    const __m256i c = _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), reinterpret_cast<const int*>(strip_row),
+                                                  column, LanesBelow(column, strip_limit), 4);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + sp), c);
   }
 }
 
 // The colours the steps read from work row y: out[sp] = work pixel index[sp] + offset.
-// Sub-pixels are never negative, nor beyond an int.
 struct WorkRowOf {
   const ConstPixelView& work;
   const uint32_t* row = nullptr;

@@ -257,13 +257,13 @@ void Report(int width, int height) {
               "pixel written once\n");
   for (int i = 0; i < 3; ++i) {
     SetThreads(kThreads[i]);
-    // Ours after the stereo stage, as in the pass: it hands the views its disparity bytes.
+    // Both after the stereo stage, as in the pass (ours then takes its disparity bytes).
     const double views = MedianMs(SynthesiseViews, kFastRuns, stereo);
-    const double peer_views = MedianMs([&] { peer.Views(); }, kFastRuns);
+    const double peer_views = MedianMs([&] { peer.Views(); }, kFastRuns, stereo);
     const double interlace_only = MedianMs(InterlaceIntoDisplay, kFastRuns, ResampleStripWhenSeen);
     const double peer_interlace = MedianMs([&] { peer.InterlaceHidden(); }, kFastRuns);
     const double both = MedianMs(pictures_without_show, kFastRuns, stereo);
-    const double peer_both = MedianMs([&] { peer.PicturesHidden(); }, kFastRuns);
+    const double peer_both = MedianMs([&] { peer.PicturesHidden(); }, kFastRuns, stereo);
     const double floor = MedianMs(WriteDisplayOnce, kFastRuns);
     std::printf("  %d thr: views %7.3f (peer %7.3f) ms, interlace %7.3f (peer %7.3f) ms, views + interlace"
                 " %7.3f (peer %7.3f) ms, ratio %5.2f; floor %6.3f ms, interlace / floor %5.2f\n",

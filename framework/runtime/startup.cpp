@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "framework/runtime/framework_parts.h"
@@ -16,6 +17,7 @@
 #include "framework/runtime/worker.h"
 #include "platform/clipboard.h"
 #include "platform/image_codec.h"
+#include "platform/message.h"
 #include "platform/message_box.h"
 #include "platform/utf8.h"
 
@@ -74,8 +76,8 @@ std::string WithTrailingSeparator(std::string directory) {
 }
 
 int RunFramework(int, char**) {
-  if (!platform::display_available()) {
-    std::fprintf(stderr, "KOVRAL: cannot open the X display (is DISPLAY set?)\n");
+  if (const std::string problem = platform::attach_thread(); !problem.empty()) {
+    std::fprintf(stderr, "KOVRAL: %s\n", problem.c_str());
     return 1;
   }
   kvr_instance = ClaimInstanceNumber();
@@ -103,5 +105,5 @@ int RunFramework(int, char**) {
   kvr_menu_bar = nullptr;
   platform::clipboard_shutdown();
   platform::stop_image_codecs();
-  return 0;
+  return EndStatus();
 }

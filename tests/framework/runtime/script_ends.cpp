@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "base/camera_close_hook.h"
+#include "base/end_hooks.h"
 #include "camera/oxc.h"
 #include "camera/simulated_v4l2_device.h"
 #include "framework/kovral.h"
@@ -20,17 +20,13 @@ namespace {
 
 bool exit_in_main = false;
 bool move_at_stop = false;
-void (*module_close)() = nullptr;
 
-void report_module_close() {
-  module_close();
-  ScriptReport("cameras closed open=%d", oxc_opened.load());
-}
+// Added after the module's own hook, so it runs after the module's close.
+void report_module_close(EndKind) { ScriptReport("cameras closed open=%d", oxc_opened.load()); }
 
 void open_cameras() {
   ScriptReport("cameras open %d", oxc_Open(15.0));
-  module_close = kvr_camera_close_hook.load();
-  kvr_camera_close_hook.store(report_module_close);
+  AddEndHook(report_module_close);
 }
 
 }  // namespace

@@ -1,0 +1,18 @@
+// What must be finished when the program ends, however it ends (Exit, a signal, the X
+// server lost, exit() in the user program): the modules below the runtime (the cameras,
+// anything that writes files) add a hook here, and the runtime runs them all at its one
+// end without knowing them.
+#pragma once
+
+enum class EndKind {
+  orderly,    // the worker thread has left the user program, or is the caller itself
+  abandoned,  // the worker thread was given up and may hold any lock of its own: a hook
+              // waits for nothing the worker could hold, at most briefly
+};
+using EndHook = void (*)(EndKind kind);
+
+// Safe from any thread; a hook added again is kept once. A full table ends the process
+// with a line: it is sized for the modules that exist.
+void AddEndHook(EndHook hook);
+// Every hook, in the order they were added.
+void RunEndHooks(EndKind kind);

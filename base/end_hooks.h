@@ -4,11 +4,16 @@
 // end without knowing them.
 #pragma once
 
+#include <chrono>
+
 enum class EndKind {
   orderly,    // the worker thread has left the user program, or is the caller itself
   abandoned,  // the worker thread was given up and may hold any lock of its own: a hook
-              // waits for nothing the worker could hold, at most briefly
+              // waits for a lock the worker could hold no longer than abandoned_lock_wait
 };
+// Long enough for a call that is merely busy to give its lock back; one that blocks for
+// good keeps it, and what it holds is left to the process's end.
+constexpr std::chrono::milliseconds abandoned_lock_wait{250};
 using EndHook = void (*)(EndKind kind);
 
 // Safe from any thread; a hook added again is kept once. A full table ends the process

@@ -69,11 +69,6 @@ namespace {
 // three waits; raised for good when the program ends with the worker given up.
 std::atomic<bool> close_waiting{false};
 
-// How long the end of a program whose worker was given up waits for the module lock: an
-// oxc_ call that is merely busy gives it back by then, and one that blocks for good (an
-// open that never returns) keeps what it opened, which the process's end releases.
-constexpr std::chrono::milliseconds abandoned_close_wait{250};
-
 // Last camera first; each device stops its capture thread before its buffer goes.
 void release_cameras() {
   for (int i = oxc_max_cameras - 1; i >= 0; --i) {
@@ -88,7 +83,9 @@ void close_at_end(EndKind kind) {
     return;
   }
   close_waiting.store(true, std::memory_order_release);
-  std::unique_lock lock(oxc_module_lock(), abandoned_close_wait);
+  // An oxc_ call that blocks for good (an open that never returns) keeps what it opened,
+  // which the process's end releases.
+  std::unique_lock lock(oxc_module_lock(), abandoned_lock_wait);
   if (!lock.owns_lock() || !oxc_opened) return;
   release_cameras();
   oxc_opened = 0;

@@ -19,7 +19,7 @@ int KVR_StopLog(unsigned n);
 // Closes every log file; every log state goes back to 0.
 void KVR_CloseLogs();
 // KVR_CloseLogs at the program's end. With the worker given up, a log call it is stuck
-// in keeps the lock and its file: every line written so far is in the file already.
+// in keeps the lock and its file: every whole line written so far is in it already.
 void CloseLogsAtEnd(EndKind kind);
 // Puts the whole log file on the clipboard as text. 4 n out of range or the window not
 // open, 1 the clipboard refused it, 2 the file could not be read, 3 out of memory, 0 done.

@@ -1,16 +1,22 @@
 // Windows used from threads other than their owner's, on a real X server without a window
 // manager: stale handles, posted and sent calls, two threads sending to each other, a
-// thread that refuses sent calls, and a stress run of one thread making and ending
-// windows while another moves, raises, retitles and measures them.
+// thread that refuses sent calls, a stress run of one thread making and ending windows
+// while another moves, raises, retitles and measures them, and a thread whose queue
+// cannot be made.
 #include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <mutex>
 #include <random>
+#include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/message.h"
 #include "platform/window.h"
 #include "window_test_support.h"
 #include "x_driver.h"
@@ -44,6 +50,31 @@ class OwnerThread {
   std::atomic<bool> stop_{false};
   std::thread thread_;
 };
+
+// With no descriptor left for its eventfd, a thread's queue could never be woken: the
+// thread is told why instead, and gets no connection either.
+TEST(ThreadQueues, AThreadWhoseQueueCannotBeMadeIsToldWhy) {
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+  const int lowest_free = dup(0);
+  ASSERT_GE(lowest_free, 0);
+  close(lowest_free);
+  rlimit none = saved;
+  none.rlim_cur = static_cast<rlim_t>(lowest_free);  // every descriptor below it is taken
+  std::string problem;
+  bool connected = true;
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &none), 0);
+  std::thread([&] {
+    problem = attach_thread();
+    connected = display_available();
+  }).join();
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
+  EXPECT_EQ(problem, "cannot make a message queue (eventfd: Too many open files)");
+  EXPECT_FALSE(connected);
+  std::string fine = "not asked";
+  std::thread([&] { fine = attach_thread(); }).join();
+  EXPECT_EQ(fine, "");
+}
 
 TEST(WindowHandles, AnEndedWindowsHandleIsNoWindowEvenWhenItsSlotIsTakenAgain) {
   WindowId old = make_window("first", 10, 10, 50, 40);

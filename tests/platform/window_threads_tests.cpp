@@ -5,10 +5,15 @@
 // cannot be made.
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-#include <unistd.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstddef>
+#include <iterator>
 #include <chrono>
 #include <mutex>
 #include <random>
@@ -51,24 +56,30 @@ class OwnerThread {
   std::thread thread_;
 };
 
-// With no descriptor left for its eventfd, a thread's queue could never be woken: the
-// thread is told why instead, and gets no connection either.
+// Makes every eventfd of the calling thread, and of the threads it starts later, fail as
+// it does when no descriptor is left; other threads are not touched.
+bool fail_eventfd_on_this_thread() {
+  sock_filter program[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_eventfd2, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (EMFILE & SECCOMP_RET_DATA)),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  sock_fprog filter{static_cast<unsigned short>(std::size(program)), program};
+  return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) == 0;
+}
+
+// Without an eventfd, a thread's queue could never be woken: the thread is told why
+// instead, and gets no connection either.
 TEST(ThreadQueues, AThreadWhoseQueueCannotBeMadeIsToldWhy) {
-  rlimit saved{};
-  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
-  const int lowest_free = dup(0);
-  ASSERT_GE(lowest_free, 0);
-  close(lowest_free);
-  rlimit none = saved;
-  none.rlim_cur = static_cast<rlim_t>(lowest_free);  // every descriptor below it is taken
+  bool filtered = false, connected = true;
   std::string problem;
-  bool connected = true;
-  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &none), 0);
   std::thread([&] {
+    filtered = fail_eventfd_on_this_thread();
     problem = attach_thread();
     connected = display_available();
   }).join();
-  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
+  ASSERT_TRUE(filtered);
   EXPECT_EQ(problem, "cannot make a message queue (eventfd: Too many open files)");
   EXPECT_FALSE(connected);
   std::string fine = "not asked";

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -27,6 +28,17 @@ void AddEndHook(EndHook hook) {
   }
   hooks[count].store(hook, std::memory_order_relaxed);
   hook_count.store(count + 1, std::memory_order_release);
+}
+
+// Tries again and again rather than a timed lock, whose wait the thread sanitizer of
+// this compiler does not see.
+bool LockWithinAbandonedWait(std::unique_lock<std::mutex>& lock) {
+  const auto deadline = std::chrono::steady_clock::now() + abandoned_lock_wait;
+  while (!lock.try_lock()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
 }
 
 void RunEndHooks(EndKind kind) {

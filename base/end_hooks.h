@@ -5,6 +5,7 @@
 #pragma once
 
 #include <chrono>
+#include <mutex>
 
 enum class EndKind {
   orderly,    // the worker thread has left the user program, or is the caller itself
@@ -14,6 +15,8 @@ enum class EndKind {
 // Long enough for a call that is merely busy to give its lock back; one that blocks for
 // good keeps it, and what it holds is left to the process's end.
 constexpr std::chrono::milliseconds abandoned_lock_wait{250};
+// Takes the unlocked lock by then; false when it is still held.
+bool LockWithinAbandonedWait(std::unique_lock<std::mutex>& lock);
 using EndHook = void (*)(EndKind kind);
 
 // Safe from any thread; a hook added again is kept once. A full table ends the process

@@ -22,8 +22,8 @@ unsigned oxc_open_serial = 0;
 // still open when the statics go never deliver into a freed buffer or callback.
 oxc_Camera::~oxc_Camera() { device.reset(); }
 
-std::timed_mutex& oxc_module_lock() {
-  static std::timed_mutex lock;
+std::mutex& oxc_module_lock() {
+  static std::mutex lock;
   return lock;
 }
 
@@ -85,8 +85,8 @@ void close_at_end(EndKind kind) {
   close_waiting.store(true, std::memory_order_release);
   // An oxc_ call that blocks for good (an open that never returns) keeps what it opened,
   // which the process's end releases.
-  std::unique_lock lock(oxc_module_lock(), abandoned_lock_wait);
-  if (!lock.owns_lock() || !oxc_opened) return;
+  std::unique_lock lock(oxc_module_lock(), std::defer_lock);
+  if (!LockWithinAbandonedWait(lock) || !oxc_opened) return;
   release_cameras();
   oxc_opened = 0;
 }

@@ -9,7 +9,7 @@
 #include "camera/oxc.h"
 
 // Held by oxc_Open, oxc_Close and the property calls; never by the capture threads.
-std::timed_mutex& oxc_module_lock();
+std::mutex& oxc_module_lock();
 
 // Grows with every successful oxc_Open, so what was made for the open cameras (a property
 // page) can tell they have been closed since, even when they were opened again. Read and

@@ -15,7 +15,7 @@
 
 namespace {
 
-std::timed_mutex log_lock;
+std::mutex log_lock;
 
 bool is_open(unsigned n) {
   return n < KVR_TEXT_WINDOWS && kvr_text_windows[n].open.load(std::memory_order_acquire) == 1;
@@ -116,7 +116,7 @@ void CloseLogsAtEnd(EndKind kind) {
   std::unique_lock lock(log_lock, std::defer_lock);
   if (kind == EndKind::orderly)
     lock.lock();
-  else if (!lock.try_lock_for(abandoned_lock_wait))
+  else if (!LockWithinAbandonedWait(lock))
     return;
   close_all();
 }

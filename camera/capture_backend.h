@@ -3,6 +3,7 @@
 // rate, delivering frames on a capture thread each, with their controls listed and steered.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -90,6 +91,10 @@ struct CameraList {
   StepResult result;  // code 0 when cameras holds at least one camera
   std::vector<std::unique_ptr<CaptureCamera>> cameras;
 };
+
+// True once the cameras being opened are no longer wanted (a close or the program's end
+// waits for the open): a backend's blocking steps give up when they see it.
+const std::atomic<bool>& opening_given_up();
 
 // The cameras that KOVRAL_CAMERAS names: unset or empty, the V4L2 device nodes;
 // "synthetic" or "synthetic:still", the synthetic rig; "pair:LEFT,RIGHT", "sbs:FILE",

@@ -60,12 +60,23 @@ CodecPointer open_decoder(const AVCodec* decoder, const AVCodecParameters* param
 }  // namespace
 
 struct MediaFile::Parts {
+  std::atomic<const std::atomic<bool>*> give_up{nullptr};
   FormatPointer format;
   CodecPointer codec;
   PacketPointer packet{av_packet_alloc()};
   int stream = -1;
   bool draining = false;
 };
+
+namespace {
+
+// FFmpeg's interrupt callback, asked before and during every blocking step.
+int gives_up(void* opaque) {
+  const std::atomic<bool>* flag = static_cast<MediaFile::Parts*>(opaque)->give_up.load(std::memory_order_acquire);
+  return flag && flag->load(std::memory_order_acquire) ? 1 : 0;
+}
+
+}  // namespace
 
 void FrameRelease::operator()(AVFrame* frame) const { av_frame_free(&frame); }
 
@@ -88,15 +99,33 @@ void quiet_media_library() {
 MediaFile::MediaFile(std::unique_ptr<Parts> parts) : parts_(std::move(parts)) {}
 MediaFile::~MediaFile() = default;
 
-std::unique_ptr<MediaFile> MediaFile::open(const std::string& path, MediaProblem& problem) {
+void MediaFile::give_up_on(const std::atomic<bool>* give_up) {
+  parts_->give_up.store(give_up, std::memory_order_release);
+}
+
+std::unique_ptr<MediaFile> MediaFile::open(const std::string& path, MediaProblem& problem,
+                                           const std::atomic<bool>* give_up) {
   quiet_media_library();
   auto parts = std::make_unique<Parts>();
+  parts->give_up.store(give_up, std::memory_order_relaxed);
+  AVFormatContext* format = avformat_alloc_context();
+  if (!format) {
+    problem = {oxc_open_no_capture_format, ENOMEM, "its demuxer cannot be set up"};
+    return nullptr;
+  }
+  format->interrupt_callback = {gives_up, parts.get()};
   AVDictionary* options = nullptr;
   av_dict_set(&options, "protocol_whitelist", "file", 0);
-  AVFormatContext* format = nullptr;
   // "file:" makes the whole name a path, whatever it looks like.
   const int opened = avformat_open_input(&format, ("file:" + path).c_str(), nullptr, &options);
   av_dict_free(&options);
+  if (opened >= 0) parts->format.reset(format);
+  auto given_up = [&] {
+    if (!gives_up(parts.get())) return false;
+    problem = {oxc_open_device_unopenable, EINTR, "the open was given up"};
+    return true;
+  };
+  if (given_up()) return nullptr;
   if (opened < 0) {
     if (errno_of(opened) != 0)
       problem = {oxc_open_device_unopenable, -opened, media_error_text(opened)};
@@ -104,8 +133,8 @@ std::unique_ptr<MediaFile> MediaFile::open(const std::string& path, MediaProblem
       problem = {oxc_open_no_capture_format, EINVAL, "not a picture or video"};
     return nullptr;
   }
-  parts->format.reset(format);
   if (avformat_find_stream_info(format, nullptr) < 0) {
+    if (given_up()) return nullptr;
     problem = {oxc_open_no_capture_format, EINVAL, "not a picture or video"};
     return nullptr;
   }

@@ -4,6 +4,7 @@
 // in memory. Nothing here scales or converts.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -32,9 +33,15 @@ struct MediaProblem {
 class MediaFile {
  public:
   // Opens the file and its decoder; null with the problem when it holds no video stream
-  // that can be decoded.
-  static std::unique_ptr<MediaFile> open(const std::string& path, MediaProblem& problem);
+  // that can be decoded. The open, and every read until give_up_on says otherwise, gives
+  // up as soon as *give_up is true (nullptr: never), however the file blocks.
+  static std::unique_ptr<MediaFile> open(const std::string& path, MediaProblem& problem,
+                                         const std::atomic<bool>* give_up);
   ~MediaFile();
+
+  // From now on reads give up (AVERROR_EXIT) as soon as *give_up is true; safe while a
+  // read runs on another thread.
+  void give_up_on(const std::atomic<bool>* give_up);
 
   // The next picture into frame: 0, AVERROR_EOF at the end of the file, or another
   // negative AVERROR when reading fails. Packets the decoder refuses are skipped.

@@ -1,15 +1,15 @@
 // Opening and closing the cameras, and the delivery of their frames into the destination
 // buffers. Relies on the capture backends (capture_backend.h) for devices and threads, and
-// hands oxc_Close to the runtime through its camera-close hook.
+// hands its close to the runtime as an end hook.
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <thread>
 
+#include "base/end_hooks.h"
 #include "camera/capture_backend.h"
 #include "camera/oxc_module.h"
-#include "base/camera_close_hook.h"
 
 std::atomic<int> oxc_opened{0};
 std::atomic<int> oxc_count{0};
@@ -65,10 +65,9 @@ void oxc_SampleGrabberCB::StreamLost(int error) {
 namespace {
 
 // Raised by oxc_Close before it waits for the module lock, so an open that waits for a
-// first frame gives up at once instead of holding the lock through its three waits.
+// first frame or for a file gives up at once instead of holding the lock through its
+// three waits; raised for good when the program ends with the worker given up.
 std::atomic<bool> close_waiting{false};
-
-void close_cameras_for_runtime() { oxc_Close(); }
 
 // Last camera first; each device stops its capture thread before its buffer goes.
 void release_cameras() {
@@ -76,6 +75,20 @@ void release_cameras() {
     oxc_cameras[i].device.reset();
     oxc_cameras[i].own_buffer.reset();
   }
+}
+
+void close_at_end(EndKind kind) {
+  if (kind == EndKind::orderly) {
+    oxc_Close();
+    return;
+  }
+  close_waiting.store(true, std::memory_order_release);
+  // An oxc_ call that blocks for good (an open that never returns) keeps what it opened,
+  // which the process's end releases.
+  std::unique_lock lock(oxc_module_lock(), std::defer_lock);
+  if (!LockWithinAbandonedWait(lock) || !oxc_opened) return;
+  release_cameras();
+  oxc_opened = 0;
 }
 
 void prepare_delivery(int index) {
@@ -128,9 +141,11 @@ int open_attempt(double fps) {
 
 }  // namespace
 
+const std::atomic<bool>& kvr_camera::opening_given_up() { return close_waiting; }
+
 int oxc_Open(double fps) {
   std::lock_guard lock(oxc_module_lock());
-  kvr_camera_close_hook.store(close_cameras_for_runtime);
+  AddEndHook(close_at_end);
   if (oxc_opened) return oxc_open_already_open;
 
   int code = oxc_open_done;

@@ -3,7 +3,10 @@
 // the right eye, camera 1 the left one). One thread per file set delivers both eyes:
 // pictures at the asked rate, videos by their time stamps, looping at the end. Relies on
 // media_file.h to decode, eye_scaler.h to scale, picture_controls.h for the settings.
+#include <sys/stat.h>
+
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -79,12 +82,15 @@ class StereoSource {
       : path_(std::move(path)), form_(form), video_(std::move(video)), picture_(make_frame()) {
     for (EyeFrame& eye : latest_) eye.resize(oxc_frame_bytes);
     next_ = latest_;
+    video_->give_up_on(&reading_given_up_);
   }
+  // A read that blocks gives up, so the close never waits for the file.
   ~StereoSource() {
     {
       std::lock_guard hold(lock_);
       stopping_ = true;
     }
+    reading_given_up_.store(true, std::memory_order_release);
     wake_.notify_all();
     if (thread_.joinable()) thread_.join();
   }
@@ -116,6 +122,7 @@ class StereoSource {
   const StereoForm form_ = StereoForm::pair;
   // Videos only: the file, the picture being scaled and the scalers of the eyes.
   std::unique_ptr<MediaFile> video_;
+  std::atomic<bool> reading_given_up_{false};
   FramePointer picture_;
   EyeScaler scalers_[side_count];
   std::array<EyeFrame, side_count> next_;
@@ -204,8 +211,9 @@ void StereoSource::play() {
     std::string reason;
     int error = 0;
     if (!make_next_pair(seconds, reason, error)) {
-      report(path_, "the video stopped: " + reason);
       std::lock_guard hold(lock_);
+      if (stopping_) return;  // the close made the read give up
+      report(path_, "the video stopped: " + reason);
       for (StereoFileCamera* camera : cameras_)
         if (camera) camera->lose(error);
       return;
@@ -343,7 +351,7 @@ bool make_eye(const AVFrame& picture, StereoForm form, EyeSide side, EyeFrame& f
 // The first picture of a file.
 std::unique_ptr<MediaFile> open_with_picture(const std::string& path, AVFrame* picture,
                                              MediaProblem& problem) {
-  std::unique_ptr<MediaFile> file = MediaFile::open(path, problem);
+  std::unique_ptr<MediaFile> file = MediaFile::open(path, problem, &opening_given_up());
   if (!file) return nullptr;
   if (file->next_picture(picture) != 0) {
     problem = {oxc_open_no_capture_format, EINVAL, "no picture can be decoded from it"};
@@ -410,6 +418,20 @@ CameraList open_multi_picture(const std::string& path) {
   return rig_of(std::make_shared<StereoSource>(path, std::move(eyes)));
 }
 
+// Only regular files are opened: the open of a fifo or a device can block for good, and
+// its reads need never end.
+bool is_regular(const std::string& path, CameraList& refused) {
+  struct stat status;
+  if (stat(path.c_str(), &status) != 0) {
+    const int error = errno;
+    refused = failure(path, oxc_open_device_unopenable, error, std::generic_category().message(error));
+    return false;
+  }
+  if (S_ISREG(status.st_mode)) return true;
+  refused = failure(path, oxc_open_device_unopenable, EINVAL, "not a regular file");
+  return false;
+}
+
 }  // namespace
 
 bool is_stereo_file_setting(std::string_view setting) { return parse_setting(setting).has_value(); }
@@ -418,6 +440,9 @@ CameraList find_stereo_file_cameras(std::string_view text) {
   const std::optional<StereoSetting> setting = parse_setting(text);
   if (!setting || setting->paths.empty() || setting->paths[0].empty())
     return failure(std::string(text), oxc_open_device_unopenable, EINVAL, "no file named");
+  CameraList refused;
+  for (const std::string& path : setting->paths)
+    if (!path.empty() && !is_regular(path, refused)) return refused;
   switch (setting->form) {
     case StereoForm::pair:
       if (setting->paths.size() != 2 || setting->paths[1].empty())

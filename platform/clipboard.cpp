@@ -27,7 +27,6 @@ namespace platform {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr auto read_timeout = std::chrono::seconds(1);       // per answer or INCR chunk
 constexpr auto send_idle_limit = std::chrono::seconds(5);    // a requestor that stopped reading
 constexpr auto manager_timeout = std::chrono::seconds(2);    // hand-over at shutdown
 
@@ -71,6 +70,7 @@ struct PutRequest {
 };
 struct ReadRequest {
   std::string target;
+  Clock::time_point deadline;
   std::promise<Answer> done;
 };
 struct ShutdownRequest {
@@ -94,7 +94,6 @@ struct Read {
   Atom target = None;
   bool incremental = false;
   Reply reply;
-  Clock::time_point deadline;
 };
 
 class ClipboardThread {
@@ -104,10 +103,27 @@ class ClipboardThread {
     return *clipboard;
   }
 
-  // Hands a request to the thread, starting it first; false when no display opens.
+  // Hands a request to the thread, starting it first; false when no display opens. The
+  // start talks to the server outside the lock: requests from other threads meanwhile
+  // are queued for the thread it starts.
   bool submit(Request request) {
-    std::lock_guard lock(mutex_);
-    if (!running_ && !start()) return false;
+    std::unique_lock lock(mutex_);
+    if (state_ == State::stopped) {
+      state_ = State::starting;
+      lock.unlock();
+      const bool started = start();
+      lock.lock();
+      if (!started) {
+        state_ = State::stopped;
+        std::deque<Request> waiting;
+        waiting.swap(queue_);
+        lock.unlock();
+        for (Request& r : waiting) refuse(r);
+        return false;
+      }
+      state_ = State::running;
+      thread_ = std::thread([this] { run(); });
+    }
     queue_.push_back(std::move(request));
     wake();
     return true;
@@ -120,13 +136,13 @@ class ClipboardThread {
     std::future<void> done = request.done.get_future();
     {
       std::lock_guard lock(mutex_);
-      if (!running_) return;
+      if (state_ == State::stopped) return;
       queue_.push_back(std::move(request));
       wake();
     }
     done.wait();
     std::lock_guard lock(mutex_);
-    if (!running_ && thread_.joinable()) thread_.join();  // unless a new run began meanwhile
+    if (state_ == State::stopped && thread_.joinable()) thread_.join();  // unless a new run began meanwhile
   }
 
  private:
@@ -135,11 +151,15 @@ class ClipboardThread {
     [[maybe_unused]] ssize_t n = write(wake_fd_, &one, sizeof one);
   }
 
+  ClipboardThread() : wake_fd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+
+  // The only caller between the states stopped and running: the thread of an earlier run
+  // has ended, and nothing else touches the thread's members.
   bool start() {
-    if (thread_.joinable()) thread_.join();  // an earlier run that has ended
+    if (thread_.joinable()) thread_.join();
+    if (wake_fd_ < 0) return false;
     display_ = native::open_connection();
     if (!display_) return false;
-    if (wake_fd_ < 0) wake_fd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     auto a = [this](const char* name) { return static_cast<Atom>(native::atom(display_, name)); };
     clipboard_ = a("CLIPBOARD");
     targets_ = a("TARGETS");
@@ -156,8 +176,6 @@ class ClipboardThread {
     XSelectInput(display_, window_, PropertyChangeMask);
     // Chunks as large as one plain request may carry, so every requestor can take them.
     chunk_size_ = static_cast<size_t>(XMaxRequestSize(display_)) * 4 - 100;
-    running_ = true;
-    thread_ = std::thread([this] { run(); });
     return true;
   }
 
@@ -191,14 +209,14 @@ class ClipboardThread {
           handover_deadline = ask_manager_to_save() ? Clock::now() + manager_timeout : Clock::now();
         }
       }
-      if (!active_ && !reads_.empty()) start_next_read();
+      while (!active_ && !reads_.empty()) start_next_read();
       Clock::time_point now = Clock::now();
-      if (active_ && now >= active_->deadline) finish_read(std::nullopt, true);
+      if (active_ && now >= active_->request.deadline) finish_read(std::nullopt, true);
       std::erase_if(sends_, [&](const Send& s) { return now - s.last_step > send_idle_limit; });
       if (stopping && now >= handover_deadline) break;
 
       Clock::time_point next_check = now + std::chrono::seconds(1);
-      if (active_) next_check = std::min(next_check, active_->deadline);
+      if (active_) next_check = std::min(next_check, active_->request.deadline);
       if (stopping) next_check = std::min(next_check, handover_deadline);
       XFlush(display_);
       if (XPending(display_)) continue;
@@ -218,7 +236,7 @@ class ClipboardThread {
     std::deque<Request> late;
     {
       std::lock_guard lock(mutex_);
-      running_ = false;
+      state_ = State::stopped;
       late.swap(queue_);
     }
     for (Request& r : late) refuse(r);
@@ -418,13 +436,13 @@ class ClipboardThread {
     active_.emplace(Read{std::move(reads_.front())});
     reads_.pop_front();
     Read& r = *active_;
+    if (Clock::now() >= r.request.deadline) return finish_read(std::nullopt, true);
     r.target = native::atom(display_, r.request.target.c_str());
     ::Window owner = XGetSelectionOwner(display_, clipboard_);
     if (owner == None) return finish_read(std::nullopt);
     if (owner == window_ && owned_) return finish_read(local_reply(r.target));
     XDeleteProperty(display_, window_, transfer_property_);
     XConvertSelection(display_, clipboard_, r.target, transfer_property_, window_, CurrentTime);
-    r.deadline = Clock::now() + read_timeout;
   }
 
   std::optional<Reply> local_reply(Atom target) const {
@@ -450,7 +468,6 @@ class ClipboardThread {
     if (reply->type != incr_) return finish_read(std::move(reply));
     // The owner sends chunks after each deletion, the first one after the read above.
     active_->incremental = true;
-    active_->deadline = Clock::now() + read_timeout;
   }
 
   void chunk_arrived() {
@@ -466,7 +483,6 @@ class ClipboardThread {
     whole.format = chunk->format;
     whole.bytes.insert(whole.bytes.end(), chunk->bytes.begin(), chunk->bytes.end());
     whole.atoms.insert(whole.atoms.end(), chunk->atoms.begin(), chunk->atoms.end());
-    active_->deadline = Clock::now() + read_timeout;
   }
 
   // Only data of the type asked for counts: some owners answer every target with
@@ -522,11 +538,12 @@ class ClipboardThread {
     return reply;
   }
 
-  std::mutex mutex_;  // guards queue_, running_ and the thread's start and end
+  enum class State { stopped, starting, running };
+  std::mutex mutex_;  // guards queue_, state_ and thread_ (but for the starting caller's)
   std::deque<Request> queue_;
-  bool running_ = false;
+  State state_ = State::stopped;
   std::thread thread_;
-  int wake_fd_ = -1;
+  const int wake_fd_;
 
   // Owned by the clipboard thread while it runs.
   Display* display_ = nullptr;
@@ -543,10 +560,13 @@ class ClipboardThread {
   std::optional<Read> active_;
 };
 
-Answer read_target(std::string_view target) {
-  ReadRequest request{std::string(target), {}};
+// The caller waits no longer than the deadline either, even while the thread is still
+// starting or busy with an earlier read.
+Answer read_target(std::string_view target, ClipboardDeadline deadline) {
+  ReadRequest request{std::string(target), deadline, {}};
   auto answer = request.done.get_future();
   if (!ClipboardThread::instance().submit(std::move(request))) return {};
+  if (answer.wait_until(deadline) != std::future_status::ready) return {std::nullopt, true};
   return answer.get();
 }
 
@@ -568,32 +588,35 @@ bool clipboard_put_text(std::string_view utf8) {
   return clipboard_put({{"UTF8_STRING", std::vector<uint8_t>(utf8.begin(), utf8.end())}});
 }
 
-std::optional<std::vector<uint8_t>> clipboard_take(std::string_view target) {
-  return bytes_of(read_target(target));
+ClipboardDeadline clipboard_read_deadline() { return Clock::now() + clipboard_read_time_limit; }
+
+std::optional<std::vector<uint8_t>> clipboard_take(std::string_view target, ClipboardDeadline deadline) {
+  return bytes_of(read_target(target, deadline));
 }
 
-std::optional<std::string> clipboard_take_text() {
-  Answer utf8 = read_target("UTF8_STRING");
+std::optional<std::string> clipboard_take_text(ClipboardDeadline deadline) {
+  Answer utf8 = read_target("UTF8_STRING", deadline);
   if (auto text = bytes_of(utf8)) return std::string(text->begin(), text->end());
   if (utf8.timed_out) return std::nullopt;  // an owner that does not answer is not asked twice
-  if (auto latin1 = bytes_of(read_target("STRING"))) return latin1_to_utf8({reinterpret_cast<const char*>(latin1->data()), latin1->size()});
+  if (auto latin1 = bytes_of(read_target("STRING", deadline)))
+    return latin1_to_utf8({reinterpret_cast<const char*>(latin1->data()), latin1->size()});
   return std::nullopt;
 }
 
-std::optional<std::u16string> clipboard_take_text_utf16() {
-  std::optional<std::string> text = clipboard_take_text();
+std::optional<std::u16string> clipboard_take_text_utf16(ClipboardDeadline deadline) {
+  std::optional<std::string> text = clipboard_take_text(deadline);
   if (!text) return std::nullopt;
   return utf8_to_utf16(*text);
 }
 
-std::optional<std::vector<std::string>> clipboard_targets() {
-  Answer list = read_target("TARGETS");
+std::optional<std::vector<std::string>> clipboard_targets(ClipboardDeadline deadline) {
+  Answer list = read_target("TARGETS", deadline);
   if (!list.reply) return std::nullopt;
   return std::move(list.reply->names);
 }
 
-bool clipboard_offers(std::string_view target) {
-  std::optional<std::vector<std::string>> targets = clipboard_targets();
+bool clipboard_offers(std::string_view target, ClipboardDeadline deadline) {
+  std::optional<std::vector<std::string>> targets = clipboard_targets(deadline);
   return targets && std::find(targets->begin(), targets->end(), target) != targets->end();
 }
 

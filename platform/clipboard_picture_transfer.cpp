@@ -15,15 +15,16 @@ constexpr std::array other_picture_types{"image/png", "image/jpeg", "image/gif",
 }  // namespace
 
 std::optional<ClipboardPicture> clipboard_take_picture() {
-  std::optional<std::vector<std::string>> targets = clipboard_targets();
+  const ClipboardDeadline deadline = clipboard_read_deadline();
+  std::optional<std::vector<std::string>> targets = clipboard_targets(deadline);
   if (!targets) return std::nullopt;
   auto offered = [&](std::string_view type) { return std::find(targets->begin(), targets->end(), type) != targets->end(); };
   if (offered("image/bmp"))
-    if (std::optional<std::vector<uint8_t>> data = clipboard_take("image/bmp"))
+    if (std::optional<std::vector<uint8_t>> data = clipboard_take("image/bmp", deadline))
       if (std::optional<ClipboardPicture> picture = picture_from_bmp_file(*data)) return picture;
   for (const char* type : other_picture_types)
     if (offered(type))
-      if (std::optional<std::vector<uint8_t>> data = clipboard_take(type))
+      if (std::optional<std::vector<uint8_t>> data = clipboard_take(type, deadline))
         if (std::optional<ClipboardPicture> picture = picture_from_image_file(*data)) return picture;
   return std::nullopt;
 }

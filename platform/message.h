@@ -3,7 +3,7 @@
 // or sent to it from any thread. A window's messages arrive only on the thread that
 // created it.
 // Threads: attach_thread, the pumps, dispatch_message, post_quit, post_to_current_thread,
-// run_nested_loop and refuse_sent_calls act on the calling thread's own queue;
+// run_nested_loop, refuse_sent_calls and watch_end_signals act on the calling thread's own queue;
 // post_message, post_call, send_call and current_modifiers may come from any thread.
 #pragma once
 #include <cstdint>
@@ -76,8 +76,9 @@ struct Message {
 };
 
 // Makes sure the calling thread has its queue and X connection. Called implicitly by
-// window creation and the pumps; harmless to call again.
-void attach_thread();
+// window creation and the pumps; harmless to call again. Empty when the thread has both;
+// otherwise what is missing, in a few words for the operator.
+std::string attach_thread();
 
 // Takes the next message of the calling thread's queue without waiting; false when none.
 // With remove = false the message stays in the queue (a later peek or get sees it again).
@@ -104,6 +105,11 @@ bool send_call(WindowId window, std::function<void()> work);
 // From now on calls sent to the calling thread fail at once, and those waiting fail now:
 // for a thread about to wait without pumping until the process ends.
 void refuse_sent_calls();
+// SIGTERM, SIGINT and SIGHUP from now on reach the calling thread's pumps instead of
+// ending the process: each one runs handler(its number) there, before posted calls. The
+// signal handler itself only writes the number into a pipe that the pumps read. False,
+// with the signals left as they were, when the pipe cannot be made.
+bool watch_end_signals(void (*handler)(int signal));
 // Posts to the calling thread's own queue.
 void post_quit(int exit_code);
 void post_to_current_thread(Message message);

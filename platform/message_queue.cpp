@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <unordered_set>
 
 #include "platform/x11/window_record.h"
@@ -17,7 +19,9 @@ namespace platform {
 
 // ---- posted messages --------------------------------------------------------------
 
-PostedQueue::PostedQueue() : wake_fd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
+PostedQueue::PostedQueue() : wake_fd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {
+  if (wake_fd < 0) wake_error = errno;
+}
 
 PostedQueue::~PostedQueue() {
   if (wake_fd >= 0) close(wake_fd);
@@ -191,7 +195,9 @@ ThreadState& this_thread() {
     process_init();
     auto t = std::make_unique<ThreadState>();
     t->posted = std::make_shared<PostedQueue>();
-    t->display = XOpenDisplay(nullptr);
+    // A queue that nothing can wake would leave get_message asleep for good: such a
+    // thread gets no connection either, and attach_thread says why.
+    if (t->posted->wake_fd >= 0) t->display = XOpenDisplay(nullptr);
     if (t->display) {
       open_input_method(*t);
       watch_screen(t->display);
@@ -203,10 +209,17 @@ ThreadState& this_thread() {
 
 ThreadState* this_thread_if_attached() { return current_thread.state.get(); }
 
-void attach_thread() { this_thread(); }
+std::string attach_thread() {
+  const ThreadState& t = this_thread();
+  if (t.posted->wake_fd < 0)
+    return std::string("cannot make a message queue (eventfd: ") + std::strerror(t.posted->wake_error) + ")";
+  if (!t.display) return "cannot open the X display (is DISPLAY set?)";
+  return {};
+}
 
 // Windows made while the last ones were destroyed end without messages.
 ThreadState::~ThreadState() {
+  end_signal_watcher_ends(*this);
   posted->refuse_waiting(true);
   std::vector<std::shared_ptr<WindowRecord>> records;
   for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
@@ -247,9 +260,10 @@ WindowRecord* pending_paint(ThreadState& t) {
   return nullptr;
 }
 
-// Calls run first, then posted messages come, then input, then paint (only when nothing
-// else waits).
+// End signals and calls run first, then posted messages come, then input, then paint
+// (only when nothing else waits).
 bool take_next(ThreadState& t, Message& out, bool remove) {
+  run_end_signals(t);
   run_queued_calls(t, false);
   {
     std::lock_guard lock(t.posted->mutex);
@@ -285,17 +299,17 @@ bool x_events_waiting(Display* display) { return XPending(display) > 0; }
 // holds the pointer, so the release reaches nobody as an event.
 constexpr int drag_poll_ms = 30;
 
-// Blocks until X input or a post arrives, or timeout_ms passes (-1 = no limit).
+// Blocks until X input, a post or an end signal arrives, or timeout_ms passes (-1 = no
+// limit).
 void wait_for_input(ThreadState& t, int timeout_ms) {
   if (t.drags > 0 && (timeout_ms < 0 || timeout_ms > drag_poll_ms)) timeout_ms = drag_poll_ms;
-  pollfd fds[2] = {{t.posted->wake_fd, POLLIN, 0}, {-1, POLLIN, 0}};
-  int count = 1;
+  pollfd fds[3] = {{t.posted->wake_fd, POLLIN, 0}, {end_signal_fd(t), POLLIN, 0}, {-1, POLLIN, 0}};
   if (t.display) {
     if (x_events_waiting(t.display)) return;
-    fds[1].fd = ConnectionNumber(t.display);
-    count = 2;
+    fds[2].fd = ConnectionNumber(t.display);
   }
-  if (poll(fds, count, timeout_ms) > 0 && (fds[0].revents & POLLIN)) t.posted->drain_wake();
+  // Entries of -1 are left out by poll.
+  if (poll(fds, 3, timeout_ms) > 0 && (fds[0].revents & POLLIN)) t.posted->drain_wake();
 }
 
 bool refill_and_take(ThreadState& t, Message& out, bool remove) {

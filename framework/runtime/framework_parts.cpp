@@ -31,8 +31,8 @@ bool RegisterFrameworkPartClasses() {
   return true;
 }
 
-void CloseFrameworkPartsAtExit() {
+void CloseFrameworkPartsAtExit(EndKind kind) {
   for (int i = 0; i < part_count; ++i) {
-    if (parts[i].close_at_exit) parts[i].close_at_exit();
+    if (parts[i].close_at_exit) parts[i].close_at_exit(kind);
   }
 }

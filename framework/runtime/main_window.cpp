@@ -1,13 +1,16 @@
 // The main window's procedure, creation handling (status line, entry animation, worker
-// start), keys and commands, and Exit. Relies on the platform's windows, menus, metrics
-// and controls; the cameras are reached only through kvr_camera_close_hook.
+// start), keys and commands, and Exit, which is also how the end signals end the program.
+// Relies on the platform's windows, menus, metrics and controls; the cameras are reached
+// only through the end hooks.
 #include "framework/runtime/main_window.h"
 
 #include <unistd.h>
 
 #include <array>
+#include <chrono>
+#include <cstdio>
 
-#include "base/camera_close_hook.h"
+#include "base/end_hooks.h"
 #include "framework/runtime/framework_parts.h"
 #include "framework/runtime/main_window_menu.h"
 #include "framework/runtime/run_state.h"
@@ -29,10 +32,11 @@ constexpr std::array<int, 28> entry_offsets = {1,  2,  3,  4,  5,  6,  7,  8,  9
                                                -2, -1, 1,  2,  3,  4,  5,  6, -3, -2, -1, 1,  2,  3};
 constexpr int entry_step_ms = 20;
 constexpr int entry_rest_ms = 500;
-constexpr int exit_wait_ms = 2000;
+constexpr std::chrono::milliseconds exit_wait{2000};
 
 MainWindowJobs jobs;
 bool job_runs = false;
+int end_status = 0;  // what RunFramework returns once the main window is gone
 
 // A drop is taken only while nothing else runs here or in the user program and no
 // picker waits for a click.
@@ -84,11 +88,20 @@ void entry_animation(platform::WindowId window) {
   wait_without_pumping(t, entry_rest_ms);
 }
 
+// A signal that comes while Exit is under way changes nothing.
+void end_on_signal(int signal) {
+  if (kvr_exit.load(std::memory_order_acquire) == 0) EndProgram(128 + signal);
+}
+
 void on_create(platform::WindowId window) {
   kvr_main_window = window;
   // Clicks on the status line are the window's own (its right-button menu).
   kvr_status_line = platform::create_static_text(window, kvr_status_line_id, {0, 6, 234, 26}, "Ready",
                                                  {.pass_clicks_to_parent = true});
+  // From before the worker's start, so that nothing the user program opens is left
+  // unclosed by a signal; one that comes during the entry waits for the message loop.
+  if (!platform::watch_end_signals(end_on_signal))
+    std::fputs("KOVRAL: SIGTERM, SIGINT and SIGHUP cannot be watched: they end the program at once\n", stderr);
   entry_animation(window);
   kvr_screen_bits = platform::metrics().screen_bits_per_pixel;
   StartWorkerThread();
@@ -237,7 +250,10 @@ void StartCommand() {
 
 void StopCommand() { kvr_stop.store(1, std::memory_order_release); }
 
-void ExitCommand() {
+void ExitCommand() { EndProgram(0); }
+
+void EndProgram(int status) {
+  end_status = status;
   // kvr_exit first: whoever sees the stop or the line input end that Exit causes also sees
   // the exit, so neither a user program nor a question takes it for a Stop.
   kvr_exit.store(1, std::memory_order_release);
@@ -246,25 +262,23 @@ void ExitCommand() {
   // The wait below dispatches nothing: what the worker sends here fails at once, so its
   // clean end (cameras closed, kvr_exit 2) is not held up by an answer that cannot come.
   platform::refuse_sent_calls();
-  const int t0 = KVR_NowMs();
-  while (!WorkerThreadEnded() && MsSince(t0, KVR_NowMs()) <= static_cast<uint32_t>(exit_wait_ms)) {
-    platform::sleep_ms(0);
-  }
-  if (!WorkerThreadEnded()) {
+  if (!WaitForWorkerEnd(exit_wait)) {
     // A thread cannot be ended safely on its own here, and exit() would run destructors
-    // under it: release the cameras from this thread and end the process at once.
-    // _exit flushes no streams: the logs are closed here, under their lock.
-    CloseFrameworkPartsAtExit();
-    if (auto close_cameras = kvr_camera_close_hook.load()) close_cameras();
+    // under it: close the logs and the cameras from this thread, without waiting for a
+    // lock the worker may hold, and end the process at once (_exit flushes no streams).
+    CloseFrameworkPartsAtExit(EndKind::abandoned);
+    RunEndHooks(EndKind::abandoned);
     kvr_exit.store(2, std::memory_order_release);
     GiveUpWorkerThread();
-    _exit(0);
+    _exit(status);
   }
   JoinWorkerThread();
-  CloseFrameworkPartsAtExit();  // what the worker's last pump opened
+  CloseFrameworkPartsAtExit(EndKind::orderly);  // what the worker's last pump opened
   platform::destroy_window(kvr_main_window);
   kvr_main_window = nullptr;
   kvr_status_line = nullptr;
 }
+
+int EndStatus() { return end_status; }
 
 void RunOnInterfaceThread(std::function<void()> work) { platform::post_call(kvr_main_window, std::move(work)); }

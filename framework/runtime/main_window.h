@@ -35,7 +35,14 @@ void SetMainWindowJobs(const MainWindowJobs& jobs);
 
 void StartCommand();
 void StopCommand();
+// Exit: EndProgram(0).
 void ExitCommand();
+// The one way the program ends on purpose, on the interface thread: Exit's steps (the
+// worker's clean end or, after its wait, the forced end), the end hooks run on either
+// path, and the process ends with `status` (SIGTERM, SIGINT and SIGHUP: 128 + its number).
+void EndProgram(int status);
+// The status the program ends with once EndProgram has destroyed the main window; 0 before.
+int EndStatus();
 
 // Runs the work on the interface thread, from its message loop or any pump there; from
 // any thread, returns at once. A seam for tests of the interface thread's side.

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "framework/runtime/dialog_directories.h"
@@ -18,6 +19,7 @@
 #include "framework/runtime/worker.h"
 #include "platform/clipboard.h"
 #include "platform/image_codec.h"
+#include "platform/message.h"
 #include "platform/message_box.h"
 #include "platform/utf8.h"
 
@@ -76,8 +78,8 @@ std::string WithTrailingSeparator(std::string directory) {
 }
 
 int RunFramework(int, char**) {
-  if (!platform::display_available()) {
-    std::fprintf(stderr, "KOVRAL: cannot open the X display (is DISPLAY set?)\n");
+  if (const std::string problem = platform::attach_thread(); !problem.empty()) {
+    std::fprintf(stderr, "KOVRAL: %s\n", problem.c_str());
     return 1;
   }
   kvr_instance = ClaimInstanceNumber();
@@ -105,5 +107,5 @@ int RunFramework(int, char**) {
   kvr_menu_bar = nullptr;
   platform::clipboard_shutdown();
   platform::stop_image_codecs();
-  return 0;
+  return EndStatus();
 }

@@ -1,15 +1,18 @@
 // The worker thread's life. The user program's entry points KVR_Ready and KVR_Main are
-// supplied at link time; the cameras are closed through kvr_camera_close_hook.
+// supplied at link time; the cameras are closed through the end hooks.
 #include "framework/runtime/worker.h"
 
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdio>
+#include <mutex>
+#include <string>
 #include <thread>
 
-#include "base/camera_close_hook.h"
+#include "base/end_hooks.h"
 #include "framework/runtime/framework_parts.h"
 #include "framework/runtime/mailbox.h"
 #include "framework/runtime/main_window_handles.h"
@@ -18,17 +21,16 @@
 #include "framework/runtime/snapping.h"
 #include "framework/runtime/user_program.h"
 #include "platform/clock.h"
+#include "platform/message.h"
 #include "platform/window.h"
 
 namespace {
 
 std::thread worker;
-std::atomic<bool> worker_ended{false};
+std::mutex end_mutex;
+std::condition_variable end_changed;
+bool worker_ended = false;  // guarded by end_mutex
 std::atomic<bool> worker_joined{false};
-
-void close_cameras() {
-  if (auto close = kvr_camera_close_hook.load()) close();
-}
 
 // exit(n) while the worker lives (a user program's habit on fatal errors, from KVR_Ready
 // or KVR_Main): the destructors that would follow run under the other thread and end at
@@ -36,9 +38,16 @@ void close_cameras() {
 // released and output written.
 void end_under_live_worker(int status, void*) {
   if (worker_joined.load(std::memory_order_acquire)) return;
-  close_cameras();
+  RunEndHooks(EndKind::orderly);
   std::fflush(nullptr);
   _exit(status);
+}
+
+// The thread that finds the X server gone may be either one, and the other may be stuck
+// anywhere: nothing here waits for it.
+void end_without_server() {
+  CloseFrameworkPartsAtExit(EndKind::abandoned);
+  RunEndHooks(EndKind::abandoned);
 }
 
 void run_main() {
@@ -50,7 +59,11 @@ void run_main() {
 }
 
 void worker_life() {
-  platform::attach_thread();
+  // Nothing is open yet: a worker without a queue ends the start at once.
+  if (const std::string problem = platform::attach_thread(); !problem.empty()) {
+    std::fprintf(stderr, "KOVRAL: the worker thread %s\n", problem.c_str());
+    _exit(1);
+  }
   platform::set_thread_message_filter(HandleBoxDialogMessage);
   KVR_Ready();
   KVR_UpdateSnapTable();
@@ -68,23 +81,31 @@ void worker_life() {
     }
   }
   // The user program has returned: nothing prints into the logs any more.
-  CloseFrameworkPartsAtExit();
-  close_cameras();
+  CloseFrameworkPartsAtExit(EndKind::orderly);
+  RunEndHooks(EndKind::orderly);
   kvr_exit.store(2, std::memory_order_release);
   KVR_DoEvents();
-  worker_ended.store(true, std::memory_order_release);
+  {
+    std::lock_guard lock(end_mutex);
+    worker_ended = true;
+  }
+  end_changed.notify_all();
 }
 
 }  // namespace
 
 void StartWorkerThread() {
   on_exit(end_under_live_worker, nullptr);
-  // Losing the X server ends the process from whichever thread finds out: the cameras go first.
-  platform::set_lost_server_hook(close_cameras);
+  // Losing the X server ends the process from whichever thread finds out: the logs and
+  // the cameras go first.
+  platform::set_lost_server_hook(end_without_server);
   worker = std::thread(worker_life);
 }
 
-bool WorkerThreadEnded() { return worker_ended.load(std::memory_order_acquire); }
+bool WaitForWorkerEnd(std::chrono::milliseconds limit) {
+  std::unique_lock lock(end_mutex);
+  return end_changed.wait_for(lock, limit, [] { return worker_ended; });
+}
 
 void JoinWorkerThread() {
   if (worker.joinable()) worker.join();

@@ -2,9 +2,12 @@
 // the mailbox, run KVR_Main on a start request) until Exit, then its clean-up.
 #pragma once
 
+#include <chrono>
+
 void StartWorkerThread();
-// True once the worker thread has finished its clean-up and is about to end.
-bool WorkerThreadEnded();
+// Sleeps until the worker thread has finished its clean-up and is about to end, at most
+// `limit`; true when it has.
+bool WaitForWorkerEnd(std::chrono::milliseconds limit);
 void JoinWorkerThread();
 // The forced end of Exit: the worker is left to the process's end, not waited for.
 void GiveUpWorkerThread();

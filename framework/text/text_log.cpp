@@ -29,6 +29,21 @@ void close_file(TextWindowSlot& slot) {
   slot.log_file = nullptr;
 }
 
+// Lock held. Line-buffered: every line goes to the file as its line feed is written.
+std::FILE* open_file(const std::optional<std::string>& name, const char* mode) {
+  std::FILE* file = name ? std::fopen(name->c_str(), mode) : nullptr;
+  if (file) std::setvbuf(file, nullptr, _IOLBF, BUFSIZ);
+  return file;
+}
+
+// Lock held.
+void close_all() {
+  for (TextWindowSlot& slot : kvr_text_windows) {
+    close_file(slot);
+    slot.log_state = kvr_log_off;
+  }
+}
+
 enum class ReadResult { done, no_file, no_memory };
 
 ReadResult read_whole_file(const std::optional<std::string>& name, std::string& content) {
@@ -73,7 +88,7 @@ int KVR_StartLog(unsigned n) {
       return 0;
     }
     const std::optional<std::string> name = LogFileName(n);
-    slot.log_file = name ? std::fopen(name->c_str(), "w") : nullptr;
+    slot.log_file = open_file(name, "w");
     if (slot.log_file) {
       slot.log_state = kvr_log_on;
       return 0;
@@ -94,10 +109,16 @@ int KVR_StopLog(unsigned n) {
 
 void KVR_CloseLogs() {
   std::lock_guard lock(log_lock);
-  for (TextWindowSlot& slot : kvr_text_windows) {
-    close_file(slot);
-    slot.log_state = kvr_log_off;
-  }
+  close_all();
+}
+
+void CloseLogsAtEnd(EndKind kind) {
+  std::unique_lock lock(log_lock, std::defer_lock);
+  if (kind == EndKind::orderly)
+    lock.lock();
+  else if (!LockWithinAbandonedWait(lock))
+    return;
+  close_all();
 }
 
 void CloseLog(unsigned n) {
@@ -136,7 +157,7 @@ int KVR_CopyLog(unsigned n) {
   {
     std::lock_guard lock(log_lock);
     if (slot.log_state != kvr_log_off) {
-      slot.log_file = name ? std::fopen(name->c_str(), "a") : nullptr;
+      slot.log_file = open_file(name, "a");
       if (!slot.log_file) {
         slot.log_state = kvr_log_off;
         reopen_failed = true;

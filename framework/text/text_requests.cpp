@@ -56,7 +56,7 @@ void RegisterTextWindows() {
   SetConsoleOutput({.show = KVR_ShowTextWindow, .print = print_text, .input = KVR_Input,
                     .open_first = open_first_text_window});
   AddFrameworkPart(
-      {.clear_tables = ClearTextWindows, .register_classes = register_classes, .close_at_exit = KVR_CloseLogs});
+      {.clear_tables = ClearTextWindows, .register_classes = register_classes, .close_at_exit = CloseLogsAtEnd});
 }
 
 int RequestOpenTextWindow(int n) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 #include "framework/runtime/main_window.h"
 #include "framework/runtime/run_state.h"
@@ -131,13 +132,14 @@ int KVR_DestroyTextWindow(unsigned n) {
   // A line input in this window ends with an empty line.
   int running_here = static_cast<int>(n) + 1;
   kvr_line_input.compare_exchange_strong(running_here, 0, std::memory_order_acq_rel);
+  platform::Presenter* window_dc = nullptr;
   {
     std::lock_guard lock(kvr_text_draw_lock);
     platform::destroy_surface(slot.backing);
     slot.backing = nullptr;
-    delete slot.window_dc;
-    slot.window_dc = nullptr;
+    std::swap(window_dc, slot.window_dc);
   }
+  delete window_dc;  // its presenter talks to the server: not under the draw lock
   platform::destroy_surface(kvr_text_painted_copies[n]);
   kvr_text_painted_copies[n] = nullptr;
   platform::destroy_window(slot.window);

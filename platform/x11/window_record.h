@@ -44,7 +44,8 @@ struct PostedQueue {
   std::mutex mutex;
   std::deque<Message> messages;
   std::deque<QueuedCall> calls;
-  int wake_fd = -1;
+  int wake_fd = -1;            // -1 when none could be made (wake_error says why)
+  int wake_error = 0;
   bool open = true;            // false once the owner thread has ended
   bool refuses_sent = false;   // the owner waits without pumping until the process ends
   PostedQueue();
@@ -174,6 +175,12 @@ void note_screen_event(Display* display, const XEvent& event);
 
 // Process-wide X set-up (done before main already); idempotent.
 void process_init();
+
+// end_signals.cpp: the pipe the pumps of the watching thread poll (-1 on other threads),
+// the handler's runs for what it holds, and the watching thread's end.
+int end_signal_fd(const ThreadState& t);
+void run_end_signals(const ThreadState& t);
+void end_signal_watcher_ends(const ThreadState& t);
 
 // message_queue.cpp
 void drain_x_events(ThreadState& t);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,6 +23,7 @@
 #include <vector>
 
 #include "camera/capture_backend.h"
+#include "camera/media_file.h"
 #include "camera/stereo_layout.h"
 #include "camera_test_support.h"
 #include "mpo_builder.h"
@@ -393,6 +395,31 @@ TEST_F(StereoFiles, AVideoThatFailsMidWayStopsDeliveringAndSaysSo) {
   EXPECT_EQ(messages.text(), "KOVRAL_CAMERAS file \"" + file("sbs.mp4") + "\": the video stopped: no picture in a whole pass\n");
 }
 
+// A read gives up once its flag is up, whatever the file still holds, and so does an open.
+TEST_F(StereoFiles, AMediaFileGivesUpOnceItsFlagIsRaised) {
+  constexpr int width = 128, height = 96, frames = 50;
+  unsigned seed = 1;  // noise: the file is far larger than what the reader keeps in memory
+  ASSERT_EQ(camera_test::write_video({.path = file("noise.mp4"), .width = width, .height = height, .fps = kVideoFps,
+                                      .frames = frames},
+                                     [&](int, std::vector<unsigned char>& bgr) {
+                                       for (unsigned char& v : bgr) v = static_cast<unsigned char>((seed = seed * 1103515245u + 12345u) >> 24);
+                                     }),
+            "");
+  std::atomic<bool> give_up{false};
+  kvr_camera::MediaProblem problem;
+  std::unique_ptr<kvr_camera::MediaFile> video = kvr_camera::MediaFile::open(file("noise.mp4"), problem, &give_up);
+  ASSERT_TRUE(video) << problem.reason;
+  kvr_camera::FramePointer picture = kvr_camera::make_frame();
+  ASSERT_EQ(video->next_picture(picture.get()), 0);
+  give_up = true;
+  int pictures = 1, got = 0;
+  while ((got = video->next_picture(picture.get())) == 0) ++pictures;
+  EXPECT_LT(pictures, frames);
+
+  EXPECT_FALSE(kvr_camera::MediaFile::open(file("noise.mp4"), problem, &give_up));
+  EXPECT_EQ(problem.reason, "the open was given up");
+}
+
 // ---- bad files
 
 struct BadFileCase {
@@ -460,6 +487,31 @@ INSTANTIATE_TEST_SUITE_P(
                       return "sbs:" + (d / "odd.png").string();
                     },
                     oxc_open_format_refused, "odd width 321 for side by side", "odd.png"},
+        BadFileCase{"Fifo",
+                    [](const fs::path& d) {
+                      EXPECT_EQ(mkfifo((d / "stream").c_str(), 0600), 0);
+                      return "sbs:" + (d / "stream").string();
+                    },
+                    oxc_open_device_unopenable, "not a regular file", "stream"},
+        BadFileCase{"FifoAsTheRightPicture",
+                    [](const fs::path& d) {
+                      cv::imwrite((d / "left.png").string(), solid(32, 32, kRed));
+                      EXPECT_EQ(mkfifo((d / "right.png").c_str(), 0600), 0);
+                      return "pair:" + (d / "left.png").string() + "," + (d / "right.png").string();
+                    },
+                    oxc_open_device_unopenable, "not a regular file", "right.png"},
+        BadFileCase{"FifoAsMultiPicture",
+                    [](const fs::path& d) {
+                      EXPECT_EQ(mkfifo((d / "rig.mpo").c_str(), 0600), 0);
+                      return "mpo:" + (d / "rig.mpo").string();
+                    },
+                    oxc_open_device_unopenable, "not a regular file", "rig.mpo"},
+        BadFileCase{"Folder",
+                    [](const fs::path& d) {
+                      fs::create_directory(d / "pictures");
+                      return "ou:" + (d / "pictures").string();
+                    },
+                    oxc_open_device_unopenable, "not a regular file", "pictures"},
         BadFileCase{"JpegWithoutSecondPicture",
                     [](const fs::path& d) {
                       cv::imwrite((d / "one.jpg").string(), solid(32, 32, kRed));

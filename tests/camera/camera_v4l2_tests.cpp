@@ -4,14 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "camera_test_support.h"
-#include "base/camera_close_hook.h"
+#include "base/end_hooks.h"
+#include "camera/oxc_module.h"
 
 namespace {
 
@@ -335,14 +338,44 @@ TEST_F(V4l2Cameras, SilentSecondCameraOpensWithNothingNew) {
   EXPECT_EQ(oxc_cameras[1].sample_time, oxc_cameras[1].callback.consumed_time);
 }
 
-TEST_F(V4l2Cameras, RuntimesHookClosesTheCameras) {
+// Both ends close the cameras when nothing else holds the module: the orderly one and
+// the one with the worker given up.
+class EndHooks : public V4l2Cameras, public testing::WithParamInterface<EndKind> {};
+
+TEST_P(EndHooks, CloseTheCameras) {
   SimulatedV4l2& kernel = devices({camera_node(0)});
   ASSERT_EQ(oxc_Open(15.0), oxc_open_done);
-  const auto close_cameras = kvr_camera_close_hook.load();
-  ASSERT_NE(close_cameras, nullptr);
-  close_cameras();
+  RunEndHooks(GetParam());
   EXPECT_EQ(oxc_opened, 0);
   EXPECT_EQ(kernel.open_descriptors(0), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, EndHooks, testing::Values(EndKind::orderly, EndKind::abandoned));
+
+// A given-up worker may be stuck inside an oxc_ call for good: the end does not wait
+// for it and leaves its cameras to the process's end.
+TEST_F(V4l2Cameras, TheAbandonedEndDoesNotWaitForACallThatNeverReturns) {
+  SimulatedV4l2& kernel = devices({camera_node(0)});
+  ASSERT_EQ(oxc_Open(15.0), oxc_open_done);
+  std::atomic<bool> holding{false}, release{false};
+  std::thread stuck([&] {
+    std::lock_guard lock(oxc_module_lock());
+    holding = true;
+    while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  });
+  ASSERT_TRUE(camera_test::wait_for([&] { return holding.load(); }));
+  std::atomic<bool> ended{false};
+  std::thread ending([&] {
+    RunEndHooks(EndKind::abandoned);
+    ended = true;
+  });
+  const bool ended_while_held = camera_test::wait_for([&] { return ended.load(); });
+  release = true;
+  stuck.join();
+  ending.join();
+  EXPECT_TRUE(ended_while_held);
+  EXPECT_EQ(oxc_opened, 1);
+  EXPECT_EQ(kernel.open_descriptors(0), 1);
 }
 
 }  // namespace

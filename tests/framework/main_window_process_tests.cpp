@@ -1,7 +1,8 @@
 // The main window's commands, menu and drops in whole framework processes (a scripted
 // user program on the test's X server, driven by XTest): the questions in text window 0,
-// the slot and window rules, titles, Paste from xclip, drops from a drag source of our
-// own, greying while the user program runs, Exit during a question, and "Cmd>".
+// the slot and window rules, titles, Paste from xclip and from a slow owner, drops from a
+// drag source of our own, greying while the user program runs, Exit during a question,
+// and "Cmd>".
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <optional>
 #include <string>
 
+#include "clipboard_owner.h"
 #include "find_text.h"
 #include "framework/runtime/startup.h"
 #include "platform/font.h"
@@ -210,6 +212,21 @@ TEST_F(MainWindowProcess, PasteMakesTheNextFreeSlotAndTheEarlierImageIsCurrentAg
   EXPECT_TRUE(has(lines, "current image 1"));
   EXPECT_FALSE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with("slot 6"); }));
   exit_program();
+}
+
+// A program holds the clipboard and sends its picture one byte every half second: the
+// paste gives up at its deadline with no window made, and the main window takes its keys
+// again (Exit here) long before the owner would be done.
+TEST_F(MainWindowProcess, PasteFromASlowOwnerGivesUpAndTheMainWindowAnswersAgain) {
+  start({});
+  kvt::ClipboardOwner slow({}, "image/png", 1, {.pause = 500ms, .chunks = 40});
+  focus_main();
+  keys.press(XK_v, {XK_Control_L});
+  ASSERT_TRUE(kvt::wait_until([&] { return slow.requests().size() == 2; }));  // TARGETS, image/png
+  keys.press(XK_Escape);
+  EXPECT_EQ(program->wait_exit(), 0);
+  EXPECT_FALSE(slow.transfer_ended());
+  EXPECT_TRUE(program->wait_for("at the end slots "));
 }
 
 TEST_F(MainWindowProcess, ThreeDroppedFilesTakeTheFreeSlotsAndAFolderIsSkipped) {

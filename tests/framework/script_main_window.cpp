@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <string>
 
-#include "base/camera_close_hook.h"
+#include "base/end_hooks.h"
 #include "framework/kovral.h"
 #include "framework/runtime/worker_busy.h"
 #include "platform/clock.h"
@@ -61,12 +61,12 @@ void report_state() {
   }
 }
 
-void report_at_end() { ScriptReport("at the end slots %s", slots_in_use().c_str()); }
+void report_at_end(EndKind) { ScriptReport("at the end slots %s", slots_in_use().c_str()); }
 
 }  // namespace
 
 void KVR_Ready() {
-  kvr_camera_close_hook.store(report_at_end);
+  AddEndHook(report_at_end);
   ScriptReport("ready");
   while (!ScriptToldTo("go")) platform::sleep_ms(1);
   set_up();

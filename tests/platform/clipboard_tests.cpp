@@ -1,7 +1,8 @@
 // The clipboard against other clients of a private server: xclip in both directions
 // (text, a 5 MB blob through INCR, targets, pictures), an empty clipboard, an owner that
-// never answers, losing ownership, the hand-over to a clipboard manager, and owners of
-// our own that lie about pictures or never end a transfer.
+// never answers, losing ownership, the hand-over to a clipboard manager, owners of our
+// own that lie about pictures, never end a transfer or send slowly, and a read while
+// another caller's start waits for the server.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -19,6 +20,7 @@
 
 #include "clipboard_owner.h"
 #include "little_endian.h"
+#include "thread_state.h"
 #include "platform/clipboard.h"
 #include "platform/clipboard_picture.h"
 #include "platform/image_codec.h"
@@ -173,7 +175,7 @@ TEST(Clipboard, ReadWithoutOwnerAnswersAtOnceWithNothing) {
   EXPECT_FALSE(platform::clipboard_take_text());
   EXPECT_FALSE(platform::clipboard_take("image/bmp"));
   EXPECT_FALSE(platform::clipboard_offers("image/bmp"));
-  // Well below the one-second time-out of a read that waits for an owner.
+  // Well below the deadline of a read that waits for an owner.
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
 }
 
@@ -186,6 +188,42 @@ TEST(Clipboard, OwnerThatNeverAnswersIsGivenUpOn) {
   EXPECT_FALSE(platform::clipboard_take_text());
   XDestroyWindow(d, silent);
   driver.sync();
+}
+
+// An owner that sends one byte every half second: the read gives up at its deadline,
+// long before the owner would be done, and gives nothing.
+TEST(Clipboard, ASlowIncrOwnerIsGivenUpOnAtTheReadsDeadline) {
+  kvt::ClipboardOwner slow({}, "UTF8_STRING", 1, {.pause = std::chrono::milliseconds(500), .chunks = 40});
+  EXPECT_FALSE(platform::clipboard_take_text());
+  EXPECT_FALSE(slow.transfer_ended());
+}
+
+// The first call starts the clipboard thread, which waits for the server while another
+// client holds it grabbed: a read from another thread meanwhile gives up at its deadline
+// instead of waiting behind that start.
+TEST(Clipboard, AReadWhileTheStartWaitsForTheServerGivesUpAtItsDeadline) {
+  kvt::XDriver driver;
+  XGrabServer(driver.display());
+  driver.sync();
+  std::atomic<pid_t> starter_id{0};
+  std::thread starter([&] {
+    starter_id = kvt::this_thread_id();
+    platform::clipboard_put_text("first");
+  });
+  const bool start_waits = kvt::wait_until([&] { return starter_id != 0 && kvt::thread_sleeps(starter_id); });
+  std::atomic<bool> read_over{false};
+  std::thread reader([&] {
+    EXPECT_FALSE(platform::clipboard_take_text());
+    read_over = true;
+  });
+  const bool over_while_grabbed = kvt::wait_until([&] { return read_over.load(); }, std::chrono::seconds(10));
+  XUngrabServer(driver.display());
+  driver.sync();
+  starter.join();
+  reader.join();
+  EXPECT_TRUE(start_waits);
+  EXPECT_TRUE(over_while_grabbed);
+  EXPECT_EQ(xclip_out("UTF8_STRING"), bytes_of("first"));
 }
 
 TEST(Clipboard, OwnershipIsLostWhenAnotherProgramTakesIt) {
@@ -429,10 +467,11 @@ TEST(ClipboardPictureIn, LyingBmpGivesNothingAndPngIsTriedNext) {
   EXPECT_EQ(both.requests(), (std::vector<std::string>{"TARGETS", "image/bmp", "image/png"}));
 }
 
-// An owner that sends INCR chunks without end is cut off at the transfer limit.
+// An owner that sends INCR chunks without end is cut off at the transfer limit, however
+// late the deadline.
 TEST(ClipboardPictureIn, EndlessIncrTransferIsCapped) {
   kvt::ClipboardOwner endless({}, "image/png", 4 << 20);
-  EXPECT_FALSE(platform::clipboard_take("image/png"));
+  EXPECT_FALSE(platform::clipboard_take("image/png", std::chrono::steady_clock::now() + std::chrono::minutes(5)));
   EXPECT_GE(endless.endless_bytes_sent(), platform::clipboard_max_transfer_bytes - (8 << 20));
   EXPECT_LE(endless.endless_bytes_sent(), platform::clipboard_max_transfer_bytes + (8 << 20));
 }
@@ -524,6 +563,15 @@ TEST(ClipboardPictureIn, BmpOffsetsBeyondTheRowsGiveNothing) {
     kvt::ClipboardOwner owner({{"image/bmp", file}});
     EXPECT_FALSE(platform::clipboard_take_picture()) << offset;
   }
+}
+
+// All the reads of one paste share one deadline: once a slow image/bmp has used it up,
+// the paste asks for nothing more.
+TEST(ClipboardPictureIn, ASlowOwnerHoldsUpAPasteOnlyOnce) {
+  kvt::ClipboardOwner slow({{"image/png", Bytes(16, 1)}}, "image/bmp", 1,
+                           {.pause = std::chrono::milliseconds(500), .chunks = 40});
+  EXPECT_FALSE(platform::clipboard_take_picture());
+  EXPECT_EQ(slow.requests(), (std::vector<std::string>{"TARGETS", "image/bmp"}));
 }
 
 }  // namespace

@@ -1,16 +1,27 @@
 // Windows used from threads other than their owner's, on a real X server without a window
 // manager: stale handles, posted and sent calls, two threads sending to each other, a
-// thread that refuses sent calls, and a stress run of one thread making and ending
-// windows while another moves, raises, retitles and measures them.
+// thread that refuses sent calls, a stress run of one thread making and ending windows
+// while another moves, raises, retitles and measures them, and a thread whose queue
+// cannot be made.
 #include <gtest/gtest.h>
 
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+
 #include <atomic>
+#include <cerrno>
+#include <cstddef>
+#include <iterator>
 #include <chrono>
 #include <mutex>
 #include <random>
+#include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/message.h"
 #include "platform/window.h"
 #include "window_test_support.h"
 #include "x_driver.h"
@@ -44,6 +55,37 @@ class OwnerThread {
   std::atomic<bool> stop_{false};
   std::thread thread_;
 };
+
+// Makes every eventfd of the calling thread, and of the threads it starts later, fail as
+// it does when no descriptor is left; other threads are not touched.
+bool fail_eventfd_on_this_thread() {
+  sock_filter program[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_eventfd2, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (EMFILE & SECCOMP_RET_DATA)),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  sock_fprog filter{static_cast<unsigned short>(std::size(program)), program};
+  return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) == 0;
+}
+
+// Without an eventfd, a thread's queue could never be woken: the thread is told why
+// instead, and gets no connection either.
+TEST(ThreadQueues, AThreadWhoseQueueCannotBeMadeIsToldWhy) {
+  bool filtered = false, connected = true;
+  std::string problem;
+  std::thread([&] {
+    filtered = fail_eventfd_on_this_thread();
+    problem = attach_thread();
+    connected = display_available();
+  }).join();
+  ASSERT_TRUE(filtered);
+  EXPECT_EQ(problem, "cannot make a message queue (eventfd: Too many open files)");
+  EXPECT_FALSE(connected);
+  std::string fine = "not asked";
+  std::thread([&] { fine = attach_thread(); }).join();
+  EXPECT_EQ(fine, "");
+}
 
 TEST(WindowHandles, AnEndedWindowsHandleIsNoWindowEvenWhenItsSlotIsTakenAgain) {
   WindowId old = make_window("first", 10, 10, 50, 40);

@@ -90,6 +90,44 @@ TEST(LostServer, EndsWithStatusOneAndOneLineAfterClosingTheCameras) {
   EXPECT_EQ(stderr_of(program), "lost the connection to the X server\n");
 }
 
+// The worker stuck in a file camera's open (a fifo that no program writes is refused
+// before anything opens it) or inside an oxc_ call for good: Exit still ends the process
+// after its wait, and so does losing the X server.
+struct StuckCase {
+  const char* word;
+  const char* report;
+  const char* stderr_text;  // the program's own lines before the end's
+};
+const StuckCase stuck_cases[] = {
+    {"fifo camera", "opening", "not a regular file\n"},
+    {"stuck in the camera module", "stuck", ""},
+};
+
+class StuckWorker : public ::testing::TestWithParam<StuckCase> {};
+
+TEST_P(StuckWorker, ExitEndsTheProcess) {
+  kvt::ScriptProcess program{KVR_SCRIPT_ENDS};
+  kvt::MainWindowKeys keys;
+  tell_when_ready(program, keys, GetParam().word);
+  EXPECT_EQ(exit_after(program, keys, GetParam().report), 0);
+  EXPECT_TRUE(stderr_of(program).ends_with(GetParam().stderr_text)) << stderr_of(program);
+}
+
+TEST_P(StuckWorker, LosingTheServerEndsTheProcess) {
+  auto server = std::make_unique<kvt::PrivateXServer>();
+  kvt::ScriptProcess program{KVR_SCRIPT_ENDS};
+  ASSERT_TRUE(program.wait_for("ready"));
+  program.tell(GetParam().word);
+  ASSERT_TRUE(program.wait_for(GetParam().report));
+  server.reset();
+  EXPECT_EQ(program.wait_exit(), 1);
+  EXPECT_TRUE(stderr_of(program).ends_with("lost the connection to the X server\n")) << stderr_of(program);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, StuckWorker, ::testing::ValuesIn(stuck_cases), [](const auto& info) {
+  return info.index == 0 ? std::string("InAFifoCamerasOpen") : std::string("InTheCameraModule");
+});
+
 // Exit's forced end closes the cameras about 2 s after Exit even while the worker is
 // still inside oxc_Open waiting for a first frame that never comes. The thread sanitizer
 // build takes about a second more for the same end.

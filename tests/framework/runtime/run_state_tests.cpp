@@ -4,8 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <X11/keysym.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "framework/runtime/startup.h"
@@ -119,6 +125,47 @@ TEST_P(ExitKey, ExitWhileMainPollsLetsTheWorkerCloseTheCamerasOnce) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, ExitKey, ::testing::Values(XK_x, XK_Escape));
+
+// Processor time used so far by a process's first thread (its interface thread), in
+// seconds; nothing once the process has ended (a zombie included).
+std::optional<double> interface_thread_seconds(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/stat");
+  const std::string text{std::istreambuf_iterator<char>(stat), {}};
+  const size_t name_end = text.rfind(')');
+  if (name_end == std::string::npos) return std::nullopt;
+  std::istringstream fields(text.substr(name_end + 2));
+  std::string state, skipped;
+  fields >> state;
+  for (int i = 0; i < 10; ++i) fields >> skipped;  // ppid to cmajflt
+  long user = 0, system = 0;
+  if (!(fields >> user >> system) || state == "Z") return std::nullopt;
+  return static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// Exit's wait for a worker that ignores Stop sleeps: over the 2 s the interface thread
+// uses next to no processor time.
+TEST(RunState, ExitsWaitForAWorkerThatIgnoresStopSleeps) {
+  kvt::ScriptProcess program(KVR_SCRIPT_STUBBORN);
+  MainWindowKeys keys;
+  ASSERT_TRUE(keys.find());
+  ASSERT_TRUE(program.wait_for("main begins"));
+  const std::optional<double> before = interface_thread_seconds(program.pid());
+  ASSERT_TRUE(before);
+  const auto pressed = std::chrono::steady_clock::now();
+  keys.press(XK_x);
+  double last = *before;
+  auto last_at = pressed;
+  ASSERT_TRUE(kvt::wait_until([&] {
+    const std::optional<double> now = interface_thread_seconds(program.pid());
+    if (!now) return true;
+    last = *now;
+    last_at = std::chrono::steady_clock::now();
+    return false;
+  }));
+  EXPECT_EQ(program.wait_exit(), 0);
+  EXPECT_GE(last_at - pressed, 1500ms);  // the readings cover most of the wait
+  EXPECT_LT(last - *before, 0.5);
+}
 
 TEST(RunState, ExitWhileMainIgnoresStopEndsTheProcessAfterTheWaitWithTheCamerasClosed) {
   kvt::ScriptProcess program(KVR_SCRIPT_STUBBORN);

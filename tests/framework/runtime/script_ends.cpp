@@ -3,13 +3,22 @@
 // "user message" posts a message of the program's own type to the main window before it
 // has work run on the interface thread; "synthetic cameras" opens the built-in rig and
 // reports its close; "silent camera" opens a simulated device that never delivers;
-// "move at stop" moves the main window from the worker once KVR_Main sees the stop. The
-// program's stderr goes to the file "stderr" in its directory.
+// "fifo camera" opens a side-by-side file camera on a fifo in its directory, which no
+// program writes; "stuck in the camera module" opens the built-in rig, then holds the
+// module's lock for good, as an oxc_ call that never returns does; "move at stop" moves the main window from the
+// worker once KVR_Main sees the stop. The program's stderr goes to the file "stderr" in
+// its directory.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
+#include <string>
 
-#include "base/camera_close_hook.h"
+#include "base/end_hooks.h"
 #include "camera/oxc.h"
+#include "camera/oxc_module.h"
 #include "camera/simulated_v4l2_device.h"
 #include "framework/kovral.h"
 #include "framework/runtime/main_window.h"
@@ -20,17 +29,13 @@ namespace {
 
 bool exit_in_main = false;
 bool move_at_stop = false;
-void (*module_close)() = nullptr;
 
-void report_module_close() {
-  module_close();
-  ScriptReport("cameras closed open=%d", oxc_opened.load());
-}
+// Added after the module's own hook, so it runs after the module's close.
+void report_module_close(EndKind) { ScriptReport("cameras closed open=%d", oxc_opened.load()); }
 
 void open_cameras() {
   ScriptReport("cameras open %d", oxc_Open(15.0));
-  module_close = kvr_camera_close_hook.load();
-  kvr_camera_close_hook.store(report_module_close);
+  AddEndHook(report_module_close);
 }
 
 }  // namespace
@@ -62,6 +67,22 @@ void KVR_Ready() {
       setenv("KOVRAL_CAMERAS", "synthetic", 1);
       open_cameras();
       break;
+    }
+    if (ScriptToldTo("fifo camera")) {
+      if (mkfifo("camera.fifo", 0600) != 0) return;
+      char here[4096];
+      if (!getcwd(here, sizeof here)) return;
+      setenv("KOVRAL_CAMERAS", ("sbs:" + std::string(here) + "/camera.fifo").c_str(), 1);
+      ScriptReport("opening");
+      open_cameras();
+      break;
+    }
+    if (ScriptToldTo("stuck in the camera module")) {
+      setenv("KOVRAL_CAMERAS", "synthetic", 1);
+      open_cameras();
+      std::lock_guard held(oxc_module_lock());
+      ScriptReport("stuck");
+      for (;;) platform::sleep_ms(1);
     }
     if (ScriptToldTo("silent camera")) {
       unsetenv("KOVRAL_CAMERAS");

@@ -12,7 +12,7 @@
 #include <fstream>
 #include <string>
 
-#include "base/camera_close_hook.h"
+#include "base/end_hooks.h"
 
 void ScriptReport(const char* format, ...) {
   char line[512];
@@ -44,11 +44,11 @@ bool ScriptToldTo(const char* word) {
 
 namespace {
 
-void report_camera_close() {
+void report_camera_close(EndKind) {
   const bool interface_thread = syscall(SYS_gettid) == getpid();
   ScriptReport("cameras closed on %s", interface_thread ? "interface" : "worker");
 }
 
 }  // namespace
 
-void InstallReportingCameraHook() { kvr_camera_close_hook.store(report_camera_close); }
+void InstallReportingCameraHook() { AddEndHook(report_camera_close); }

@@ -3,6 +3,8 @@
 // thread fed by a worker-thread window, and Exit ending a line input at once.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -128,6 +130,59 @@ TEST(TextExit, TheLogHoldsEveryWholeLinePrintedUntilTheEnd) {
       EXPECT_EQ(last, c.last_line);
     }
   }
+}
+
+// Every line of a log that the text holds is whole and numbered in order from 0, "Stop"
+// aside; the number of numbered lines.
+int numbered_lines(const std::string& text) {
+  std::istringstream lines(text);
+  std::string line;
+  int i = 0;
+  while (std::getline(lines, line)) {
+    if (line != "Stop") EXPECT_EQ(line, "line " + std::to_string(i++));
+  }
+  EXPECT_TRUE(text.empty() || text.back() == '\n') << "a line cut at the end";
+  return i;
+}
+
+// SIGTERM, SIGINT and SIGHUP end the program as Exit does, with status 128 + the signal's
+// number: a worker that polls closes the log after KVR_Main's last words and the cameras
+// itself; one that ignores Stop is given up and the interface thread closes both.
+struct SignalCase {
+  int signal;
+  bool ignore_stop;
+};
+
+class EndSignals : public ::testing::TestWithParam<SignalCase> {};
+
+TEST_P(EndSignals, EndTheProgramAsExitDoes) {
+  const SignalCase c = GetParam();
+  kvt::ScriptProcess program(KVR_SCRIPT_LOG_EXIT);
+  if (c.ignore_stop) program.tell("ignore stop");
+  ASSERT_TRUE(program.wait_for("printed 100", 1, std::chrono::seconds(20)));
+  ASSERT_EQ(kill(program.pid(), c.signal), 0);
+  EXPECT_EQ(program.wait_exit(), 128 + c.signal);
+  const std::string text = log_of(program);
+  EXPECT_GT(numbered_lines(text), 100);
+  if (!c.ignore_stop) EXPECT_TRUE(text.ends_with("\nStop\n"));
+  EXPECT_EQ(program.count(c.ignore_stop ? "cameras closed on interface" : "cameras closed on worker"), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, EndSignals,
+                         ::testing::Values(SignalCase{SIGTERM, false}, SignalCase{SIGINT, false},
+                                           SignalCase{SIGHUP, false}, SignalCase{SIGTERM, true}),
+                         [](const auto& info) {
+                           return std::string(sigabbrev_np(info.param.signal)) +
+                                  (info.param.ignore_stop ? "WithAWorkerThatIgnoresStop" : "");
+                         });
+
+// A process killed outright loses nothing of its log: each line is in the file once printed.
+TEST(TextLog, EveryLineIsInTheFileWhenItIsPrinted) {
+  kvt::ScriptProcess program(KVR_SCRIPT_LOG_EXIT);
+  program.tell("hold after 100");
+  ASSERT_TRUE(program.wait_for("printed 100", 1, std::chrono::seconds(20)));
+  program.kill_now();
+  EXPECT_EQ(numbered_lines(log_of(program)), 101);
 }
 
 // Esc and X in a text window are the main window's keys: Exit, with the log closed

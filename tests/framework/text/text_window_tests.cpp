@@ -1,15 +1,21 @@
 // Text windows on a private X server: printing geometry with the 8 x 16 console font
 // (runs, wrapping, line feeds, the scroll and its black band, two-cell characters), the
 // pixels read back, resizing, opening defaults and results, the current window, the
-// colour stack and the snap table.
+// colour stack, the snap table, and printing while another window's close waits for the
+// server.
 #include <gtest/gtest.h>
 
+#include <X11/Xlib.h>
+
+#include <atomic>
 #include <string>
+#include <thread>
 
 #include "find_text.h"
 #include "platform/font.h"
 #include "platform/metrics.h"
 #include "text_test_support.h"
+#include "thread_state.h"
 
 namespace {
 
@@ -239,6 +245,42 @@ TEST_F(TextWindows, TheSnapTableListsTextWindowsThenTheBoxes) {
   table = CurrentSnapTable();
   EXPECT_EQ(table.left[5], 650);
   EXPECT_EQ(table.top[5], 30);
+}
+
+// A closing window's presenter waits for the server (here grabbed by another client):
+// printing into another window from another thread meanwhile does not wait with it.
+TEST_F(TextWindows, PrintingGoesOnWhileAClosingWindowWaitsForTheServer) {
+  ASSERT_EQ(KVR_OpenTextWindow(0, 20, 20, 200, 100), 0);
+  ASSERT_EQ(KVR_OpenTextWindow(1, 300, 20, 200, 100), 0);
+  ASSERT_NE(x.wait_for_window(text_window_title(1)), 0u);
+  ASSERT_EQ(KVR_SelectTextWindow(1), 0);
+  pump_pending();
+  const pid_t closer = kvt::this_thread_id();
+  std::atomic<bool> attached{false}, go{false}, printed{false};
+  std::thread printer([&] {
+    platform::attach_thread();  // its connection is open before the server is grabbed
+    attached = true;
+    while (!go) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    KVR_Printf("while closing");
+    printed = true;
+  });
+  ASSERT_TRUE(kvt::wait_until([&] { return attached.load(); }));
+  XGrabServer(x.display());
+  x.sync();
+  bool closing_waits = false, printed_while_grabbed = false;
+  std::thread watcher([&] {
+    closing_waits = kvt::wait_until([&] { return slot(0).open.load() == 0 && kvt::thread_sleeps(closer); });
+    go = true;
+    printed_while_grabbed = kvt::wait_until([&] { return printed.load(); }, std::chrono::seconds(10));
+    XUngrabServer(x.display());
+    x.sync();
+  });
+  KVR_DestroyTextWindow(0);
+  watcher.join();
+  printer.join();
+  EXPECT_TRUE(closing_waits);
+  EXPECT_TRUE(printed_while_grabbed);
+  EXPECT_EQ(slot(1).cursor_x, 13 * 8);
 }
 
 }  // namespace

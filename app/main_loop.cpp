@@ -79,8 +79,11 @@ void StartRun(LentiRun& run) {
   run.halted = 0;
   run.wait_sync = 0;
   run.wait_ms = 100;
-  run.left_buf = swap_lr == 1 ? frame_buf1 : frame_buf0;
-  run.right_buf = swap_lr == 1 ? frame_buf0 : frame_buf1;
+  // A colour-plus-depth source has its colour on camera 0 whatever swapLR says.
+  run.depth_given = oxc_opened.load() && oxc_count.load() >= 2 && oxc_cameras[1].depth.load() == 1;
+  const bool camera1_left = swap_lr == 1 && run.depth_given == 0;
+  run.left_buf = camera1_left ? frame_buf1 : frame_buf0;
+  run.right_buf = camera1_left ? frame_buf0 : frame_buf1;
   KVR_OpenButtonBox(0, 270, 11, 5);
   for (int k = 0; k < kLabelledButtons; ++k) KVR_SetButtonBoxTitle(k, kButtonLabels[k]);
   run.exposure = RoundedPercent(oxc_GetValue(oxc_Exposure, 0, nullptr));
@@ -156,7 +159,8 @@ void RunPass(LentiRun& run) {
   KVR_Wait(run.wait_ms);
   TellLostCameras(run);
   if (run.wait_sync == 1) WaitForFrames(run);
-  RunStereoStage(run.left_buf, run.right_buf);
+  if (run.depth_given == 1) RunGivenDepthStage(run.left_buf, run.right_buf);
+  else RunStereoStage(run.left_buf, run.right_buf);
   DropWorkFillTheNextStretchReplaces();
   SynthesiseViews();
   if (run.show_work == 1 && kvr_images[kSlotStrip].used.load() == 1) KVR_Update(kSlotStrip);

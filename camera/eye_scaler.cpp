@@ -89,18 +89,30 @@ bool EyeScaler::scale(const AVFrame& picture, const EyePlace& eye, unsigned char
 bool EyeScaler::scale_depth(const AVFrame& picture, const EyePlace& eye, bool far,
                             unsigned char* frame) {
   constexpr int pixels = oxc_frame_width * oxc_frame_height;
-  depth_.assign(pixels, 0);
-  // Outside the map stays farthest whichever way the map counts.
-  const uint16_t outside = far ? 0xFFFF : 0;
-  std::fill(depth_.begin(), depth_.end(), outside);
-  if (!convert(picture, eye, AV_PIX_FMT_GRAY16, reinterpret_cast<uint8_t*>(depth_.data()),
-               oxc_frame_width * 2, 2))
-    return false;
-  for (int i = 0; i < pixels; ++i) {
-    const int value = depth_[i] / 257;
-    const auto nearness = static_cast<unsigned char>(far ? 255 - value : value);
-    frame[3 * i] = frame[3 * i + 1] = frame[3 * i + 2] = nearness;
+  const auto* format = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(picture.format));
+  if (!format) return false;
+  // A map in colour (grey in every channel) goes the colour's way, exact to the level;
+  // through the library's grey conversion its levels would come out a little low.
+  const bool in_colour = format->nb_components > 2 || (format->flags & AV_PIX_FMT_FLAG_PAL);
+  if (in_colour) {
+    if (!scale(picture, eye, frame)) return false;
+  } else {
+    depth_.assign(pixels, 0);
+    if (!convert(picture, eye, AV_PIX_FMT_GRAY16, reinterpret_cast<uint8_t*>(depth_.data()),
+                 oxc_frame_width * 2, 2))
+      return false;
   }
+  // Outside the map is farthest (0) whichever way the map counts.
+  const PixelRect place = fitted_rect(eye.shape_width, eye.shape_height);
+  for (int y = 0; y < oxc_frame_height; ++y)
+    for (int x = 0; x < oxc_frame_width; ++x) {
+      const int i = y * oxc_frame_width + x;
+      const bool inside = x >= place.x && x < place.x + place.width && y >= place.y &&
+                          y < place.y + place.height;
+      const int value = in_colour ? frame[3 * i + 1] : (depth_[i] + 128) / 257;
+      const int nearness = !inside ? 0 : far ? 255 - value : value;
+      frame[3 * i] = frame[3 * i + 1] = frame[3 * i + 2] = static_cast<unsigned char>(nearness);
+    }
   return true;
 }
 

@@ -1,6 +1,6 @@
 // One eye of a decoded picture into the module's 320 x 240 BGR24 frame (top row first):
 // scaled with libswscale to the shape of the eye, centred, the rest black. A depth map is
-// scaled the same way as 16-bit grey and given as grey BGR of value / 257.
+// scaled the same way and given as grey BGR (a 16-bit map as value / 257).
 #pragma once
 
 extern "C" {

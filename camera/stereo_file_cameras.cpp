@@ -333,7 +333,7 @@ bool StereoSource::decode_next_pictures(std::string& reason, int& error) {
     }
     if (ended == 0) return true;
     if (ended != videos_.size()) {
-      reason = "the colour and depth videos have different frame counts";
+      reason = "the depth map and its colour have different frame counts";
       error = EINVAL;
       return false;
     }
@@ -513,11 +513,11 @@ CameraList open_colour_and_depth(DepthMap depth, const std::string& colour_path,
       return failure(*paths[i], problem);
   }
   if (pictures[0]->width != pictures[1]->width || pictures[0]->height != pictures[1]->height)
-    return failure(name, {oxc_open_format_refused, EINVAL,
-                          "the colour is " + std::to_string(pictures[0]->width) + " x " +
-                              std::to_string(pictures[0]->height) + ", the depth " +
-                              std::to_string(pictures[1]->width) + " x " +
-                              std::to_string(pictures[1]->height)});
+    return failure(depth_path, {oxc_open_format_refused, EINVAL,
+                                "a depth map of " + std::to_string(pictures[1]->width) + " x " +
+                                    std::to_string(pictures[1]->height) + " for a colour of " +
+                                    std::to_string(pictures[0]->width) + " x " +
+                                    std::to_string(pictures[0]->height)});
   bool videos[side_count] = {};
   for (int i = 0; i < side_count; ++i) {
     FileProblem problem;
@@ -525,8 +525,8 @@ CameraList open_colour_and_depth(DepthMap depth, const std::string& colour_path,
     if (problem.code != 0) return failure(*paths[i], problem);
   }
   if (videos[0] != videos[1])
-    return failure(name, {oxc_open_format_refused, EINVAL,
-                          "the colour and depth have different frame counts"});
+    return failure(depth_path, {oxc_open_format_refused, EINVAL,
+                                "the depth map and its colour have different frame counts"});
   if (!videos[0]) return rig_of(std::make_shared<StereoSource>(name, depth, std::move(frames)));
   return rig_of(std::make_shared<StereoSource>(name, StereoForm::pair, depth, std::move(files)));
 }

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -25,6 +26,8 @@
 #include "stereo/stereo_correspondence.h"
 #include "x_driver.h"
 
+#include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc/imgproc_c.h>
 
 #include <X11/Xlib.h>
@@ -334,6 +337,71 @@ TEST_F(LentiProgramOnAStereoPair, ShowsTheLeftEyeAndTheDisparityOfThePair) {
   EXPECT_TRUE(depth == pictures.depth.pixels) << "\"depth\" is not the disparity of the pair";
   // The scene has near and far parts.
   EXPECT_GT(distinct_colours(pictures.depth), 5u);
+}
+
+// The program on a colour-plus-depth picture made here: colour left (noise), depth right
+// (a near square on a far ground). "basepic" is the colour, "depth" the depth half as it
+// is (the halves are the frame's size), and no stereo stage runs.
+class LentiProgramOnColourAndDepth : public LentiProgram {
+ protected:
+  static constexpr int kExposureUpButton = 37, kSwapButton = 32;
+  void SetUp() override {
+    char pattern[] = "/tmp/kvr_rgbd_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir = pattern;
+    cv::Mat picture(kFrameHeight, 2 * kFrameWidth, CV_8UC3);
+    cv::randu(picture, cv::Scalar::all(50), cv::Scalar::all(150));
+    cv::Mat depth = picture(cv::Rect(kFrameWidth, 0, kFrameWidth, kFrameHeight));
+    depth.setTo(cv::Scalar::all(40));
+    depth(cv::Rect(100, 60, 120, 120)).setTo(cv::Scalar::all(220));
+    const std::string file = dir + "/sbs.png";
+    ASSERT_TRUE(cv::imwrite(file, picture));
+    colour.resize(kFrameWidth * kFrameHeight);
+    depth_words.resize(kFrameWidth * kFrameHeight);
+    for (int row = 0; row < kFrameHeight; ++row)
+      for (int column = 0; column < kFrameWidth; ++column) {
+        const cv::Vec3b c = picture.at<cv::Vec3b>(row, column);
+        colour[row * kFrameWidth + column] = c[2] << 16 | c[1] << 8 | c[0];
+        depth_words[row * kFrameWidth + column] = depth.at<cv::Vec3b>(row, column)[0] * 0x010101u;
+      }
+    launch(KVR_LENTI_PROGRAM, {"KOVRAL_CAMERAS=rgbd-sbs:" + file});
+  }
+  void TearDown() override {
+    LentiProgram::TearDown();
+    std::filesystem::remove_all(dir);
+  }
+  static double mean_level(const std::vector<uint32_t>& words) {
+    double sum = 0;
+    for (uint32_t c : words) sum += (c & 0xFF) + (c >> 8 & 0xFF) + (c >> 16 & 0xFF);
+    return sum / (3.0 * static_cast<double>(words.size()));
+  }
+
+  std::string dir;
+  std::vector<uint32_t> colour, depth_words;
+};
+
+TEST_F(LentiProgramOnColourAndDepth, ShowsTheColourAndItsDepthAndTheViewsMoveByIt) {
+  const ShownPictures pictures = halt_and_grab();
+  ASSERT_FALSE(HasFailure());
+  EXPECT_TRUE(pictures.base.pixels == colour) << "\"basepic\" is not the colour half";
+  EXPECT_TRUE(pictures.depth.pixels == depth_words) << "\"depth\" is not the depth half";
+  EXPECT_TRUE(DisplayOfOnePass(pictures.base, pictures.depth) == pictures.display.pixels);
+  // With a flat depth every view is the colour as it is: the display differs.
+  kvt::Picture flat = pictures.depth;
+  std::fill(flat.pixels.begin(), flat.pixels.end(), 0u);
+  EXPECT_FALSE(DisplayOfOnePass(pictures.base, flat) == pictures.display.pixels);
+}
+
+TEST_F(LentiProgramOnColourAndDepth, ExposureAndSwapLRLeaveTheDepthAndTheColourInPlace) {
+  click_button(kSwapButton);
+  for (int k = 0; k < 4; ++k) click_button(kExposureUpButton);
+  ASSERT_TRUE(eventually([&] { return mean_level(grab_shown("basepic(").pixels) > mean_level(colour) * 1.05; }))
+      << "the exposure steps did not reach the colour";
+  const ShownPictures pictures = halt_and_grab();
+  ASSERT_FALSE(HasFailure());
+  EXPECT_TRUE(pictures.depth.pixels == depth_words) << "the camera controls or swapLR changed \"depth\"";
+  // Still the colour, not the map, after swapLR.
+  EXPECT_GT(distinct_colours(pictures.base), 1000u);
 }
 
 // A halted loop reads neither buttons nor the input box: this run never halts.

@@ -14,12 +14,13 @@ allowed_for() {
     base) echo "base" ;;
     platform) echo "base platform" ;;
     stereo) echo "base stereo" ;;
-    camera) echo "base platform camera" ;;
+    media) echo "base media" ;;
+    camera) echo "base platform media camera" ;;
     framework/runtime) echo "base platform framework/runtime" ;;
     framework/image) echo "base platform framework/runtime framework/image" ;;
     framework/text) echo "base platform framework/runtime framework/text" ;;
     framework) echo "base platform framework" ;;
-    app) echo "base platform stereo camera framework app" ;;
+    app) echo "base platform stereo media camera framework app" ;;
   esac
 }
 
@@ -66,7 +67,7 @@ while IFS= read -r file; do
     done
     [ "$permitted" = yes ] || fail "$file:$number: $layer/ may not include \"$header\""
   done < <(grep -nE '^[[:space:]]*#[[:space:]]*include' "$file")
-done < <(find base platform stereo camera framework app -type f \( -name '*.h' -o -name '*.cpp' \) 2>/dev/null | sort)
+done < <(find base platform stereo media camera framework app -type f \( -name '*.h' -o -name '*.cpp' \) 2>/dev/null | sort)
 
 if [ "$failures" -gt 0 ]; then
   echo "layering: $failures forbidden include(s)"

@@ -5,6 +5,7 @@
 
 #include "framework/image/image_commands.h"
 #include "framework/image/image_exchange_commands.h"
+#include "framework/image/image_extensions.h"
 #include "framework/image/image_menus.h"
 #include "framework/image/image_window.h"
 #include "framework/image/pickers.h"
@@ -47,6 +48,7 @@ void key(platform::WindowId window, const platform::Message& message) {
   if (picking()) return;
   const bool ctrl = message.modifiers & platform::mod_ctrl;
   const int slot = FindSlotByWindow(window);
+  if (!ctrl && slot >= 0 && !WorkerIsBusy() && RunAddedKeyAction(static_cast<unsigned>(slot), message.key)) return;
   if (ctrl) {
     switch (message.key) {
       case 'X': post_command(window, kvr_command_cut); return;

@@ -8,6 +8,7 @@
 #include <array>
 
 #include "base/camera_close_hook.h"
+#include "base/program_close_hook.h"
 #include "framework/runtime/framework_parts.h"
 #include "framework/runtime/main_window_menu.h"
 #include "framework/runtime/run_state.h"
@@ -247,6 +248,7 @@ void ExitCommand() {
     // under it: release the cameras from this thread and end the process at once.
     // _exit flushes no streams: the logs are closed here, under their lock.
     CloseFrameworkPartsAtExit();
+    if (auto finish = kvr_program_close_hook.load()) finish();
     if (auto close_cameras = kvr_camera_close_hook.load()) close_cameras();
     kvr_exit.store(2, std::memory_order_release);
     GiveUpWorkerThread();

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "base/camera_close_hook.h"
+#include "base/program_close_hook.h"
 #include "framework/runtime/framework_parts.h"
 #include "framework/runtime/mailbox.h"
 #include "framework/runtime/main_window.h"
@@ -26,7 +27,9 @@ std::thread worker;
 std::atomic<bool> worker_ended{false};
 std::atomic<bool> worker_joined{false};
 
+// What the program keeps open (a recording) is finished first, while its pictures still come.
 void close_cameras() {
+  if (auto finish = kvr_program_close_hook.load()) finish();
   if (auto close = kvr_camera_close_hook.load()) close();
 }
 

@@ -15,6 +15,7 @@
 #include "framework/image/shapes.h"
 #include "framework/image/truetype_text.h"
 #include "framework/runtime/mailbox.h"
+#include "framework/runtime/main_window_menu.h"
 #include "framework/runtime/pumps.h"
 #include "framework/runtime/run_state.h"
 #include "framework/runtime/snapping.h"

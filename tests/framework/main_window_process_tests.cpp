@@ -261,6 +261,32 @@ TEST_F(MainWindowProcess, WhileTheUserProgramRunsTheMenuIsGreyedAndPasteAndDrops
   exit_program();
 }
 
+// The program's own items follow the framework's, stay enabled while the user program
+// runs, and each runs its own action.
+TEST_F(MainWindowProcess, TheProgramsItemsStayEnabledWhileItRunsAndRunTheirActions) {
+  start({"hold main", "program items"});
+  keys.press(XK_s);
+  ASSERT_TRUE(program->wait_for("main holds"));
+  open_menu();
+  EXPECT_TRUE(kvt::wait_until([&] {
+    return kvt::find_greyed_ui_text(x.grab_screen(), "Image Window", platform::colour_button_face).has_value();
+  }));
+  for (const char* label : {"Alpha Item", "Beta Item"}) {
+    EXPECT_TRUE(kvt::find_ui_text(x.grab_screen(), label, platform::colour_window_text, platform::colour_button_face))
+        << label;
+  }
+  kvt::click_menu_item(x, "Beta Item");
+  EXPECT_TRUE(program->wait_for("beta chosen"));
+  choose("Alpha Item");
+  EXPECT_TRUE(program->wait_for("alpha chosen"));
+  const std::vector<std::string> lines = program->lines();
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "beta chosen"), 1);
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "alpha chosen"), 1);
+  keys.press(XK_c);
+  ASSERT_TRUE(program->wait_for("set up"));
+  exit_program();
+}
+
 // While a picker runs the right button shows no menu and a drop opens nothing (the
 // pickers themselves make the window no drop target).
 TEST_F(MainWindowProcess, WhileAPickerRunsThereIsNoMenuAndNoDrop) {

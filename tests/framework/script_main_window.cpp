@@ -2,7 +2,8 @@
 // "go" and first makes the image slots ("slot N") and text windows ("text N") it was told
 // of, selecting "select N" last. Each run of KVR_Main reports the slots in use (size,
 // depth, title, first pixel), the current image and the open text windows; told "hold
-// main", its first run waits for Stop; told "picker runs", pick_active stays 1. At the
+// main", its first run waits for Stop; told "picker runs", pick_active stays 1; told
+// "program items", it adds two menu items of its own that report their choice. At the
 // end the slots in use are reported again.
 #include <cstdio>
 #include <string>
@@ -29,6 +30,10 @@ void set_up() {
     if (told("text", n)) KVR_OpenTextWindow(static_cast<unsigned>(n), 500, 120 * n, 200, 100);
   }
   if (ScriptToldTo("picker runs")) pick_active.store(1);
+  if (ScriptToldTo("program items")) {
+    KVR_AppendMainMenuItem("Alpha Item", [] { ScriptReport("alpha chosen"); });
+    KVR_AppendMainMenuItem("Beta Item", [] { ScriptReport("beta chosen"); });
+  }
   for (int n = 0; n < told_range; ++n) {
     if (told("select", n)) KVR_Select(static_cast<unsigned>(n));
   }

@@ -1,7 +1,12 @@
 // Set-up of the application: console, cameras into the application's frame buffers,
 // start values, the input box, and the request to start the main loop at once.
+#include "app/display_recording.h"
 #include "app/lenti_state.h"
+#include "app/program_commands.h"
+#include "app/quilt.h"
 #include "camera/oxc.h"
+#include "framework/command_interpreter.h"
+#include "framework/image/image_extensions.h"
 #include "framework/kovral.h"
 
 void KVR_Ready() {
@@ -16,6 +21,9 @@ void KVR_Ready() {
     if (oxc_count.load() >= 1) oxc_cameras[0].destination.store(frame_buf0);
     if (oxc_count.load() >= 2) oxc_cameras[1].destination.store(frame_buf1);
   }
+  SetProgramCommands(RunProgramCommand, kProgramCommandsHelp);
+  AddRecordingControls();
+  AddImageMenuItem(kSlotStrip, "Save views as quilt", SaveQuiltOfSlot);
   pitch = 17.357;
   kvr_start.store(1);
   disp_width = 800;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "app/display_recording.h"
 #include "app/lenti_run.h"
 #include "app/lenti_state.h"
 #include "app/pixel_stages.h"
@@ -107,6 +108,7 @@ void StartRun(LentiRun& run) {
   KVR_Zoom(kSlotStrip, 0);
   KVR_Zoom(kSlotWork, 0);
   KVR_SetForeground(kSlotDisplay);
+  ForgetRecordingRequests();
 }
 
 // Re-creates "lenti-work" and "lenti-display" at a display size typed into an item. When
@@ -172,6 +174,7 @@ void RunPass(LentiRun& run) {
     ResampleStripWhenSeen();
   }
   Interlace();
+  RecordDisplay();
   for (int k = 0; k < kButtons; ++k)
     if (KVR_GetButtonBoxCount(k) != 0) RunButtonCommand(k, run);
   pitch = UsablePitch(KVR_GetInputBoxDouble(kInputPitch));
@@ -180,6 +183,7 @@ void RunPass(LentiRun& run) {
 
 void EndRun() {
   KVR_Printf("Stop\n");
+  StopRecording("Stop");
   ReleaseStereoImages();
   for (int slot : {kSlotBasePicture, kSlotDepth, kSlotStrip, kSlotWork, kSlotDisplay}) KVR_DestroyImage(slot);
   oxc_Close();

@@ -24,6 +24,7 @@
 #include "platform/font.h"
 #include "slot_fixture.h"
 #include "stereo/stereo_correspondence.h"
+#include "video_reader.h"
 #include "x_driver.h"
 
 #include <opencv2/core.hpp>
@@ -402,6 +403,45 @@ TEST_F(LentiProgramOnColourAndDepth, ExposureAndSwapLRLeaveTheDepthAndTheColourI
   EXPECT_TRUE(pictures.depth.pixels == depth_words) << "the camera controls or swapLR changed \"depth\"";
   // Still the colour, not the map, after swapLR.
   EXPECT_GT(distinct_colours(pictures.base), 1000u);
+}
+
+// A line typed at "Cmd>" of the console, which the space bar in it opens.
+TEST_F(LentiProgram, RecordsTheDisplayAndSavesQuiltsFromTheCommandLineAndF9) {
+  const kvt::XWindowId console = shown("TextWindow 0");
+  const auto command = [&](const std::string& line) {
+    ASSERT_TRUE(click_to_focus(console, 40, 40));
+    x.key_stroke(XK_space);
+    ASSERT_TRUE(eventually([&] { return console_shows("Cmd>"); }));
+    x.type_text(line + "\n");
+  };
+  command("help");
+  ASSERT_TRUE(eventually([&] { return console_shows("Lenti commands:record FILE, record stop, quilt NAME"); }));
+  command("record shown.mkv");
+  ASSERT_TRUE(eventually([&] { return console_shows("Recording lenti-display to shown.mkv (800 x 480"); }));
+  ASSERT_TRUE(eventually([&] { return x.window_title(shown("lenti-display(")).starts_with("lenti-display(100%) REC "); }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+  command("record stop");
+  ASSERT_TRUE(eventually([&] { return console_shows("Recording stopped (record stop): shown.mkv"); }));
+  ASSERT_TRUE(eventually([&] { return x.window_title(shown("lenti-display(")) == "lenti-display(100%)"; }));
+  // The still rig gives every pass the same display: every frame is it.
+  const kvt::Picture display = grab_shown("lenti-display(");
+  const media_test::DecodedPictures got = media_test::read_pictures(program.directory() + "/shown.mkv");
+  EXPECT_EQ(got.fault, "");
+  EXPECT_GE(got.pictures.size(), 3u);
+  for (size_t k = 0; k < got.pictures.size(); ++k) ASSERT_TRUE(got.pictures[k] == display.pixels) << "frame " << k;
+
+  // F9 in "lenti-display" starts and stops a recording of its own name.
+  const kvt::XWindowId lenti = shown("lenti-display(");
+  ASSERT_TRUE(click_to_focus(lenti, 20, 20));
+  x.key_stroke(XK_F9);
+  ASSERT_TRUE(eventually([&] { return console_shows("Recording lenti-display to lenti-display-"); }));
+  ASSERT_TRUE(click_to_focus(lenti, 20, 20));
+  x.key_stroke(XK_F9);
+  ASSERT_TRUE(eventually([&] { return console_shows("Recording stopped (F9): lenti-display-"); }));
+
+  command("quilt views");
+  ASSERT_TRUE(eventually([&] { return console_shows("Quilt of 9 views saved: views_qs3x3a1.3333.png"); }));
+  EXPECT_TRUE(std::filesystem::exists(program.directory() + "/views_qs3x3a1.3333.png"));
 }
 
 // A halted loop reads neither buttons nor the input box: this run never halts.

@@ -36,7 +36,8 @@ struct LosslessEncoder {
 };
 constexpr LosslessEncoder lossless_encoders[] = {
     // Quantiser 0 is lossless; no look-ahead, so every picture is written as it comes.
-    {"libx264rgb", "preset=fast:tune=zerolatency:qp=0"},
+    // The "fast" preset costs twice the processor time for a file 4 % smaller.
+    {"libx264rgb", "preset=superfast:tune=zerolatency:qp=0"},
     {"ffv1", "level=3:slicecrc=1"},
     {"utvideo", ""},
 };

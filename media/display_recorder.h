@@ -1,5 +1,5 @@
 // A recording of a picture that changes every pass, kept exact: lossless RGB video
-// (H.264 in RGB at quantiser 0, else FFV1, else UT Video) in Matroska, whose clusters
+// (H.264 in RGB at quantiser 0 with a fast preset, else FFV1, else UT Video) in Matroska, whose clusters
 // end at least once a second, so a file cut short by a kill or a full disk still plays up
 // to its last whole cluster. Pictures are 0x00RRGGBB words, top row first; they are
 // copied when handed over and encoded on a thread of the recorder's own.

@@ -29,6 +29,10 @@ bool valid(unsigned slot) { return slot < KVR_IMAGE_SLOTS; }
 
 }  // namespace
 
+void ClearImageAdditions() {
+  for (SlotAdditions& slot : additions) slot = {};
+}
+
 bool AddImageMenuItem(unsigned slot, const char* text, ImageSlotAction action) {
   if (!valid(slot) || !action || additions[slot].items.size() >= kvr_added_items_per_slot) return false;
   additions[slot].items.push_back({text ? text : "", action});

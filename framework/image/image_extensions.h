@@ -23,6 +23,9 @@ void SetImageKeyAction(unsigned slot, int key, ImageSlotAction action);
 // Text after the caption's zoom and "*"; empty for none. Shown at once.
 void SetImageCaptionTail(unsigned slot, const std::string& tail);
 
+// At start-up, with the image store: nothing added.
+void ClearImageAdditions();
+
 // For the image window.
 void AppendAddedMenuItems(platform::MenuId menu, unsigned slot, int position);
 // True when the command is an added item's (run for the window's slot).

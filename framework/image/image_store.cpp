@@ -1,6 +1,7 @@
 // The image store's tables and the calls that act on the current image: selection,
 // single pixels, block copies and palettes. Pixel memory and palettes live in the slot's
 // platform::Surface; bounds are tested on unsigned values, so negatives are outside.
+#include "framework/image/image_extensions.h"
 #include "framework/image/image_store.h"
 
 #include <algorithm>
@@ -78,6 +79,7 @@ void ClearImageStore() {
   for (ImageSlot& slot : kvr_images) slot.used = 0;
   for (unsigned s = 0; s < KVR_IMAGE_SLOTS; ++s) forget_fill(s);
   std::fill(std::begin(kvr_select_history), std::end(kvr_select_history), 0);
+  ClearImageAdditions();
 }
 
 bool SlotInUse(unsigned slot) { return slot < KVR_IMAGE_SLOTS && kvr_images[slot].used != 0; }

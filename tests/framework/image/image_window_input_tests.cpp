@@ -12,6 +12,7 @@
 
 #include "framework/image/image_clipboard.h"
 #include "framework/image/image_commands.h"
+#include "framework/image/image_extensions.h"
 #include "framework/image/image_menus.h"
 #include "framework/image/patterns.h"
 #include "framework/image/processing.h"
@@ -20,6 +21,7 @@
 #include "framework/runtime/console_output.h"
 #include "operated_image_test.h"
 #include "platform/clipboard.h"
+#include "platform/keys.h"
 #include "platform/menu.h"
 
 namespace {
@@ -86,6 +88,61 @@ TEST_F(ImageWindowInput, EditMenuWithTheCurrentZoomChecked) {
     platform::destroy_menu(menu);
     KVR_DestroyImage(1);
   }
+}
+
+unsigned added_action_slot = 0;
+int added_actions = 0;
+void added_action(unsigned slot) {
+  added_action_slot = slot;
+  ++added_actions;
+}
+
+// A program's items follow the edit menu's own, its key acts before the window's use of
+// it, and its caption tail follows the zoom, for that slot only.
+TEST_F(ImageWindowInput, TheProgramsAdditionsFollowTheEditMenuTakeTheirKeyAndEndTheCaption) {
+  added_actions = 0;
+  ASSERT_TRUE(AddImageMenuItem(1, "Mine", added_action));
+  SetImageKeyAction(1, platform::key_tab, added_action);
+  const kvt::XWindowId w = shown_image(1, 120, 80, 100);
+  ASSERT_EQ(KVR_CreateImage(2, "other", 300, 0, 50, 50, 100), 0);
+  platform::MenuId menu = BuildEditMenu(1);
+  const std::vector<std::string> items = describe(menu);
+  platform::destroy_menu(menu);
+  ASSERT_EQ(items.size(), 16u);
+  EXPECT_EQ(items[13], "&Destroy\tCtrl+Q 1005");
+  EXPECT_EQ(items[14], "-");
+  EXPECT_EQ(items[15], "Mine " + std::to_string(kvr_command_added_items));
+  menu = BuildEditMenu(2);
+  EXPECT_EQ(describe(menu).size(), 14u);
+  platform::destroy_menu(menu);
+
+  platform::Message chosen;
+  chosen.type = platform::MessageType::command;
+  chosen.command = kvr_command_added_items;
+  chosen.window = window_of(1);
+  platform::dispatch_message(chosen);
+  EXPECT_EQ(added_actions, 1);
+  EXPECT_EQ(added_action_slot, 1u);
+  // Tab is the program's in slot 1 (the stretch mode stays), the window's own in slot 2.
+  const int mode = KVR_GetStretchMode(1);
+  platform::Message tab;
+  tab.type = platform::MessageType::key_down;
+  tab.key = platform::key_tab;
+  tab.window = window_of(1);
+  platform::dispatch_message(tab);
+  EXPECT_EQ(added_actions, 2);
+  EXPECT_EQ(KVR_GetStretchMode(1), mode);
+  const int other_mode = KVR_GetStretchMode(2);
+  tab.window = window_of(2);
+  platform::dispatch_message(tab);
+  EXPECT_EQ(added_actions, 2);
+  EXPECT_NE(KVR_GetStretchMode(2), other_mode);
+
+  SetImageCaptionTail(1, " REC 1.0 MB");
+  EXPECT_TRUE(pump_until([&] { return driver_.window_title(w) == "pick1(100%) REC 1.0 MB"; })) << driver_.window_title(w);
+  SetImageCaptionTail(1, "");
+  EXPECT_TRUE(pump_until([&] { return driver_.window_title(w) == "pick1(100%)"; })) << driver_.window_title(w);
+  ClearImageAdditions();
 }
 
 TEST_F(ImageWindowInput, ToolsMenuAndItsSubMenusForBothDepths) {

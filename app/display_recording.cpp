@@ -1,7 +1,7 @@
-// The recorder (media/display_recorder.h) fed from the display slot's words; times from
-// the steady clock since the start. The exit hook may run on another thread while the
-// worker still records: the recorder is only ever replaced under a lock, and finishing it
-// is safe from any thread.
+// The recorder (media/display_recorder.h) fed from the display slot's words, or from the
+// quilt of the strip's views; times from the steady clock since the start. The exit hook
+// may run on another thread while the worker still records: a recorder is only ever
+// replaced under a lock, and finishing it is safe from any thread.
 #include "app/display_recording.h"
 
 #include <atomic>
@@ -11,8 +11,10 @@
 #include <memory>
 #include <mutex>
 #include <string_view>
+#include <vector>
 
 #include "app/lenti_state.h"
+#include "app/quilt.h"
 #include "app/slot_picture.h"
 #include "base/program_close_hook.h"
 #include "framework/image/image_extensions.h"
@@ -28,7 +30,36 @@ constexpr int kRecordKey = platform::key_f1 + 8;  // F9
 // The caption's size figure changes at most this often.
 constexpr auto kCaptionPeriod = std::chrono::milliseconds(500);
 
+// What one recording takes its pictures from.
+struct Source {
+  const char* name;  // for the console
+  int caption_slot;  // the window whose caption shows the state
+  // The picture of this pass; false when there is none (its window closed).
+  bool (*take)(const uint32_t*& words, int& width, int& height);
+};
+
+bool TakeDisplay(const uint32_t*& words, int& width, int& height) {
+  SlotPicture display;
+  if (!TakeSlotPicture(kSlotDisplay, display)) return false;
+  words = display.words;
+  width = display.width;
+  height = display.height;
+  return true;
+}
+
+std::vector<uint32_t> quilt_words;
+bool TakeQuilt(const uint32_t*& words, int& width, int& height) {
+  QuiltLayout layout;
+  if (!CurrentQuilt(quilt_words, width, height, layout)) return false;
+  words = quilt_words.data();
+  return true;
+}
+
+constexpr Source kDisplaySource{"lenti-display", kSlotDisplay, TakeDisplay};
+constexpr Source kQuiltSource{"the views' quilt", kSlotStrip, TakeQuilt};
+
 struct Recording {
+  const Source* source = nullptr;
   std::unique_ptr<kvr_media::DisplayRecorder> recorder;
   std::string path;
   int width = 0, height = 0;
@@ -36,18 +67,19 @@ struct Recording {
   Clock::time_point started, caption_shown;
 };
 
-std::timed_mutex recording_lock;  // replacing `current`; the worker's use of it
-Recording current;
+std::timed_mutex recording_lock;  // replacing a recorder; the worker's use of one
+Recording recordings[2];          // the display's, the quilt's
 std::atomic<bool> toggle_requested{false};
+
+Recording& RecordingOf(const Source& source) { return recordings[&source == &kDisplaySource ? 0 : 1]; }
 
 double megabytes(long long bytes) { return static_cast<double>(bytes) / (1 << 20); }
 
-void ShowState() {
+void ShowState(Recording& r, const Source& source) {
   char tail[64] = "";
-  if (current.recorder)
-    std::snprintf(tail, sizeof tail, " REC %.1f MB", megabytes(current.recorder->bytes_written()));
-  SetImageCaptionTail(kSlotDisplay, tail);
-  current.caption_shown = Clock::now();
+  if (r.recorder) std::snprintf(tail, sizeof tail, " REC %.1f MB", megabytes(r.recorder->bytes_written()));
+  SetImageCaptionTail(source.caption_slot, tail);
+  r.caption_shown = Clock::now();
 }
 
 // A name of its own in the working folder, from the local time.
@@ -60,9 +92,77 @@ std::string TimedName(const char* stem, const char* extension) {
   return std::string(stem) + "-" + name + extension;
 }
 
+void Start(const Source& source, const std::string& path) {
+  Recording& r = RecordingOf(source);
+  if (r.recorder) {
+    KVR_Printf("Recording of %s already goes to %s\n", source.name, r.path.c_str());
+    return;
+  }
+  const uint32_t* words = nullptr;
+  int width = 0, height = 0;
+  if (!source.take(words, width, height)) {
+    KVR_Printf("Recording not started: no %s\n", source.name);
+    return;
+  }
+  std::string reason;
+  auto recorder = kvr_media::DisplayRecorder::start(path, width, height, reason);
+  if (!recorder) {
+    KVR_Printf("Recording not started: %s: %s\n", path.c_str(), reason.c_str());
+    return;
+  }
+  KVR_Printf("Recording %s to %s (%d x %d, %s)\n", source.name, path.c_str(), width, height,
+             recorder->encoder_name().c_str());
+  {
+    std::lock_guard hold(recording_lock);
+    r = {&source, std::move(recorder), path, width, height, 0, Clock::now(), {}};
+  }
+  ShowState(r, source);
+}
+
+void Stop(const Source& source, const char* why) {
+  Recording& r = RecordingOf(source);
+  if (!r.recorder) return;
+  const std::string failure = r.recorder->finish();
+  KVR_Printf("Recording stopped (%s): %s, %lld frames, %.1f MB\n", failure.empty() ? why : failure.c_str(),
+             r.path.c_str(), r.pictures, megabytes(r.recorder->bytes_written()));
+  {
+    std::lock_guard hold(recording_lock);
+    r = {};
+  }
+  ShowState(r, source);
+}
+
+void Record(const Source& source) {
+  Recording& r = RecordingOf(source);
+  if (!r.recorder) return;
+  const uint32_t* words = nullptr;
+  int width = 0, height = 0;
+  if (!source.take(words, width, height)) {
+    Stop(source, source.caption_slot == kSlotDisplay ? "lenti-display closed" : "display closed");
+    return;
+  }
+  if (width != r.width || height != r.height) {
+    Stop(source, source.caption_slot == kSlotDisplay ? "the display size changed" : "the view count changed");
+    return;
+  }
+  const auto now = Clock::now();
+  const long long ms = std::chrono::duration_cast<std::chrono::milliseconds>(now - r.started).count();
+  bool added = false;
+  {
+    std::lock_guard hold(recording_lock);
+    added = r.recorder->add(words, ms);
+  }
+  if (!added) {
+    Stop(source, "the recording failed");
+    return;
+  }
+  ++r.pictures;
+  if (now - r.caption_shown >= kCaptionPeriod) ShowState(r, source);
+}
+
 void Toggle() {
-  if (current.recorder) StopRecording("F9");
-  else StartRecording(TimedName("lenti-display", ".mkv"));
+  if (RecordingOf(kDisplaySource).recorder) Stop(kDisplaySource, "F9");
+  else Start(kDisplaySource, TimedName("lenti-display", ".mkv"));
 }
 
 void ToggleByKey(unsigned) { Toggle(); }
@@ -70,11 +170,12 @@ void ToggleByKey(unsigned) { Toggle(); }
 void ToggleFromMenu() { toggle_requested.store(true, std::memory_order_release); }
 
 // Any thread, when the process ends: what is recorded stays a whole file. A worker that
-// keeps the lock that long waits in the recorder, which therefore still stands, and
+// keeps the lock that long waits in a recorder, which therefore still stands, and
 // finishing lets that wait end.
 void FinishAtExit() {
   std::unique_lock hold(recording_lock, std::chrono::seconds(1));
-  if (current.recorder) current.recorder->finish();
+  for (Recording& r : recordings)
+    if (r.recorder) r.recorder->finish();
 }
 
 }  // namespace
@@ -87,69 +188,28 @@ void AddRecordingControls() {
 
 void ForgetRecordingRequests() { toggle_requested.store(false, std::memory_order_release); }
 
-void StartRecording(const std::string& path) {
-  if (current.recorder) {
-    KVR_Printf("Recording already goes to %s\n", current.path.c_str());
-    return;
-  }
-  SlotPicture display;
-  if (!TakeSlotPicture(kSlotDisplay, display)) {
-    KVR_Printf("Recording not started: no \"lenti-display\"\n");
-    return;
-  }
-  std::string reason;
-  auto recorder = kvr_media::DisplayRecorder::start(path, display.width, display.height, reason);
-  if (!recorder) {
-    KVR_Printf("Recording not started: %s: %s\n", path.c_str(), reason.c_str());
-    return;
-  }
-  KVR_Printf("Recording lenti-display to %s (%d x %d, %s)\n", path.c_str(), display.width, display.height,
-             recorder->encoder_name().c_str());
-  {
-    std::lock_guard hold(recording_lock);
-    current = {std::move(recorder), path, display.width, display.height, 0, Clock::now(), {}};
-  }
-  ShowState();
-}
+void StartRecording(const std::string& path) { Start(kDisplaySource, path); }
+void StartQuiltRecording(const std::string& path) { Start(kQuiltSource, path); }
 
 void StopRecording(const char* why) {
-  if (!current.recorder) {
-    if (std::string_view(why) == "record stop") KVR_Printf("Not recording\n");
-    return;
-  }
-  const std::string failure = current.recorder->finish();
-  KVR_Printf("Recording stopped (%s): %s, %lld frames, %.1f MB\n", failure.empty() ? why : failure.c_str(),
-             current.path.c_str(), current.pictures, megabytes(current.recorder->bytes_written()));
-  {
-    std::lock_guard hold(recording_lock);
-    current = {};
-  }
-  ShowState();
+  if (std::string_view(why) == "record stop" && !RecordingOf(kDisplaySource).recorder)
+    KVR_Printf("Not recording lenti-display\n");
+  Stop(kDisplaySource, why);
+}
+
+void StopQuiltRecording(const char* why) {
+  if (std::string_view(why) == "record-quilt stop" && !RecordingOf(kQuiltSource).recorder)
+    KVR_Printf("Not recording the views' quilt\n");
+  Stop(kQuiltSource, why);
+}
+
+void StopRecordings(const char* why) {
+  Stop(kDisplaySource, why);
+  Stop(kQuiltSource, why);
 }
 
 void RecordDisplay() {
   if (toggle_requested.exchange(false, std::memory_order_acq_rel)) Toggle();
-  if (!current.recorder) return;
-  SlotPicture display;
-  if (!TakeSlotPicture(kSlotDisplay, display)) {
-    StopRecording("lenti-display closed");
-    return;
-  }
-  if (display.width != current.width || display.height != current.height) {
-    StopRecording("the display size changed");
-    return;
-  }
-  const auto now = Clock::now();
-  const long long ms = std::chrono::duration_cast<std::chrono::milliseconds>(now - current.started).count();
-  bool added = false;
-  {
-    std::lock_guard hold(recording_lock);
-    added = current.recorder->add(display.words, ms);
-  }
-  if (!added) {
-    StopRecording("the recording failed");
-    return;
-  }
-  ++current.pictures;
-  if (now - current.caption_shown >= kCaptionPeriod) ShowState();
+  Record(kDisplaySource);
+  Record(kQuiltSource);
 }

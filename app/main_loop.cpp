@@ -183,7 +183,7 @@ void RunPass(LentiRun& run) {
 
 void EndRun() {
   KVR_Printf("Stop\n");
-  StopRecording("Stop");
+  StopRecordings("Stop");
   ReleaseStereoImages();
   for (int slot : {kSlotBasePicture, kSlotDepth, kSlotStrip, kSlotWork, kSlotDisplay}) KVR_DestroyImage(slot);
   oxc_Close();

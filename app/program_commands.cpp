@@ -11,11 +11,17 @@ bool RunProgramCommand(const char* line) {
     StopRecording("record stop");
     return true;
   }
-  for (const std::string_view verb : {"record ", "quilt "}) {
-    if (!command.starts_with(verb) || command.size() == verb.size()) continue;
-    const std::string argument(command.substr(verb.size()));
-    if (verb == "record ") StartRecording(argument);
-    else SaveQuilt(argument);
+  if (command == "record-quilt stop") {
+    StopQuiltRecording("record-quilt stop");
+    return true;
+  }
+  const struct {
+    std::string_view verb;
+    void (*run)(const std::string& argument);
+  } commands[] = {{"record ", StartRecording}, {"record-quilt ", StartQuiltRecording}, {"quilt ", SaveQuilt}};
+  for (const auto& c : commands) {
+    if (!command.starts_with(c.verb) || command.size() == c.verb.size()) continue;
+    c.run(std::string(command.substr(c.verb.size())));
     return true;
   }
   return false;

@@ -44,17 +44,28 @@ std::vector<uint32_t> MakeQuilt(const uint32_t* strip, int strip_width, int view
   return quilt;
 }
 
-void SaveQuilt(const std::string& name) {
+bool CurrentQuilt(std::vector<uint32_t>& words, int& width, int& height, QuiltLayout& layout) {
   SlotPicture strip;
   const int views = view_num;
-  if (!TakeSlotPicture(kSlotStrip, strip) || views < 1 || static_cast<long long>(views) * kFrameWidth > strip.width) {
+  if (!TakeSlotPicture(kSlotStrip, strip) || views < 1 || static_cast<long long>(views) * kFrameWidth > strip.width)
+    return false;
+  layout = QuiltLayoutFor(views);
+  words = MakeQuilt(strip.words, strip.width, views, kFrameWidth, strip.height, layout);
+  width = layout.columns * kFrameWidth;
+  height = layout.rows * strip.height;
+  return true;
+}
+
+void SaveQuilt(const std::string& name) {
+  std::vector<uint32_t> quilt;
+  int width = 0, height = 0;
+  QuiltLayout layout;
+  if (!CurrentQuilt(quilt, width, height, layout)) {
     KVR_Printf("Quilt not saved: no views in \"display\"\n");
     return;
   }
-  const QuiltLayout layout = QuiltLayoutFor(views);
-  const std::string file = QuiltFileName(name, layout, kFrameWidth, strip.height);
-  const std::vector<uint32_t> quilt = MakeQuilt(strip.words, strip.width, views, kFrameWidth, strip.height, layout);
-  const int width = layout.columns * kFrameWidth, height = layout.rows * strip.height;
+  const std::string file = QuiltFileName(name, layout, kFrameWidth, height / layout.rows);
+  const int views = view_num;
   platform::Surface* surface = platform::create_surface(width, height, 32);
   bool saved = false;
   if (surface) {

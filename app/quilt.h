@@ -21,6 +21,8 @@ std::string QuiltFileName(const std::string& name, QuiltLayout layout, int tile_
 std::vector<uint32_t> MakeQuilt(const uint32_t* strip, int strip_width, int views, int tile_width,
                                 int tile_height, QuiltLayout layout);
 
+// The quilt of the run's current views; false when "display" holds none.
+bool CurrentQuilt(std::vector<uint32_t>& words, int& width, int& height, QuiltLayout& layout);
 // The current views of the run to NAME_qs...png in the working folder, with a console line.
 void SaveQuilt(const std::string& name);
 // The edit menu item of "display": a name from the local time.

@@ -406,7 +406,7 @@ TEST_F(LentiProgramOnColourAndDepth, ExposureAndSwapLRLeaveTheDepthAndTheColourI
 }
 
 // A line typed at "Cmd>" of the console, which the space bar in it opens.
-TEST_F(LentiProgram, RecordsTheDisplayAndSavesQuiltsFromTheCommandLineAndF9) {
+TEST_F(LentiProgram, RecordsTheDisplayAndTheQuiltAndSavesQuiltsFromTheCommandLineAndF9) {
   const kvt::XWindowId console = shown("TextWindow 0");
   const auto command = [&](const std::string& line) {
     ASSERT_TRUE(click_to_focus(console, 40, 40));
@@ -415,7 +415,7 @@ TEST_F(LentiProgram, RecordsTheDisplayAndSavesQuiltsFromTheCommandLineAndF9) {
     x.type_text(line + "\n");
   };
   command("help");
-  ASSERT_TRUE(eventually([&] { return console_shows("Lenti commands:record FILE, record stop, quilt NAME"); }));
+  ASSERT_TRUE(eventually([&] { return console_shows("Also:record|record-quilt FILE|stop, quilt NAME"); }));
   command("record shown.mkv");
   ASSERT_TRUE(eventually([&] { return console_shows("Recording lenti-display to shown.mkv (800 x 480"); }));
   ASSERT_TRUE(eventually([&] { return x.window_title(shown("lenti-display(")).starts_with("lenti-display(100%) REC "); }));
@@ -442,6 +442,15 @@ TEST_F(LentiProgram, RecordsTheDisplayAndSavesQuiltsFromTheCommandLineAndF9) {
   command("quilt views");
   ASSERT_TRUE(eventually([&] { return console_shows("Quilt of 9 views saved: views_qs3x3a1.3333.png"); }));
   EXPECT_TRUE(std::filesystem::exists(program.directory() + "/views_qs3x3a1.3333.png"));
+  command("record-quilt views.mkv");
+  ASSERT_TRUE(eventually([&] { return console_shows("Recording the views' quilt to views.mkv (960 x 720"); }));
+  ASSERT_TRUE(eventually([&] { return x.window_title(shown("display(")).find(") REC ") != std::string::npos; }));
+  command("record-quilt stop");
+  ASSERT_TRUE(eventually([&] { return console_shows("Recording stopped (record-quilt stop): views.mkv"); }));
+  const media_test::DecodedPictures quilts = media_test::read_pictures(program.directory() + "/views.mkv");
+  EXPECT_EQ(quilts.fault, "");
+  EXPECT_EQ(quilts.width, 960);
+  EXPECT_GE(quilts.pictures.size(), 1u);
 }
 
 // A halted loop reads neither buttons nor the input box: this run never halts.

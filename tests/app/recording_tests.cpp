@@ -1,8 +1,9 @@
 // Recording "lenti-display" and saving the views as a quilt, on real image windows of the
 // test's X server: a recording of 60 passes decodes to 60 frames, each the display of its
 // pass (paired by index); the caption carries the state; a new display size and closing
-// the window stop it with a whole file; a quilt of 9 views decodes into the views in
-// tile order; the quilt's layout and name.
+// the window stop it with a whole file; a recording of the quilt holds the quilt of each
+// pass until the view count changes; a quilt of 9 views decodes into the views in tile
+// order; the quilt's layout and name.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -50,7 +51,7 @@ class DisplayRecordingTest : public ImageSlotTest {
     pump();
   }
   void TearDown() override {
-    StopRecording("the test's end");
+    StopRecordings("the test's end");
     ImageSlotTest::TearDown();
     fs::remove_all(dir);
   }
@@ -126,6 +127,29 @@ TEST_F(DisplayRecordingTest, ANewDisplaySizeOrClosingTheWindowStopsItWithAWholeF
       EXPECT_EQ(caption(), "lenti-display(100%)") << c.what;
     }
   }
+}
+
+TEST_F(DisplayRecordingTest, AQuiltRecordingHoldsTheQuiltOfEachPassUntilTheViewCountChanges) {
+  const std::string file = (dir / "quilt.mkv").string();
+  StartQuiltRecording(file);
+  std::vector<std::vector<uint32_t>> quilts;
+  for (int k = 0; k < 6; ++k) {
+    pass();
+    std::vector<uint32_t> quilt;
+    int width = 0, height = 0;
+    QuiltLayout layout;
+    ASSERT_TRUE(CurrentQuilt(quilt, width, height, layout));
+    quilts.push_back(quilt);
+  }
+  view_num = 7;
+  RecordDisplay();
+  view_num = 9;
+  const media_test::DecodedPictures got = media_test::read_pictures(file);
+  EXPECT_EQ(got.fault, "");
+  ASSERT_EQ(got.width, 3 * kFrameWidth);
+  ASSERT_EQ(got.height, 3 * kFrameHeight);
+  ASSERT_EQ(got.pictures.size(), quilts.size());
+  for (size_t k = 0; k < quilts.size(); ++k) ASSERT_TRUE(got.pictures[k] == quilts[k]) << "frame " << k;
 }
 
 TEST_F(DisplayRecordingTest, AQuiltOfNineViewsDecodesIntoTheViewsInTileOrder) {

@@ -9,6 +9,8 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <optional>
 #include <string>
@@ -174,6 +176,14 @@ class LentiProgram : public ::testing::Test {
   bool console_shows(const std::string& text) const {
     const kvt::Picture console = grab_shown("TextWindow 0");
     return kvt::find_text(console, text, platform::console_font(), kConsoleInk, kConsolePaper).has_value();
+  }
+
+  // A line typed at "Cmd>" of the console, which the space bar in it opens.
+  void command_line(const std::string& line) {
+    ASSERT_TRUE(click_to_focus(shown("TextWindow 0"), 40, 40));
+    x.key_stroke(XK_space);
+    ASSERT_TRUE(eventually([&] { return console_shows("Cmd>"); }));
+    x.type_text(line + "\n");
   }
 
   // A key of the main window, as the operator gives it: click it, then type.
@@ -405,15 +415,8 @@ TEST_F(LentiProgramOnColourAndDepth, ExposureAndSwapLRLeaveTheDepthAndTheColourI
   EXPECT_GT(distinct_colours(pictures.base), 1000u);
 }
 
-// A line typed at "Cmd>" of the console, which the space bar in it opens.
 TEST_F(LentiProgram, RecordsTheDisplayAndTheQuiltAndSavesQuiltsFromTheCommandLineAndF9) {
-  const kvt::XWindowId console = shown("TextWindow 0");
-  const auto command = [&](const std::string& line) {
-    ASSERT_TRUE(click_to_focus(console, 40, 40));
-    x.key_stroke(XK_space);
-    ASSERT_TRUE(eventually([&] { return console_shows("Cmd>"); }));
-    x.type_text(line + "\n");
-  };
+  const auto command = [&](const std::string& line) { command_line(line); };
   command("help");
   ASSERT_TRUE(eventually([&] { return console_shows("Also:record|record-quilt FILE|stop, quilt NAME"); }));
   command("record shown.mkv");
@@ -451,6 +454,31 @@ TEST_F(LentiProgram, RecordsTheDisplayAndTheQuiltAndSavesQuiltsFromTheCommandLin
   EXPECT_EQ(quilts.fault, "");
   EXPECT_EQ(quilts.width, 960);
   EXPECT_GE(quilts.pictures.size(), 1u);
+}
+
+// Stop ends a recording with its line; Exit finishes one, so the file is whole: its index
+// (Cues), written last, is there.
+TEST_F(LentiProgram, StopAndExitEndARecordingWithAWholeFile) {
+  command_line("record first.mkv");
+  ASSERT_TRUE(eventually([&] { return console_shows("Recording lenti-display to first.mkv"); }));
+  main_window_key(XK_c);
+  ASSERT_TRUE(eventually([&] { return console_shows("Recording stopped (Stop): first.mkv"); }));
+  main_window_key(XK_s);
+  ASSERT_TRUE(eventually([&] { return shown("lenti-display(") != 0; }));
+  command_line("record second.mkv");
+  ASSERT_TRUE(eventually([&] { return console_shows("Recording lenti-display to second.mkv"); }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  main_window_key(XK_x);
+  ASSERT_EQ(program.wait_exit(kStepTimeout), 0);
+  for (const char* name : {"first.mkv", "second.mkv"}) {
+    const std::string path = program.directory() + "/" + name;
+    const media_test::DecodedPictures got = media_test::read_pictures(path);
+    EXPECT_EQ(got.fault, "") << name;
+    EXPECT_GE(got.pictures.size(), 1u) << name;
+    std::ifstream file(path, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    EXPECT_NE(bytes.find("\x1C\x53\xBB\x6B"), std::string::npos) << name << " has no index";
+  }
 }
 
 // A halted loop reads neither buttons nor the input box: this run never halts.

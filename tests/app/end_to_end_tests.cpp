@@ -25,6 +25,7 @@
 #include "framework/runtime/startup.h"
 #include "platform/font.h"
 #include "slot_fixture.h"
+#include "text_test_support.h"
 #include "stereo/stereo_correspondence.h"
 #include "video_reader.h"
 #include "x_driver.h"
@@ -178,11 +179,14 @@ class LentiProgram : public ::testing::Test {
     return kvt::find_text(console, text, platform::console_font(), kConsoleInk, kConsolePaper).has_value();
   }
 
-  // A line typed at "Cmd>" of the console, which the space bar in it opens.
+  // A line typed at "Cmd>" of the console, which the space bar in it opens. Typed before
+  // the prompt, its letters would be the console's keys (C is Stop): the prompt is the
+  // console's next change, as nothing else prints meanwhile.
   void command_line(const std::string& line) {
     ASSERT_TRUE(click_to_focus(shown("TextWindow 0"), 40, 40));
+    const kvt::Picture before = grab_shown("TextWindow 0");
     x.key_stroke(XK_space);
-    ASSERT_TRUE(eventually([&] { return console_shows("Cmd>"); }));
+    ASSERT_TRUE(eventually([&] { return grab_shown("TextWindow 0").pixels != before.pixels && console_shows("Cmd>"); }));
     x.type_text(line + "\n");
   }
 
@@ -456,6 +460,31 @@ TEST_F(LentiProgram, RecordsTheDisplayAndTheQuiltAndSavesQuiltsFromTheCommandLin
   EXPECT_GE(quilts.pictures.size(), 1u);
 }
 
+// The main window's item records the display, and the edit menu of "display" saves a quilt.
+TEST_F(LentiProgram, TheMenusRecordTheDisplayAndSaveAQuilt) {
+  const kvt::XWindowId main = x.find_window(kvr_main_caption);
+  ASSERT_NE(main, 0u);
+  for (const char* line : {"Recording lenti-display to lenti-display-", "Recording stopped (F9): lenti-display-"}) {
+    const kvt::Rect r = x.client_rect(main);
+    x.click(r.x + r.width / 2, r.y + r.height - 8, 3);
+    kvt::click_menu_item(x, "Record lenti-display (F9)");
+    ASSERT_TRUE(eventually([&] { return console_shows(line); })) << line;
+  }
+  // The strip's small window lies under "lenti-display": brought to the top, as the
+  // operator would.
+  const kvt::XWindowId strip_window = shown("display(");
+  XRaiseWindow(x.display(), strip_window);
+  XSync(x.display(), False);
+  const kvt::Rect strip = x.client_rect(strip_window);
+  x.click(strip.x + strip.width / 2, strip.y + strip.height / 2, 3);
+  kvt::click_menu_item(x, "Save views as quilt");
+  ASSERT_TRUE(eventually([&] { return console_shows("Quilt of 9 views saved: quilt-"); }));
+  bool written = false;
+  for (const auto& entry : std::filesystem::directory_iterator(program.directory()))
+    written |= entry.path().filename().string().ends_with("_qs3x3a1.3333.png");
+  EXPECT_TRUE(written);
+}
+
 // Stop ends a recording with its line; Exit finishes one, so the file is whole: its index
 // (Cues), written last, is there.
 TEST_F(LentiProgram, StopAndExitEndARecordingWithAWholeFile) {
@@ -463,8 +492,14 @@ TEST_F(LentiProgram, StopAndExitEndARecordingWithAWholeFile) {
   ASSERT_TRUE(eventually([&] { return console_shows("Recording lenti-display to first.mkv"); }));
   main_window_key(XK_c);
   ASSERT_TRUE(eventually([&] { return console_shows("Recording stopped (Stop): first.mkv"); }));
-  main_window_key(XK_s);
-  ASSERT_TRUE(eventually([&] { return shown("lenti-display(") != 0; }));
+  // Start counts once the stopped run has ended (its windows gone): given until a new run
+  // has drawn (its windows made and brought forward by then).
+  ASSERT_TRUE(eventually([&] { return shown("lenti-display(") == 0; }));
+  ASSERT_TRUE(eventually([&] {
+    if (shown("lenti-display(") == 0) main_window_key(XK_s);
+    const kvt::Picture p = grab_shown("lenti-display(");
+    return std::any_of(p.pixels.begin(), p.pixels.end(), [](uint32_t c) { return c != 0; });
+  }));
   command_line("record second.mkv");
   ASSERT_TRUE(eventually([&] { return console_shows("Recording lenti-display to second.mkv"); }));
   std::this_thread::sleep_for(std::chrono::milliseconds(500));

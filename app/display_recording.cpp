@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "app/lenti_state.h"
@@ -67,7 +68,7 @@ struct Recording {
   Clock::time_point started, caption_shown;
 };
 
-std::timed_mutex recording_lock;  // replacing a recorder; the worker's use of one
+std::mutex recording_lock;  // replacing a recorder; the worker's use of one
 Recording recordings[2];          // the display's, the quilt's
 std::atomic<bool> toggle_requested{false};
 
@@ -123,8 +124,13 @@ void Stop(const Source& source, const char* why) {
   Recording& r = RecordingOf(source);
   if (!r.recorder) return;
   const std::string failure = r.recorder->finish();
-  KVR_Printf("Recording stopped (%s): %s, %lld frames, %.1f MB\n", failure.empty() ? why : failure.c_str(),
-             r.path.c_str(), r.pictures, megabytes(r.recorder->bytes_written()));
+  const char* reason = failure.empty() ? why : failure.c_str();
+  // A file without a picture is of no use to anyone.
+  if (r.pictures == 0 && std::remove(r.path.c_str()) == 0)
+    KVR_Printf("Recording stopped (%s): no frame recorded, %s removed\n", reason, r.path.c_str());
+  else
+    KVR_Printf("Recording stopped (%s): %s, %lld frames, %.1f MB\n", reason, r.path.c_str(), r.pictures,
+               megabytes(r.recorder->bytes_written()));
   {
     std::lock_guard hold(recording_lock);
     r = {};
@@ -173,7 +179,12 @@ void ToggleFromMenu() { toggle_requested.store(true, std::memory_order_release);
 // keeps the lock that long waits in a recorder, which therefore still stands, and
 // finishing lets that wait end.
 void FinishAtExit() {
-  std::unique_lock hold(recording_lock, std::chrono::seconds(1));
+  // Tried rather than timed: the thread sanitizer does not follow a timed lock.
+  std::unique_lock hold(recording_lock, std::try_to_lock);
+  for (const auto give_up = Clock::now() + std::chrono::seconds(1); !hold.owns_lock() && Clock::now() < give_up;) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    hold.try_lock();
+  }
   for (Recording& r : recordings)
     if (r.recorder) r.recorder->finish();
 }

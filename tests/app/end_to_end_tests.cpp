@@ -426,7 +426,8 @@ TEST_F(LentiProgram, RecordsTheDisplayAndTheQuiltAndSavesQuiltsFromTheCommandLin
   command("record shown.mkv");
   ASSERT_TRUE(eventually([&] { return console_shows("Recording lenti-display to shown.mkv (800 x 480"); }));
   ASSERT_TRUE(eventually([&] { return x.window_title(shown("lenti-display(")).starts_with("lenti-display(100%) REC "); }));
-  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+  // Some frames in the file: its size shows.
+  ASSERT_TRUE(eventually([&] { return !x.window_title(shown("lenti-display(")).ends_with(" REC 0.0 MB"); }));
   command("record stop");
   ASSERT_TRUE(eventually([&] { return console_shows("Recording stopped (record stop): shown.mkv"); }));
   ASSERT_TRUE(eventually([&] { return x.window_title(shown("lenti-display(")) == "lenti-display(100%)"; }));
@@ -442,6 +443,7 @@ TEST_F(LentiProgram, RecordsTheDisplayAndTheQuiltAndSavesQuiltsFromTheCommandLin
   ASSERT_TRUE(click_to_focus(lenti, 20, 20));
   x.key_stroke(XK_F9);
   ASSERT_TRUE(eventually([&] { return console_shows("Recording lenti-display to lenti-display-"); }));
+  ASSERT_TRUE(eventually([&] { return !x.window_title(lenti).ends_with(" REC 0.0 MB"); }));
   ASSERT_TRUE(click_to_focus(lenti, 20, 20));
   x.key_stroke(XK_F9);
   ASSERT_TRUE(eventually([&] { return console_shows("Recording stopped (F9): lenti-display-"); }));
@@ -451,7 +453,10 @@ TEST_F(LentiProgram, RecordsTheDisplayAndTheQuiltAndSavesQuiltsFromTheCommandLin
   EXPECT_TRUE(std::filesystem::exists(program.directory() + "/views_qs3x3a1.3333.png"));
   command("record-quilt views.mkv");
   ASSERT_TRUE(eventually([&] { return console_shows("Recording the views' quilt to views.mkv (960 x 720"); }));
-  ASSERT_TRUE(eventually([&] { return x.window_title(shown("display(")).find(") REC ") != std::string::npos; }));
+  ASSERT_TRUE(eventually([&] {
+    const std::string caption = x.window_title(shown("display("));
+    return caption.find(") REC ") != std::string::npos && !caption.ends_with(" REC 0.0 MB");
+  }));
   command("record-quilt stop");
   ASSERT_TRUE(eventually([&] { return console_shows("Recording stopped (record-quilt stop): views.mkv"); }));
   const media_test::DecodedPictures quilts = media_test::read_pictures(program.directory() + "/views.mkv");
@@ -469,6 +474,8 @@ TEST_F(LentiProgram, TheMenusRecordTheDisplayAndSaveAQuilt) {
     x.click(r.x + r.width / 2, r.y + r.height - 8, 3);
     kvt::click_menu_item(x, "Record lenti-display (F9)");
     ASSERT_TRUE(eventually([&] { return console_shows(line); })) << line;
+    // Frames in the file before it is stopped.
+    ASSERT_TRUE(eventually([&] { return !x.window_title(shown("lenti-display(")).ends_with(" REC 0.0 MB"); }));
   }
   // The strip's small window lies under "lenti-display": brought to the top, as the
   // operator would.
@@ -490,6 +497,8 @@ TEST_F(LentiProgram, TheMenusRecordTheDisplayAndSaveAQuilt) {
 TEST_F(LentiProgram, StopAndExitEndARecordingWithAWholeFile) {
   command_line("record first.mkv");
   ASSERT_TRUE(eventually([&] { return console_shows("Recording lenti-display to first.mkv"); }));
+  const auto frames_recorded = [&] { return !x.window_title(shown("lenti-display(")).ends_with(" REC 0.0 MB"); };
+  ASSERT_TRUE(eventually(frames_recorded));
   main_window_key(XK_c);
   ASSERT_TRUE(eventually([&] { return console_shows("Recording stopped (Stop): first.mkv"); }));
   // Start counts once the stopped run has ended (its windows gone): given until a new run
@@ -502,7 +511,7 @@ TEST_F(LentiProgram, StopAndExitEndARecordingWithAWholeFile) {
   }));
   command_line("record second.mkv");
   ASSERT_TRUE(eventually([&] { return console_shows("Recording lenti-display to second.mkv"); }));
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  ASSERT_TRUE(eventually(frames_recorded));
   main_window_key(XK_x);
   ASSERT_EQ(program.wait_exit(kStepTimeout), 0);
   for (const char* name : {"first.mkv", "second.mkv"}) {

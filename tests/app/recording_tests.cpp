@@ -117,6 +117,7 @@ TEST_F(DisplayRecordingTest, ANewDisplaySizeOrClosingTheWindowStopsItWithAWholeF
     }
     StartRecording(file);
     for (int k = 0; k < 5; ++k) pass();
+    ASSERT_TRUE(fs::exists(file)) << c.what;
     c.change();
     RecordDisplay();
     // Stopped: a new recording can start, and the file is whole.
@@ -150,6 +151,14 @@ TEST_F(DisplayRecordingTest, AQuiltRecordingHoldsTheQuiltOfEachPassUntilTheViewC
   ASSERT_EQ(got.height, 3 * kFrameHeight);
   ASSERT_EQ(got.pictures.size(), quilts.size());
   for (size_t k = 0; k < quilts.size(); ++k) ASSERT_TRUE(got.pictures[k] == quilts[k]) << "frame " << k;
+}
+
+TEST_F(DisplayRecordingTest, ARecordingStoppedBeforeItsFirstFrameLeavesNoFile) {
+  const std::string file = (dir / "empty.mkv").string();
+  StartRecording(file);
+  EXPECT_TRUE(fs::exists(file));
+  StopRecording("record stop");
+  EXPECT_FALSE(fs::exists(file));
 }
 
 TEST_F(DisplayRecordingTest, AQuiltOfNineViewsDecodesIntoTheViewsInTileOrder) {

@@ -147,7 +147,7 @@ void RunButtonCommand(int k, LentiRun& run) {
       break;
     }
     case 32:
-      std::swap(run.left_buf, run.right_buf);
+      if (run.depth_given == 0) std::swap(run.left_buf, run.right_buf);
       swap_lr = swap_lr == 0 ? 1 : 0;
       break;
     case 33:

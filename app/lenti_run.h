@@ -13,7 +13,8 @@ struct LentiRun {
   double exposure = 0.0;  // percent, applied to both cameras
   double gain = 0.0;
   uint8_t* left_buf = nullptr;
-  uint8_t* right_buf = nullptr;
+  uint8_t* right_buf = nullptr;  // the depth frame when depth_given
+  int depth_given = 0;            // 1: the source gives colour and depth, no stereo stage
   unsigned lost_told = 0;  // bit i: the loss of camera i has been printed
 };
 

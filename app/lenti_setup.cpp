@@ -1,9 +1,24 @@
 // Set-up of the application: console, cameras into the application's frame buffers,
 // start values, the input box, and the request to start the main loop at once.
+#include "app/display_recording.h"
 #include "app/lenti_state.h"
 #include "app/live_sheet.h"
+#include "app/program_commands.h"
+#include "app/quilt.h"
 #include "camera/oxc.h"
+#include "framework/command_interpreter.h"
+#include "framework/image/image_extensions.h"
+#include "framework/image/image_window_input.h"
 #include "framework/kovral.h"
+
+namespace {
+
+// Keys the image windows leave unused: the recording's, else the calibration's.
+void TakeProgramKey(int slot, int key, unsigned modifiers) {
+  if (!TakeRecordingKey(slot, key)) TakeCalibrationKey(slot, key, modifiers);
+}
+
+}  // namespace
 
 void KVR_Ready() {
   KVR_OpenTextWindow(0, 648, 0, 439, 135);
@@ -17,6 +32,7 @@ void KVR_Ready() {
     if (oxc_count.load() >= 1) oxc_cameras[0].destination.store(frame_buf0);
     if (oxc_count.load() >= 2) oxc_cameras[1].destination.store(frame_buf1);
   }
+  SetProgramCommands(RunProgramCommand, kProgramCommandsHelp);
   pitch = 17.357;
   kvr_start.store(1);
   disp_width = kStartDisplayWidth;
@@ -35,4 +51,8 @@ void KVR_Ready() {
   KVR_SetInputBoxTitle(4, "Pitch");
   KVR_SetInputBoxDouble(4, 17.357);
   SetUpLiveSheet();
+  // The main window's menu: the sheet's items, then the recording's.
+  AddRecordingControls();
+  AddImageMenuItem(kSlotStrip, "Save views as quilt", SaveQuiltOfSlot);
+  KVR_SetImageKeyHandler(TakeProgramKey);
 }

@@ -66,7 +66,7 @@ void PrintSheetWindow() {
   KVR_Printf(" Left/Right pitch, Up/Down slant, PgUp/PgDn phase\n");
   KVR_Printf(" steps 0.01, with Shift 0.1, with Alt 0.001\n");
   KVR_Printf(" F2 sheet F3 pattern F6 save F7 default F8 load\n");
-  KVR_Printf(" F4/F5 lit view %d, F9 what the eyes see", LitView());
+  KVR_Printf(" F4/F5 lit view %d, F10 what the eyes see", LitView());
   KVR_SelectTextWindow(kConsoleWindow);
 }
 
@@ -96,36 +96,6 @@ void StepPitch(double step) {
   KVR_SetInputBoxDouble(kInputPitch, next);
 }
 
-void TakeCalibrationKey(int slot, int key, unsigned modifiers) {
-  if (slot != kSlotDisplay && slot != kSlotEyes) return;
-  const double step = (modifiers & platform::mod_alt) ? 0.001 : (modifiers & platform::mod_shift) ? 0.1 : 0.01;
-  switch (key) {
-    case platform::key_left: StepPitch(-step); break;
-    case platform::key_right: StepPitch(step); break;
-    case platform::key_up:
-    case platform::key_down:
-      LeaveStandardRule("the slant changed");
-      live_sheet.slant += key == platform::key_up ? step : -step;
-      break;
-    case platform::key_page_up:
-    case platform::key_page_down:
-      LeaveStandardRule("the phase changed");
-      live_sheet.phase += key == platform::key_page_up ? step : -step;
-      break;
-    case platform::key_f1 + 1: Ask(kShowWindow); return;
-    case platform::key_f1 + 2: Ask(kNextPattern); return;
-    case platform::key_f1 + 3:
-    case platform::key_f1 + 4:
-      lit_view = std::clamp(LitView() + (key == platform::key_f1 + 3 ? -1 : 1), 0, view_num - 1);
-      break;
-    case platform::key_f1 + 8: Ask(kEyeWindow); return;
-    case platform::key_f1 + 5: Ask(kSave); return;
-    case platform::key_f1 + 6: Ask(kSaveAsDefault); return;
-    case platform::key_f1 + 7: Ask(kLoad); return;
-    default: return;
-  }
-  Ask(kRefresh);
-}
 
 // Pitch, width and height as if typed into the input box (the loop's refusal rules
 // apply); shift and view count as the buttons set them.
@@ -185,6 +155,37 @@ void Load() {
 
 }  // namespace
 
+void TakeCalibrationKey(int slot, int key, unsigned modifiers) {
+  if (slot != kSlotDisplay && slot != kSlotEyes) return;
+  const double step = (modifiers & platform::mod_alt) ? 0.001 : (modifiers & platform::mod_shift) ? 0.1 : 0.01;
+  switch (key) {
+    case platform::key_left: StepPitch(-step); break;
+    case platform::key_right: StepPitch(step); break;
+    case platform::key_up:
+    case platform::key_down:
+      LeaveStandardRule("the slant changed");
+      live_sheet.slant += key == platform::key_up ? step : -step;
+      break;
+    case platform::key_page_up:
+    case platform::key_page_down:
+      LeaveStandardRule("the phase changed");
+      live_sheet.phase += key == platform::key_page_up ? step : -step;
+      break;
+    case platform::key_f1 + 1: Ask(kShowWindow); return;
+    case platform::key_f1 + 2: Ask(kNextPattern); return;
+    case platform::key_f1 + 3:
+    case platform::key_f1 + 4:
+      lit_view = std::clamp(LitView() + (key == platform::key_f1 + 3 ? -1 : 1), 0, view_num - 1);
+      break;
+    case platform::key_f1 + 9: Ask(kEyeWindow); return;
+    case platform::key_f1 + 5: Ask(kSave); return;
+    case platform::key_f1 + 6: Ask(kSaveAsDefault); return;
+    case platform::key_f1 + 7: Ask(kLoad); return;
+    default: return;
+  }
+  Ask(kRefresh);
+}
+
 int LitView() { return lit_view >= 0 && lit_view < view_num ? lit_view : view_num / 2; }
 
 void ShowWhatTheEyesSee() {
@@ -224,7 +225,6 @@ void SetUpLiveSheet() {
   KVR_AppendMainMenuItem("Load Sheet...", [] { Ask(kLoad); });
   KVR_AppendMainMenuItem("Next Pattern", [] { Ask(kNextPattern); });
   KVR_AppendMainMenuItem("Eye Window", [] { Ask(kEyeWindow); });
-  KVR_SetImageKeyHandler(TakeCalibrationKey);
 }
 
 void TakeSheetAtRunStart() {

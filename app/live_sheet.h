@@ -22,8 +22,12 @@ int LitView();
 // KVR_Ready, after the input box is open: the sheet named by KOVRAL_SHEET, else the one
 // saved as default, else the standard one (a bad file: one console line, and the standard
 // sheet); its pitch, width and height go into the input box items. Adds the sheet's items
-// to the main window's menu and the calibration keys to the image windows.
+// to the main window's menu.
 void SetUpLiveSheet();
+// A key in "lenti-display" or "lenti-eyes": pitch, slant and phase steps (0.01, 0.1 with
+// Shift, 0.001 with Alt), the sheet window, patterns, the lit view, saving, loading and
+// the eye window.
+void TakeCalibrationKey(int slot, int key, unsigned modifiers);
 // A run's start: shift and view count from the sheet as loaded or last saved.
 void TakeSheetAtRunStart();
 // End of a pass: the sheet commands asked for by keys and menu items since the last one.

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/display_recording.h"
 #include "app/lenti_run.h"
 #include "app/lenti_state.h"
 #include "app/live_sheet.h"
@@ -81,8 +82,11 @@ void StartRun(LentiRun& run) {
   run.halted = 0;
   run.wait_sync = 0;
   run.wait_ms = 100;
-  run.left_buf = swap_lr == 1 ? frame_buf1 : frame_buf0;
-  run.right_buf = swap_lr == 1 ? frame_buf0 : frame_buf1;
+  // A colour-plus-depth source has its colour on camera 0 whatever swapLR says.
+  run.depth_given = oxc_opened.load() && oxc_count.load() >= 2 && oxc_cameras[1].depth.load() == 1;
+  const bool camera1_left = swap_lr == 1 && run.depth_given == 0;
+  run.left_buf = camera1_left ? frame_buf1 : frame_buf0;
+  run.right_buf = camera1_left ? frame_buf0 : frame_buf1;
   KVR_OpenButtonBox(0, 270, 11, 5);
   for (int k = 0; k < kLabelledButtons; ++k) KVR_SetButtonBoxTitle(k, kButtonLabels[k]);
   run.exposure = RoundedPercent(oxc_GetValue(oxc_Exposure, 0, nullptr));
@@ -105,6 +109,7 @@ void StartRun(LentiRun& run) {
   KVR_Zoom(kSlotStrip, 0);
   KVR_Zoom(kSlotWork, 0);
   KVR_SetForeground(kSlotDisplay);
+  ForgetRecordingRequests();
 }
 
 // Why the display images cannot be re-created at a size: the failed creation's code
@@ -207,7 +212,8 @@ void RunPass(LentiRun& run) {
   KVR_Wait(run.wait_ms);
   TellLostCameras(run);
   if (run.wait_sync == 1) WaitForFrames(run);
-  RunStereoStage(run.left_buf, run.right_buf);
+  if (run.depth_given == 1) RunGivenDepthStage(run.left_buf, run.right_buf);
+  else RunStereoStage(run.left_buf, run.right_buf);
   DropWorkFillTheNextStretchReplaces();
   if (strip_content == StripContent::one_view) ShowPatternInStrip(lenti::SheetPattern::one_view);
   else if (strip_content == StripContent::numbered) ShowPatternInStrip(lenti::SheetPattern::numbered);
@@ -222,6 +228,7 @@ void RunPass(LentiRun& run) {
   }
   Interlace();
   ShowWhatTheEyesSee();
+  RecordDisplay();
   for (int k = 0; k < kButtons; ++k)
     if (KVR_GetButtonBoxCount(k) != 0) RunButtonCommand(k, run);
   TakePitch();
@@ -231,6 +238,7 @@ void RunPass(LentiRun& run) {
 
 void EndRun() {
   KVR_Printf("Stop\n");
+  StopRecordings("Stop");
   ReleaseStereoImages();
   for (int slot : {kSlotBasePicture, kSlotDepth, kSlotStrip, kSlotWork, kSlotDisplay, kSlotEyes})
     KVR_DestroyImage(slot);

@@ -27,6 +27,17 @@ uint32_t* FrameSizedSlot(int slot) {
   return picture.words;
 }
 
+void ShowBaseAndDepth(const uint8_t* left_buf) {
+  if (uint32_t* base = FrameSizedSlot(kSlotBasePicture)) BgrToWords(left_buf, base);
+  if (uint32_t* depth = FrameSizedSlot(kSlotDepth)) {
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(disparity->imageData);
+    GreyToWords(bytes, depth);
+    DepthFilledFrom(bytes);
+  }
+  KVR_Update(kSlotBasePicture);
+  KVR_Update(kSlotDepth);
+}
+
 }  // namespace
 
 void CreateStereoImages() {
@@ -53,12 +64,15 @@ void RunStereoStage(const uint8_t* left_buf, const uint8_t* right_buf) {
   cvCvtColor(img_right, grey_right, CV_BGR2GRAY);
   cvFindStereoCorrespondence(grey_left, grey_right, CV_DISPARITY_BIRCHFIELD, disparity, 100, 15.0,
                              3.0, 6.0, 8.0, 15.0);
-  if (uint32_t* base = FrameSizedSlot(kSlotBasePicture)) BgrToWords(left_buf, base);
-  if (uint32_t* depth = FrameSizedSlot(kSlotDepth)) {
-    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(disparity->imageData);
-    GreyToWords(bytes, depth);
-    DepthFilledFrom(bytes);
-  }
-  KVR_Update(kSlotBasePicture);
-  KVR_Update(kSlotDepth);
+  ShowBaseAndDepth(left_buf);
+}
+
+// The depth frame is grey BGR: any one of its bytes is the depth.
+void RunGivenDepthStage(const uint8_t* colour_buf, const uint8_t* depth_buf) {
+  if (!disparity) return;
+  auto* plane = reinterpret_cast<uint8_t*>(disparity->imageData);
+  for (int row = 0; row < kFrameHeight; ++row)
+    for (int x = 0; x < kFrameWidth; ++x)
+      plane[row * disparity->widthStep + x] = depth_buf[(row * kFrameWidth + x) * 3];
+  ShowBaseAndDepth(colour_buf);
 }

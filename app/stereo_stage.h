@@ -1,5 +1,6 @@
 // The stereo stage of a pass: the camera frames of the pair to grey, their disparity,
-// and "basepic" and "depth" filled and shown.
+// and "basepic" and "depth" filled and shown; or, for a colour-plus-depth source, the
+// depth as it comes.
 #pragma once
 #include <cstdint>
 
@@ -8,3 +9,6 @@ void CreateStereoImages();
 void ReleaseStereoImages();
 
 void RunStereoStage(const uint8_t* left_buf, const uint8_t* right_buf);
+// In its place for a source that gives its depth: the colour frame to "basepic", the depth
+// frame's grey to "depth".
+void RunGivenDepthStage(const uint8_t* colour_buf, const uint8_t* depth_buf);

@@ -64,6 +64,9 @@ class CaptureCamera {
   virtual ~CaptureCamera() = default;  // stops capture and releases the device
 
   virtual const std::string& name() const = 0;
+  // True for a camera that delivers a depth map as grey (brighter nearer) rather than a
+  // picture.
+  virtual bool delivers_depth() const { return false; }
 
   // Sets 320 x 240 BGR at fps frames per second and prepares capture.
   virtual StepResult configure(double fps) = 0;
@@ -98,7 +101,8 @@ const std::atomic<bool>& opening_given_up();
 
 // The cameras that KOVRAL_CAMERAS names: unset or empty, the V4L2 device nodes;
 // "synthetic" or "synthetic:still", the synthetic rig; "pair:LEFT,RIGHT", "sbs:FILE",
-// "ou:FILE", "hsbs:FILE", "hou:FILE" or "mpo:FILE", stereo files; otherwise device paths
+// "ou:FILE", "hsbs:FILE", "hou:FILE" or "mpo:FILE", stereo files; "rgbd:COLOUR,DEPTH",
+// "rgbd-sbs:FILE", "rgbd-tb:FILE" and their "-far" forms, colour and depth; otherwise device paths
 // separated by commas, in camera order.
 CameraList find_cameras();
 

@@ -3,9 +3,10 @@
 // row rather than taking one of the other eye.
 #include "camera/eye_scaler.h"
 
+#include <algorithm>
 #include <cstring>
 
-#include "camera/media_file.h"
+#include "media/media_file.h"
 #include "camera/oxc.h"
 
 extern "C" {
@@ -40,7 +41,8 @@ int round_up(int value, int step) { return (value + step - 1) / step * step; }
 
 EyeScaler::~EyeScaler() { sws_freeContext(context_); }
 
-bool EyeScaler::scale(const AVFrame& picture, const EyePlace& eye, unsigned char* frame) {
+bool EyeScaler::convert(const AVFrame& picture, const EyePlace& eye, int target_format,
+                        uint8_t* target, int row_bytes, int pixel_bytes) {
   const auto* format = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(picture.format));
   if (!format) return false;
   const int left = round_up(eye.pixels.x, 1 << format->log2_chroma_w);
@@ -49,7 +51,7 @@ bool EyeScaler::scale(const AVFrame& picture, const EyePlace& eye, unsigned char
   const int height = eye.pixels.height - (top - eye.pixels.y);
   if (width < 1 || height < 1) return false;
 
-  FramePointer cut(av_frame_clone(&picture));
+  kvr_media::FramePointer cut(av_frame_clone(&picture));
   if (!cut) return false;
   cut->crop_left = left;
   cut->crop_top = top;
@@ -63,7 +65,8 @@ bool EyeScaler::scale(const AVFrame& picture, const EyePlace& eye, unsigned char
   const PixelRect place = fitted_rect(eye.shape_width, eye.shape_height);
   SwsContext* context =
       sws_getCachedContext(context_, cut->width, cut->height, source, place.width, place.height,
-                           AV_PIX_FMT_BGR24, scale_flags, nullptr, nullptr, nullptr);
+                           static_cast<AVPixelFormat>(target_format), scale_flags, nullptr,
+                           nullptr, nullptr);
   if (!context) return false;
   context_ = context;
   const int colour_space =
@@ -71,12 +74,46 @@ bool EyeScaler::scale(const AVFrame& picture, const EyePlace& eye, unsigned char
   sws_setColorspaceDetails(context_, sws_getCoefficients(colour_space), full_range ? 1 : 0,
                            sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
 
-  std::memset(frame, 0, oxc_frame_bytes);
-  constexpr int row_bytes = oxc_frame_width * 3;
-  uint8_t* target[4] = {frame + place.y * row_bytes + place.x * 3, nullptr, nullptr, nullptr};
-  const int target_rows[4] = {row_bytes, 0, 0, 0};
-  return sws_scale(context_, cut->data, cut->linesize, 0, cut->height, target, target_rows) ==
+  uint8_t* planes[4] = {target + place.y * row_bytes + place.x * pixel_bytes, nullptr, nullptr,
+                        nullptr};
+  const int plane_rows[4] = {row_bytes, 0, 0, 0};
+  return sws_scale(context_, cut->data, cut->linesize, 0, cut->height, planes, plane_rows) ==
          place.height;
+}
+
+bool EyeScaler::scale(const AVFrame& picture, const EyePlace& eye, unsigned char* frame) {
+  std::memset(frame, 0, oxc_frame_bytes);
+  return convert(picture, eye, AV_PIX_FMT_BGR24, frame, oxc_frame_width * 3, 3);
+}
+
+bool EyeScaler::scale_depth(const AVFrame& picture, const EyePlace& eye, bool far,
+                            unsigned char* frame) {
+  constexpr int pixels = oxc_frame_width * oxc_frame_height;
+  const auto* format = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(picture.format));
+  if (!format) return false;
+  // A map in colour (grey in every channel) goes the colour's way, exact to the level;
+  // through the library's grey conversion its levels would come out a little low.
+  const bool in_colour = format->nb_components > 2 || (format->flags & AV_PIX_FMT_FLAG_PAL);
+  if (in_colour) {
+    if (!scale(picture, eye, frame)) return false;
+  } else {
+    depth_.assign(pixels, 0);
+    if (!convert(picture, eye, AV_PIX_FMT_GRAY16, reinterpret_cast<uint8_t*>(depth_.data()),
+                 oxc_frame_width * 2, 2))
+      return false;
+  }
+  // Outside the map is farthest (0) whichever way the map counts.
+  const PixelRect place = fitted_rect(eye.shape_width, eye.shape_height);
+  for (int y = 0; y < oxc_frame_height; ++y)
+    for (int x = 0; x < oxc_frame_width; ++x) {
+      const int i = y * oxc_frame_width + x;
+      const bool inside = x >= place.x && x < place.x + place.width && y >= place.y &&
+                          y < place.y + place.height;
+      const int value = in_colour ? frame[3 * i + 1] : (depth_[i] + 128) / 257;
+      const int nearness = !inside ? 0 : far ? 255 - value : value;
+      frame[3 * i] = frame[3 * i + 1] = frame[3 * i + 2] = static_cast<unsigned char>(nearness);
+    }
+  return true;
 }
 
 }  // namespace kvr_camera

@@ -1,11 +1,15 @@
 // One eye of a decoded picture into the module's 320 x 240 BGR24 frame (top row first):
-// scaled with libswscale to the shape of the eye, centred, the rest black.
+// scaled with libswscale to the shape of the eye, centred, the rest black. A depth map is
+// scaled the same way and given as grey BGR (a 16-bit map as value / 257).
 #pragma once
 
 extern "C" {
 struct AVFrame;
 struct SwsContext;
 }
+
+#include <cstdint>
+#include <vector>
 
 #include "camera/stereo_layout.h"
 
@@ -21,9 +25,17 @@ class EyeScaler {
   // Writes oxc_frame_bytes into frame; false when the picture's pixel format cannot be
   // converted.
   bool scale(const AVFrame& picture, const EyePlace& eye, unsigned char* frame);
+  // The same for a depth map; far: brighter is farther, turned round so that brighter is
+  // nearer. The frame outside the map is 0 (farthest).
+  bool scale_depth(const AVFrame& picture, const EyePlace& eye, bool far, unsigned char* frame);
 
  private:
+  // The eye scaled into target (rows of row_bytes) at place, in the format target_format.
+  bool convert(const AVFrame& picture, const EyePlace& eye, int target_format, uint8_t* target,
+               int row_bytes, int pixel_bytes);
+
   SwsContext* context_ = nullptr;
+  std::vector<uint16_t> depth_;  // the depth map's 16-bit frame
 };
 
 }  // namespace kvr_camera

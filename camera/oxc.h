@@ -107,6 +107,8 @@ struct oxc_Camera {
   // The errno that ended the camera's stream mid-run; 0 while it delivers. A lost camera
   // stays lost until the cameras are opened again; its properties are not there.
   std::atomic<int> lost_error{0};
+  // 1 while the camera delivers a depth map as grey (brighter nearer) instead of a picture.
+  std::atomic<int> depth{0};
   oxc_SampleGrabberCB callback;
 };
 

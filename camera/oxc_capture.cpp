@@ -100,6 +100,7 @@ void prepare_delivery(int index) {
   camera.frame_length.store(0);
   camera.sample_time.store(0.0);
   camera.lost_error.store(0);
+  camera.depth.store(camera.device->delivers_depth() ? 1 : 0);
 }
 
 // Waits for the sample time, stored after the rows, so camera 0's first frame is whole

@@ -1,10 +1,13 @@
 // The stereo-file backend: a pair of pictures, a side-by-side or over-under picture or
 // video (full or half size), or a multi-picture JPEG as the two cameras of a rig (camera 0
-// the right eye, camera 1 the left one). One thread per file set delivers both eyes:
-// pictures at the asked rate, videos by their time stamps, looping at the end. Relies on
-// media_file.h to decode, eye_scaler.h to scale, picture_controls.h for the settings.
+// the right eye, camera 1 the left one); or a colour picture or video with its depth map
+// (two files, side by side or top and bottom), camera 0 the colour and camera 1 the depth
+// as grey, without controls. One thread per file set delivers both: pictures at the asked
+// rate, videos by their time stamps, looping at the end. Relies on media_file.h to decode,
+// eye_scaler.h to scale, picture_controls.h for the settings.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
@@ -22,20 +25,45 @@
 #include <vector>
 
 #include "camera/eye_scaler.h"
-#include "camera/media_file.h"
 #include "camera/mpo_index.h"
 #include "camera/oxc.h"
 #include "camera/picture_controls.h"
 #include "camera/stereo_layout.h"
+#include "media/media_file.h"
 
 extern "C" {
 #include <libavutil/error.h>
 #include <libavutil/frame.h>
+#include <libavutil/pixdesc.h>
 }
 
 namespace kvr_camera {
 
 namespace {
+
+using kvr_media::errno_of;
+using kvr_media::FramePointer;
+using kvr_media::make_frame;
+using kvr_media::MediaFault;
+using kvr_media::MediaFile;
+using kvr_media::media_error_text;
+
+// Why a file cannot serve: an oxc_OpenResult code, the errno behind it and a reason.
+struct FileProblem {
+  int code = 0;
+  int error = 0;
+  std::string reason;
+};
+
+FileProblem problem_of(const kvr_media::MediaProblem& media) {
+  return {media.fault == MediaFault::unreadable ? oxc_open_device_unopenable
+                                                : oxc_open_no_capture_format,
+          media.error, media.reason};
+}
+
+// How a source holds a depth map instead of a right eye: not at all, brighter nearer, or
+// brighter farther.
+enum class DepthMap { none, near_bright, far_bright };
 
 using Clock = std::chrono::steady_clock;
 using EyeFrame = std::vector<unsigned char>;
@@ -43,6 +71,7 @@ using EyeFrame = std::vector<unsigned char>;
 struct FormPrefix {
   std::string_view prefix;
   StereoForm form;
+  DepthMap depth = DepthMap::none;
 };
 constexpr FormPrefix form_prefixes[] = {
     {"pair:", StereoForm::pair},
@@ -51,7 +80,34 @@ constexpr FormPrefix form_prefixes[] = {
     {"hsbs:", StereoForm::half_side_by_side},
     {"hou:", StereoForm::half_over_under},
     {"mpo:", StereoForm::multi_picture},
+    {"rgbd:", StereoForm::pair, DepthMap::near_bright},
+    {"rgbd-far:", StereoForm::pair, DepthMap::far_bright},
+    {"rgbd-sbs:", StereoForm::side_by_side, DepthMap::near_bright},
+    {"rgbd-sbs-far:", StereoForm::side_by_side, DepthMap::far_bright},
+    {"rgbd-tb:", StereoForm::over_under, DepthMap::near_bright},
+    {"rgbd-tb-far:", StereoForm::over_under, DepthMap::far_bright},
 };
+
+// The largest difference between two colours of one pixel that still counts as grey: lossy
+// video shifts the colours of a grey picture a little.
+constexpr int grey_tolerance = 24;
+
+// Whether the eye of a picture is grey: a format without colour, or pixels whose colours
+// are all about equal.
+bool is_grey(const AVFrame& picture, const EyePlace& eye) {
+  const AVPixFmtDescriptor* format =
+      av_pix_fmt_desc_get(static_cast<AVPixelFormat>(picture.format));
+  if (!format) return false;
+  if (format->nb_components <= 2 && !(format->flags & AV_PIX_FMT_FLAG_PAL)) return true;
+  std::vector<unsigned char> frame(oxc_frame_bytes);
+  EyeScaler scaler;
+  if (!scaler.scale(picture, eye, frame.data())) return false;
+  for (size_t i = 0; i < frame.size(); i += 3) {
+    const auto [low, high] = std::minmax({frame[i], frame[i + 1], frame[i + 2]});
+    if (high - low > grey_tolerance) return false;
+  }
+  return true;
+}
 
 constexpr int side_count = 2;
 int index_of(EyeSide side) { return side == EyeSide::left ? 0 : 1; }
@@ -76,13 +132,16 @@ class StereoFileCamera;
 // What both cameras of a file set share: the eyes, the file being played, the thread.
 class StereoSource {
  public:
-  StereoSource(std::string path, std::array<EyeFrame, side_count> still_eyes)
-      : path_(std::move(path)), latest_(std::move(still_eyes)) {}
-  StereoSource(std::string path, StereoForm form, std::unique_ptr<MediaFile> video)
-      : path_(std::move(path)), form_(form), video_(std::move(video)), picture_(make_frame()) {
+  StereoSource(std::string path, DepthMap depth, std::array<EyeFrame, side_count> still_eyes)
+      : path_(std::move(path)), depth_(depth), latest_(std::move(still_eyes)) {}
+  // videos: one file holding both eyes, or one file per eye (left first).
+  StereoSource(std::string path, StereoForm form, DepthMap depth,
+               std::vector<std::unique_ptr<MediaFile>> videos)
+      : path_(std::move(path)), form_(form), depth_(depth), videos_(std::move(videos)) {
+    for (size_t i = 0; i < videos_.size(); ++i) pictures_.push_back(make_frame());
     for (EyeFrame& eye : latest_) eye.resize(oxc_frame_bytes);
     next_ = latest_;
-    video_->give_up_on(&reading_given_up_);
+    for (const std::unique_ptr<MediaFile>& video : videos_) video->give_up_on(&reading_given_up_);
   }
   // A read that blocks gives up, so the close never waits for the file.
   ~StereoSource() {
@@ -96,6 +155,7 @@ class StereoSource {
   }
 
   const std::string& path() const { return path_; }
+  DepthMap depth() const { return depth_; }
 
   // Pictures are delivered once a period; videos keep to their own time stamps.
   void set_period(Clock::duration period) {
@@ -116,14 +176,18 @@ class StereoSource {
   // false with the reason and the errno behind it when the video fails.
   bool make_next_pair(double& seconds, std::string& reason, int& error);
   bool decode_next_pair(double& seconds, std::string& reason, int& error);
+  // The next picture of every file, back at the start after the last; false when a file
+  // fails, or one ends before another.
+  bool decode_next_pictures(std::string& reason, int& error);
   void deliver_latest();
 
   const std::string path_;
   const StereoForm form_ = StereoForm::pair;
-  // Videos only: the file, the picture being scaled and the scalers of the eyes.
-  std::unique_ptr<MediaFile> video_;
+  const DepthMap depth_ = DepthMap::none;
+  // Videos only: the files, the pictures being scaled and the scalers of the eyes.
+  std::vector<std::unique_ptr<MediaFile>> videos_;
   std::atomic<bool> reading_given_up_{false};
-  FramePointer picture_;
+  std::vector<FramePointer> pictures_;
   EyeScaler scalers_[side_count];
   std::array<EyeFrame, side_count> next_;
 
@@ -148,15 +212,19 @@ class StereoSource {
 
 class StereoFileCamera final : public PictureControlCamera {
  public:
+  // A depth map has no controls and is delivered as it is.
   StereoFileCamera(std::shared_ptr<StereoSource> source, EyeSide side)
-      : PictureControlCamera(tone_controls()),
+      : PictureControlCamera(gives_depth(*source, side) ? std::vector<PictureControl>{}
+                                                        : tone_controls()),
         source_(std::move(source)),
         side_(side),
-        name_((side == EyeSide::right ? "Right eye of " : "Left eye of ") + source_->path()),
+        depth_(gives_depth(*source_, side)),
+        name_(name_of(*source_, side)),
         toned_(oxc_frame_bytes) {}
   ~StereoFileCamera() override { stop(); }
 
   const std::string& name() const override { return name_; }
+  bool delivers_depth() const override { return depth_; }
 
   StepResult configure(double fps) override {
     const std::chrono::nanoseconds period = frame_period(fps);
@@ -176,14 +244,28 @@ class StereoFileCamera final : public PictureControlCamera {
 
   // On the source's thread, or in start: the eye through this camera's picture settings.
   void deliver(double sample_time, const EyeFrame& eye) {
+    if (depth_) {
+      callback_->BufferCB(sample_time, eye.data(), oxc_frame_bytes);
+      return;
+    }
     std::copy(eye.begin(), eye.end(), toned_.begin());
     apply_tone(tone(), toned_.data(), oxc_frame_bytes);
     callback_->BufferCB(sample_time, toned_.data(), oxc_frame_bytes);
   }
 
  private:
+  static bool gives_depth(const StereoSource& source, EyeSide side) {
+    return source.depth() != DepthMap::none && side == EyeSide::right;
+  }
+  static std::string name_of(const StereoSource& source, EyeSide side) {
+    if (source.depth() != DepthMap::none)
+      return (side == EyeSide::right ? "Depth of " : "Colour of ") + source.path();
+    return (side == EyeSide::right ? "Right eye of " : "Left eye of ") + source.path();
+  }
+
   const std::shared_ptr<StereoSource> source_;
   const EyeSide side_;
+  const bool depth_;
   const std::string name_;
   EyeFrame toned_;
   FrameCallback* callback_ = nullptr;
@@ -222,7 +304,7 @@ void StereoSource::play() {
         zero + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
     std::unique_lock hold(lock_);
     if (wake_.wait_until(hold, due, [&] { return stopping_; })) return;
-    if (video_) std::swap(latest_, next_);
+    if (!videos_.empty()) std::swap(latest_, next_);
     latest_time_ = monotonic_seconds(due);
     deliver_latest();
   }
@@ -231,7 +313,7 @@ void StereoSource::play() {
 // Pictures: the same pair a period after the last, or at the latest period already begun
 // when the thread was held up. Videos: the next pictures of the file.
 bool StereoSource::make_next_pair(double& seconds, std::string& reason, int& error) {
-  if (video_) return decode_next_pair(seconds, reason, error);
+  if (!videos_.empty()) return decode_next_pair(seconds, reason, error);
   double period = 0.0;
   {
     std::lock_guard hold(lock_);
@@ -243,14 +325,24 @@ bool StereoSource::make_next_pair(double& seconds, std::string& reason, int& err
   return true;
 }
 
-bool StereoSource::decode_next_pair(double& seconds, std::string& reason, int& error) {
+bool StereoSource::decode_next_pictures(std::string& reason, int& error) {
   error = EIO;
   for (;;) {
-    const int got = video_->next_picture(picture_.get());
-    if (got == 0) break;
-    if (got != AVERROR_EOF) {
-      reason = media_error_text(got);
-      error = system_error_of(got);
+    size_t ended = 0;
+    for (size_t i = 0; i < videos_.size(); ++i) {
+      const int got = videos_[i]->next_picture(pictures_[i].get());
+      if (got == 0) continue;
+      if (got != AVERROR_EOF) {
+        reason = media_error_text(got);
+        error = system_error_of(got);
+        return false;
+      }
+      ++ended;
+    }
+    if (ended == 0) return true;
+    if (ended != videos_.size()) {
+      reason = "the depth map and its colour have different frame counts";
+      error = EINVAL;
       return false;
     }
     if (pass_pictures_ == 0) {
@@ -259,13 +351,19 @@ bool StereoSource::decode_next_pair(double& seconds, std::string& reason, int& e
     }
     pass_offset_ = last_seconds_ + step_;
     pass_pictures_ = 0;
-    if (const int rewound = video_->rewind(); rewound < 0) {
-      reason = "cannot go back to its start: " + media_error_text(rewound);
-      error = system_error_of(rewound);
-      return false;
+    for (const std::unique_ptr<MediaFile>& video : videos_) {
+      if (const int rewound = video->rewind(); rewound < 0) {
+        reason = "cannot go back to its start: " + media_error_text(rewound);
+        error = system_error_of(rewound);
+        return false;
+      }
     }
   }
-  const double stamp = video_->seconds_of(picture_.get());
+}
+
+bool StereoSource::decode_next_pair(double& seconds, std::string& reason, int& error) {
+  if (!decode_next_pictures(reason, error)) return false;
+  const double stamp = videos_[0]->seconds_of(pictures_[0].get());
   if (pass_pictures_ == 0) pass_first_stamp_ = std::isnan(stamp) ? 0.0 : stamp;
   seconds = std::isnan(stamp) ? last_seconds_ + step_ : pass_offset_ + stamp - pass_first_stamp_;
   // Sample times only grow, whatever the stamps do.
@@ -276,12 +374,17 @@ bool StereoSource::decode_next_pair(double& seconds, std::string& reason, int& e
   last_seconds_ = seconds;
 
   for (const EyeSide side : {EyeSide::left, EyeSide::right}) {
+    const AVFrame& picture = *pictures_[std::min<size_t>(index_of(side), pictures_.size() - 1)];
     EyePlace eye;
-    if (!place_eye(form_, side, picture_->width, picture_->height,
-                   picture_->sample_aspect_ratio.num, picture_->sample_aspect_ratio.den, eye,
-                   reason))
+    if (!place_eye(form_, side, picture.width, picture.height, picture.sample_aspect_ratio.num,
+                   picture.sample_aspect_ratio.den, eye, reason))
       return false;
-    if (!scalers_[index_of(side)].scale(*picture_, eye, next_[index_of(side)].data())) {
+    EyeScaler& scaler = scalers_[index_of(side)];
+    unsigned char* frame = next_[index_of(side)].data();
+    const bool scaled = side == EyeSide::right && depth_ != DepthMap::none
+                            ? scaler.scale_depth(picture, eye, depth_ == DepthMap::far_bright, frame)
+                            : scaler.scale(picture, eye, frame);
+    if (!scaled) {
       reason = "a picture of a format that cannot be converted";
       return false;
     }
@@ -298,40 +401,46 @@ void StereoSource::deliver_latest() {
 
 struct StereoSetting {
   StereoForm form;
-  std::vector<std::string> paths;  // pair: left, right; otherwise the one file
+  DepthMap depth;
+  std::vector<std::string> paths;  // pair: left (or colour), right (or depth); otherwise the one file
 };
 
 std::optional<StereoSetting> parse_setting(std::string_view setting) {
   for (const FormPrefix& entry : form_prefixes) {
     if (!setting.starts_with(entry.prefix)) continue;
     const std::string_view rest = setting.substr(entry.prefix.size());
-    if (entry.form != StereoForm::pair) return StereoSetting{entry.form, {std::string(rest)}};
+    StereoSetting parsed{entry.form, entry.depth, {std::string(rest)}};
     const size_t comma = rest.find(',');
-    if (comma == std::string_view::npos)
-      return StereoSetting{entry.form, {std::string(rest)}};
-    return StereoSetting{entry.form,
-                         {std::string(rest.substr(0, comma)), std::string(rest.substr(comma + 1))}};
+    if (entry.form == StereoForm::pair && comma != std::string_view::npos)
+      parsed.paths = {std::string(rest.substr(0, comma)), std::string(rest.substr(comma + 1))};
+    return parsed;
   }
   return std::nullopt;
 }
 
-CameraList failure(const std::string& path, int code, int error, const std::string& reason) {
-  report(path, reason);
+CameraList failure(const std::string& path, const FileProblem& problem) {
+  report(path, problem.reason);
   CameraList list;
-  list.result = {code, error};
+  list.result = {problem.code, problem.error};
   return list;
 }
 
+// Stereo: camera 0 the right eye, camera 1 the left. Colour and depth: camera 0 the colour,
+// so the controls the application reads from camera 0 are the colour's.
 CameraList rig_of(std::shared_ptr<StereoSource> source) {
   CameraList list;
-  list.cameras.push_back(std::make_unique<StereoFileCamera>(source, EyeSide::right));
-  list.cameras.push_back(std::make_unique<StereoFileCamera>(source, EyeSide::left));
+  const bool depth = source->depth() != DepthMap::none;
+  list.cameras.push_back(
+      std::make_unique<StereoFileCamera>(source, depth ? EyeSide::left : EyeSide::right));
+  list.cameras.push_back(
+      std::make_unique<StereoFileCamera>(source, depth ? EyeSide::right : EyeSide::left));
   return list;
 }
 
-// The eye of a decoded picture as a frame; the problem when it cannot be made.
-bool make_eye(const AVFrame& picture, StereoForm form, EyeSide side, EyeFrame& frame,
-              MediaProblem& problem) {
+// The eye (or, on the right of a depth source, the depth map) of a decoded picture as a
+// frame; the problem when it cannot be made.
+bool make_eye(const AVFrame& picture, StereoForm form, DepthMap depth, EyeSide side,
+              EyeFrame& frame, FileProblem& problem) {
   EyePlace eye;
   if (!place_eye(form, side, picture.width, picture.height, picture.sample_aspect_ratio.num,
                  picture.sample_aspect_ratio.den, eye, problem.reason)) {
@@ -339,9 +448,17 @@ bool make_eye(const AVFrame& picture, StereoForm form, EyeSide side, EyeFrame& f
     problem.error = EINVAL;
     return false;
   }
+  const bool depth_map = depth != DepthMap::none && side == EyeSide::right;
+  if (depth_map && !is_grey(picture, eye)) {
+    problem = {oxc_open_no_capture_format, EINVAL, "the depth map is not grey"};
+    return false;
+  }
   frame.resize(oxc_frame_bytes);
   EyeScaler scaler;
-  if (!scaler.scale(picture, eye, frame.data())) {
+  const bool scaled = depth_map
+                          ? scaler.scale_depth(picture, eye, depth == DepthMap::far_bright, frame.data())
+                          : scaler.scale(picture, eye, frame.data());
+  if (!scaled) {
     problem = {oxc_open_no_capture_format, EINVAL, "a picture of a format that cannot be converted"};
     return false;
   }
@@ -350,9 +467,13 @@ bool make_eye(const AVFrame& picture, StereoForm form, EyeSide side, EyeFrame& f
 
 // The first picture of a file.
 std::unique_ptr<MediaFile> open_with_picture(const std::string& path, AVFrame* picture,
-                                             MediaProblem& problem) {
-  std::unique_ptr<MediaFile> file = MediaFile::open(path, problem, &opening_given_up());
-  if (!file) return nullptr;
+                                             FileProblem& problem) {
+  kvr_media::MediaProblem media;
+  std::unique_ptr<MediaFile> file = MediaFile::open(path, media, &opening_given_up());
+  if (!file) {
+    problem = problem_of(media);
+    return nullptr;
+  }
   if (file->next_picture(picture) != 0) {
     problem = {oxc_open_no_capture_format, EINVAL, "no picture can be decoded from it"};
     return nullptr;
@@ -360,62 +481,107 @@ std::unique_ptr<MediaFile> open_with_picture(const std::string& path, AVFrame* p
   return file;
 }
 
+// Whether the file holds a second picture; a video is put back at its start.
+bool plays_as_video(MediaFile& file, AVFrame* picture, FileProblem& problem) {
+  if (file.next_picture(picture) != 0) return false;
+  if (const int rewound = file.rewind(); rewound < 0)
+    problem = {oxc_open_no_capture_format, EINVAL,
+               "a video that cannot go back to its start: " + media_error_text(rewound)};
+  return true;
+}
+
 CameraList open_pair(const std::string& left_path, const std::string& right_path) {
   std::array<EyeFrame, side_count> eyes;
   const std::pair<EyeSide, const std::string*> files[] = {{EyeSide::left, &left_path},
                                                            {EyeSide::right, &right_path}};
   for (const auto& [side, path] : files) {
-    MediaProblem problem;
+    FileProblem problem;
     FramePointer picture = make_frame();
     if (!open_with_picture(*path, picture.get(), problem) ||
-        !make_eye(*picture, StereoForm::pair, side, eyes[index_of(side)], problem))
-      return failure(*path, problem.code, problem.error, problem.reason);
+        !make_eye(*picture, StereoForm::pair, DepthMap::none, side, eyes[index_of(side)], problem))
+      return failure(*path, problem);
   }
-  return rig_of(std::make_shared<StereoSource>(left_path + "," + right_path, std::move(eyes)));
+  return rig_of(std::make_shared<StereoSource>(left_path + "," + right_path, DepthMap::none,
+                                               std::move(eyes)));
+}
+
+// A colour and a depth file of the same size: two pictures, or two videos played in step.
+CameraList open_colour_and_depth(DepthMap depth, const std::string& colour_path,
+                                 const std::string& depth_path) {
+  const std::string name = colour_path + "," + depth_path;
+  const std::string* paths[side_count] = {&colour_path, &depth_path};
+  std::vector<std::unique_ptr<MediaFile>> files;
+  FramePointer pictures[side_count] = {make_frame(), make_frame()};
+  std::array<EyeFrame, side_count> frames;
+  for (const EyeSide side : {EyeSide::left, EyeSide::right}) {
+    const int i = index_of(side);
+    FileProblem problem;
+    files.push_back(open_with_picture(*paths[i], pictures[i].get(), problem));
+    if (!files.back() || !make_eye(*pictures[i], StereoForm::pair, depth, side, frames[i], problem))
+      return failure(*paths[i], problem);
+  }
+  if (pictures[0]->width != pictures[1]->width || pictures[0]->height != pictures[1]->height)
+    return failure(depth_path, {oxc_open_format_refused, EINVAL,
+                                "a depth map of " + std::to_string(pictures[1]->width) + " x " +
+                                    std::to_string(pictures[1]->height) + " for a colour of " +
+                                    std::to_string(pictures[0]->width) + " x " +
+                                    std::to_string(pictures[0]->height)});
+  bool videos[side_count] = {};
+  for (int i = 0; i < side_count; ++i) {
+    FileProblem problem;
+    videos[i] = plays_as_video(*files[i], pictures[i].get(), problem);
+    if (problem.code != 0) return failure(*paths[i], problem);
+  }
+  if (videos[0] != videos[1])
+    return failure(depth_path, {oxc_open_format_refused, EINVAL,
+                                "the depth map and its colour have different frame counts"});
+  if (!videos[0]) return rig_of(std::make_shared<StereoSource>(name, depth, std::move(frames)));
+  return rig_of(std::make_shared<StereoSource>(name, StereoForm::pair, depth, std::move(files)));
 }
 
 // A picture gives a still rig; a file with more than one picture plays as a video.
-CameraList open_split(StereoForm form, const std::string& path) {
-  MediaProblem problem;
+CameraList open_split(StereoForm form, DepthMap depth, const std::string& path) {
+  FileProblem problem;
   FramePointer picture = make_frame();
   std::unique_ptr<MediaFile> file = open_with_picture(path, picture.get(), problem);
   std::array<EyeFrame, side_count> eyes;
-  if (!file || !make_eye(*picture, form, EyeSide::left, eyes[0], problem) ||
-      !make_eye(*picture, form, EyeSide::right, eyes[1], problem))
-    return failure(path, problem.code, problem.error, problem.reason);
-  if (file->next_picture(picture.get()) != 0)
-    return rig_of(std::make_shared<StereoSource>(path, std::move(eyes)));
-  if (const int rewound = file->rewind(); rewound < 0)
-    return failure(path, oxc_open_no_capture_format, EINVAL,
-                   "a video that cannot go back to its start: " + media_error_text(rewound));
-  return rig_of(std::make_shared<StereoSource>(path, form, std::move(file)));
+  if (!file || !make_eye(*picture, form, depth, EyeSide::left, eyes[0], problem) ||
+      !make_eye(*picture, form, depth, EyeSide::right, eyes[1], problem))
+    return failure(path, problem);
+  if (!plays_as_video(*file, picture.get(), problem))
+    return rig_of(std::make_shared<StereoSource>(path, depth, std::move(eyes)));
+  if (problem.code != 0) return failure(path, problem);
+  std::vector<std::unique_ptr<MediaFile>> files;
+  files.push_back(std::move(file));
+  return rig_of(std::make_shared<StereoSource>(path, form, depth, std::move(files)));
 }
 
 CameraList open_multi_picture(const std::string& path) {
   std::ifstream input(path, std::ios::binary);
   if (!input) {
     const int error = errno != 0 ? errno : ENOENT;
-    return failure(path, oxc_open_device_unopenable, error, std::generic_category().message(error));
+    return failure(path, {oxc_open_device_unopenable, error, std::generic_category().message(error)});
   }
   const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(input),
                                    std::istreambuf_iterator<char>()};
   PictureSpan spans[side_count];
   std::string reason;
   if (!find_mpo_pictures(bytes, spans[0], spans[1], reason))
-    return failure(path, oxc_open_no_capture_format, EINVAL, reason);
+    return failure(path, {oxc_open_no_capture_format, EINVAL, reason});
   std::array<EyeFrame, side_count> eyes;
   for (const EyeSide side : {EyeSide::left, EyeSide::right}) {
     const PictureSpan& span = spans[index_of(side)];
     FramePointer picture = make_frame();
-    MediaProblem problem;
-    if (!decode_jpeg(std::span(bytes).subspan(span.offset, span.size), picture.get()))
-      return failure(path, oxc_open_no_capture_format, EINVAL,
-                     std::string(side == EyeSide::left ? "first" : "second") +
-                         " picture cannot be decoded");
-    if (!make_eye(*picture, StereoForm::multi_picture, side, eyes[index_of(side)], problem))
-      return failure(path, problem.code, problem.error, problem.reason);
+    FileProblem problem;
+    if (!kvr_media::decode_jpeg(std::span(bytes).subspan(span.offset, span.size), picture.get()))
+      return failure(path, {oxc_open_no_capture_format, EINVAL,
+                            std::string(side == EyeSide::left ? "first" : "second") +
+                                " picture cannot be decoded"});
+    if (!make_eye(*picture, StereoForm::multi_picture, DepthMap::none, side, eyes[index_of(side)],
+                  problem))
+      return failure(path, problem);
   }
-  return rig_of(std::make_shared<StereoSource>(path, std::move(eyes)));
+  return rig_of(std::make_shared<StereoSource>(path, DepthMap::none, std::move(eyes)));
 }
 
 // Only regular files are opened: the open of a fifo or a device can block for good, and
@@ -424,11 +590,11 @@ bool is_regular(const std::string& path, CameraList& refused) {
   struct stat status;
   if (stat(path.c_str(), &status) != 0) {
     const int error = errno;
-    refused = failure(path, oxc_open_device_unopenable, error, std::generic_category().message(error));
+    refused = failure(path, {oxc_open_device_unopenable, error, std::generic_category().message(error)});
     return false;
   }
   if (S_ISREG(status.st_mode)) return true;
-  refused = failure(path, oxc_open_device_unopenable, EINVAL, "not a regular file");
+  refused = failure(path, {oxc_open_device_unopenable, EINVAL, "not a regular file"});
   return false;
 }
 
@@ -439,20 +605,24 @@ bool is_stereo_file_setting(std::string_view setting) { return parse_setting(set
 CameraList find_stereo_file_cameras(std::string_view text) {
   const std::optional<StereoSetting> setting = parse_setting(text);
   if (!setting || setting->paths.empty() || setting->paths[0].empty())
-    return failure(std::string(text), oxc_open_device_unopenable, EINVAL, "no file named");
+    return failure(std::string(text), {oxc_open_device_unopenable, EINVAL, "no file named"});
+  const bool depth = setting->depth != DepthMap::none;
   CameraList refused;
   for (const std::string& path : setting->paths)
     if (!path.empty() && !is_regular(path, refused)) return refused;
   switch (setting->form) {
     case StereoForm::pair:
       if (setting->paths.size() != 2 || setting->paths[1].empty())
-        return failure(setting->paths[0], oxc_open_device_unopenable, EINVAL,
-                       "pair: takes two files, LEFT,RIGHT");
+        return failure(setting->paths[0],
+                       {oxc_open_device_unopenable, EINVAL,
+                        depth ? "rgbd: takes two files, COLOUR,DEPTH"
+                              : "pair: takes two files, LEFT,RIGHT"});
+      if (depth) return open_colour_and_depth(setting->depth, setting->paths[0], setting->paths[1]);
       return open_pair(setting->paths[0], setting->paths[1]);
     case StereoForm::multi_picture:
       return open_multi_picture(setting->paths[0]);
     default:
-      return open_split(setting->form, setting->paths[0]);
+      return open_split(setting->form, setting->depth, setting->paths[0]);
   }
 }
 

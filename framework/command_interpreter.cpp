@@ -1,5 +1,5 @@
 // The interpreter's table: exit and start go to the main window as its keys, ver to the
-// current text window as its About command, help and color print.
+// current text window as its About command, help and color print; then the program's own.
 #include "framework/command_interpreter.h"
 
 #include <cstring>
@@ -30,6 +30,9 @@ void post_about_to_current_text_window() {
   platform::post_message(kvr_text_windows[n].window, m);
 }
 
+bool (*program_commands)(const char* line) = nullptr;
+const char* program_help_line = nullptr;
+
 void print_colours() {
   KVR_Printf("Red  :%3d\n", static_cast<int>((kvr_color >> 16) & 0xFF));
   KVR_Printf("Green:%3d\n", static_cast<int>((kvr_color >> 8) & 0xFF));
@@ -39,6 +42,11 @@ void print_colours() {
 }
 
 }  // namespace
+
+void SetProgramCommands(bool (*run)(const char* line), const char* help_line) {
+  program_commands = run;
+  program_help_line = help_line;
+}
 
 int KVR_Command() {
   KVR_Printf("Cmd>");
@@ -51,11 +59,12 @@ int KVR_Command() {
     post_key_to_main_window('S');
   } else if (std::strcmp(line, "help") == 0) {
     KVR_Printf("Command list:exit help start ver color\n");
+    if (program_help_line) KVR_Printf("%s\n", program_help_line);
   } else if (std::strcmp(line, "ver") == 0) {
     post_about_to_current_text_window();
   } else if (std::strcmp(line, "color") == 0) {
     print_colours();
-  } else {
+  } else if (!program_commands || !program_commands(line)) {
     KVR_Printf("Invalid command\n");
     return 1;
   }

@@ -20,12 +20,13 @@ allowed_for() {
     platform) echo "base platform" ;;
     stereo) echo "base stereo" ;;
     lenti) echo "base lenti" ;;
-    camera) echo "base platform camera" ;;
+    media) echo "base media" ;;
+    camera) echo "base platform media camera" ;;
     framework/runtime) echo "base platform framework/runtime" ;;
     framework/image) echo "base platform framework/runtime framework/image" ;;
     framework/text) echo "base platform framework/runtime framework/text" ;;
     framework) echo "base platform framework" ;;
-    app) echo "base platform stereo lenti camera framework app" ;;
+    app) echo "base platform stereo lenti media camera framework app" ;;
   esac
 }
 
@@ -100,7 +101,7 @@ while IFS= read -r file; do
     done
     [ "$permitted" = yes ] || fail "$file:$number: $layer/ may not include \"$header\""
   done < <(grep -nE '^[[:space:]]*#[[:space:]]*include' "$file")
-done < <(find base platform stereo lenti camera framework app -type f \( -name '*.h' -o -name '*.cpp' \) 2>/dev/null | sort)
+done < <(find base platform stereo lenti media camera framework app -type f \( -name '*.h' -o -name '*.cpp' \) 2>/dev/null | sort)
 
 # tsort names the members of each circle it meets, one per line after its header line.
 for dir in "${!folder_edges[@]}"; do
@@ -121,7 +122,7 @@ done
 # fontconfig or codec library. Their programs need not show it: the linker leaves out
 # libraries a program does not use.
 if [ -n "$build" ]; then
-  for dir in base stereo camera; do
+  for dir in base stereo lenti media camera; do
     for link_line in "$build/$dir"/CMakeFiles/*.dir/link.txt; do
       [ -f "$link_line" ] || continue
       libraries=$(grep -oE 'lib(X11|Xext|Xrender|xcb|fontconfig|freetype|GraphicsMagick)[^/ ]*\.(so|a)' "$link_line" |

@@ -6,6 +6,7 @@
 
 #include "framework/image/image_commands.h"
 #include "framework/image/image_exchange_commands.h"
+#include "framework/image/image_extensions.h"
 #include "framework/image/image_store.h"
 #include "framework/runtime/window_services.h"
 #include "platform/menu.h"
@@ -18,6 +19,8 @@ struct Entry {
   int command;
 };
 constexpr Entry separator{nullptr, 0};
+// Entries of the edit menu's own, separators included.
+constexpr int edit_menu_entries = 14;
 
 void fill(platform::MenuId menu, std::initializer_list<Entry> entries, int checked_command = 0) {
   int position = 0;
@@ -63,6 +66,7 @@ platform::MenuId BuildEditMenu(unsigned slot) {
         {"&Resize...", kvr_command_resize_typed},
         {"&Destroy\tCtrl+Q", kvr_command_destroy_image}},
        zoom_command(SlotInUse(slot) ? kvr_images[slot].zoom : 0));
+  AppendAddedMenuItems(menu, slot, edit_menu_entries);
   return menu;
 }
 

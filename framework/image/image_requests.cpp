@@ -3,6 +3,7 @@
 // start-up.
 #include "framework/image/image_requests.h"
 
+#include "framework/image/image_extensions.h"
 #include "framework/image/image_files.h"
 #include "framework/image/image_store.h"
 #include "framework/image/image_window.h"
@@ -54,7 +55,13 @@ void RegisterImageWindows() {
   SetRequestHandler(kvr_request_load_image, load_image);
   SetRequestHandler(kvr_request_blit_bitmap, blit_bitmap);
   AddSnapSource(add_image_windows);
-  AddFrameworkPart({.clear_tables = ClearImageStore, .register_classes = RegisterImageWindowClass});
+  AddFrameworkPart({.clear_tables =
+                       [] {
+                         ClearImageStore();
+                         ClearImageCaptionTails();
+                         ClearImageAdditions();
+                       },
+                   .register_classes = RegisterImageWindowClass});
 }
 
 int RequestCreateImage(int slot, const char* title, int width, int height, int bits) {

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "framework/image/image_dc.h"
@@ -22,6 +23,9 @@
 #include "platform/window.h"
 
 namespace {
+
+// Kept by slot number, not in the slot's record: they outlive the image's re-creation.
+std::string caption_tails[KVR_IMAGE_SLOTS];
 
 constexpr size_t caption_size = 256;  // bytes, zero included
 constexpr size_t remembered_title_size = 256;
@@ -37,14 +41,16 @@ platform::WindowStyle image_window_style() {
   return style;
 }
 
-// "%s(%d%%)" or "%s(%d%%)[8bit]", "*" for smoothing; the title is cut on a character
-// boundary so that the whole caption fits its buffer.
-std::string image_caption(const char* title, int zoom, int bits, bool halftone) {
+// "%s(%d%%)" or "%s(%d%%)[8bit]", "*" for smoothing, then the program's tail; the title
+// and then the tail are cut on a character boundary so that the whole caption fits its
+// buffer.
+std::string image_caption(const char* title, int zoom, int bits, bool halftone, std::string_view tail) {
   char suffix[64];
   std::snprintf(suffix, sizeof suffix, bits == 8 ? "(%d%%)[8bit]%s" : "(%d%%)%s", zoom, halftone ? "*" : "");
+  tail = tail.substr(0, platform::utf8_fit(tail, caption_size - 1 - std::strlen(suffix)));
   const std::string_view name = title ? title : "";
-  const size_t room = caption_size - 1 - std::strlen(suffix);
-  return std::string(name.substr(0, platform::utf8_fit(name, room))) + suffix;
+  const size_t room = caption_size - 1 - std::strlen(suffix) - tail.size();
+  return std::string(name.substr(0, platform::utf8_fit(name, room))) + suffix + std::string(tail);
 }
 
 char* copy_title(const char* title) {
@@ -89,8 +95,8 @@ namespace {
 // Makes an image's window, contexts and surface in a record that is not in use: the
 // creation steps after the slot checks. On failure nothing of the attempt remains and
 // the creation's code is returned.
-int make_image(ImageSlot& slot, const char* title, int x, int y, int width, int height, int zoom, int bits,
-               int screen_limit) {
+int make_image(ImageSlot& slot, unsigned slot_number, const char* title, int x, int y, int width, int height,
+               int zoom, int bits, int screen_limit) {
   slot.bits = bits;
   slot.screen_limit = screen_limit;
   slot.width = std::max(1, width);
@@ -104,7 +110,7 @@ int make_image(ImageSlot& slot, const char* title, int x, int y, int width, int 
   slot.title = copy_title(title);
   platform::CreateParams params;
   params.class_name = kvr_image_window_class;
-  params.title = image_caption(slot.title, slot.zoom, bits, false);
+  params.title = image_caption(slot.title, slot.zoom, bits, false, caption_tails[slot_number]);
   const bool default_place = x == -1 || y == -1;
   params.x = default_place ? platform::default_position : x;
   params.y = default_place ? platform::default_position : y;
@@ -166,7 +172,7 @@ int CreateImageSlot(unsigned slot_number, const char* title, int x, int y, int w
   if (slot_number >= KVR_IMAGE_SLOTS) return 4;
   if (kvr_images[slot_number].used != 0) return 1;
   if (bits != 8 && bits != 32) return 3;
-  const int made = make_image(kvr_images[slot_number], title, x, y, width, height, zoom, bits, screen_limit);
+  const int made = make_image(kvr_images[slot_number], slot_number, title, x, y, width, height, zoom, bits, screen_limit);
   if (made != 0) return made;
   put_in_use(slot_number);
   return 0;
@@ -248,7 +254,7 @@ int KVR_ResizeImage(unsigned slot_number, int width, int height) {
   // The new image is made before the old one goes: a size that cannot be shown returns
   // the creation's code with the slot, its picture and its window as they were.
   ImageSlot fresh{};
-  const int created = make_image(fresh, title, outer.left, outer.top, width, height, zoom, bits, 1);
+  const int created = make_image(fresh, slot_number, title, outer.left, outer.top, width, height, zoom, bits, 1);
   if (created != 0) return created;
   KVR_DestroyImage(slot_number);
   take_objects(kvr_images[slot_number], fresh);
@@ -296,11 +302,21 @@ int SelectSlotByWindow(platform::WindowId window) {
   return slot;
 }
 
+void SetImageCaptionTail(unsigned slot, const std::string& tail) {
+  if (slot >= KVR_IMAGE_SLOTS || caption_tails[slot] == tail) return;
+  caption_tails[slot] = tail;
+  RefreshImageTitle(slot);
+}
+
+void ClearImageCaptionTails() {
+  for (std::string& tail : caption_tails) tail.clear();
+}
+
 void RefreshImageTitle(unsigned slot_number) {
   if (!SlotInUse(slot_number)) return;
   const ImageSlot& slot = kvr_images[slot_number];
   const bool halftone = slot.win_dc->stretch_mode == platform::StretchMode::halftone;
-  platform::set_title(slot.hwnd, image_caption(slot.title, slot.zoom, slot.bits, halftone));
+  platform::set_title(slot.hwnd, image_caption(slot.title, slot.zoom, slot.bits, halftone, caption_tails[slot_number]));
 }
 
 void BlitToCurrent(platform::Surface* bitmap) {

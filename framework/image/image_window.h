@@ -2,6 +2,9 @@
 // stretched, zoom, re-creation at a new size, stretch modes, captions, the window limits
 // and the work the request mailbox asks of the image side.
 #pragma once
+
+#include <string>
+
 #include "framework/image/fit_zoom.h"
 #include "framework/image/image_store.h"
 #include "platform/window_id.h"
@@ -45,6 +48,10 @@ int FindSlotByWindow(platform::WindowId window);
 // FindSlotByWindow, then KVR_Select of it; returns the slot or -1 (nothing selected).
 int SelectSlotByWindow(platform::WindowId window);
 void RefreshImageTitle(unsigned slot);
+// A program's text after the caption's zoom and "*", kept by slot number across the
+// image's re-creation; empty for none. Shown at once.
+void SetImageCaptionTail(unsigned slot, const std::string& tail);
+void ClearImageCaptionTails();
 // Client-size limits of image windows, from the current screen metrics.
 WindowLimits GetWindowLimits(int screen_limit);
 

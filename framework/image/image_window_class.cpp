@@ -5,6 +5,7 @@
 
 #include "framework/image/image_commands.h"
 #include "framework/image/image_exchange_commands.h"
+#include "framework/image/image_extensions.h"
 #include "framework/image/image_window.h"
 #include "framework/image/image_window_input.h"
 #include "framework/image/pickers.h"
@@ -19,6 +20,7 @@ intptr_t ImageWindowProc(platform::WindowId window, platform::Message& message) 
   if (HandleImageWindowInput(window, message)) return 0;
   if (HandleImageExchangeMessages(window, message)) return 0;
   if (message.type == MessageType::command && RunImageCommand(window, message.command & 0xFFFF)) return 0;
+  if (message.type == MessageType::command && RunAddedMenuItem(window, message.command & 0xFFFF)) return 0;
   switch (message.type) {
     case MessageType::paint:
       KVR_Update(static_cast<unsigned>(FindSlotByWindow(window)));

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <functional>
 #include <optional>
 #include <string>
@@ -26,9 +27,13 @@
 #include "lenti/sheet_file.h"
 #include "platform/font.h"
 #include "slot_fixture.h"
+#include "text_test_support.h"
 #include "stereo/stereo_correspondence.h"
+#include "video_reader.h"
 #include "x_driver.h"
 
+#include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc/imgproc_c.h>
 
 #include <X11/Xlib.h>
@@ -178,6 +183,17 @@ class LentiProgram : public ::testing::Test {
   bool console_shows(const std::string& text) const {
     const kvt::Picture console = grab_shown("TextWindow 0");
     return kvt::find_text(console, text, platform::console_font(), kConsoleInk, kConsolePaper).has_value();
+  }
+
+  // A line typed at "Cmd>" of the console, which the space bar in it opens. Typed before
+  // the prompt, its letters would be the console's keys (C is Stop): the prompt is the
+  // console's next change, as nothing else prints meanwhile.
+  void command_line(const std::string& line) {
+    ASSERT_TRUE(click_to_focus(shown("TextWindow 0"), 40, 40));
+    const kvt::Picture before = grab_shown("TextWindow 0");
+    x.key_stroke(XK_space);
+    ASSERT_TRUE(eventually([&] { return grab_shown("TextWindow 0").pixels != before.pixels && console_shows("Cmd>"); }));
+    x.type_text(line + "\n");
   }
 
   // A key of the main window, as the operator gives it: click it, then type.
@@ -436,7 +452,7 @@ TEST_F(LentiProgramOnASheet, TheEyeWindowShowsTheLitViewToTheLeftEyeOnly) {
   ASSERT_TRUE(click_to_focus(shown("lenti-display("), 400, 240));
   x.key_stroke(XK_F3);
   x.key_stroke(XK_F4);
-  x.key_stroke(XK_F9);
+  x.key_stroke(XK_F10);
   ASSERT_TRUE(eventually([&] { return shows_image_at_full_size("lenti-eyes(", 800, 240); }));
   // Mean green away from the edges and the uncovered corner, per half.
   const auto mean_green = [](const kvt::Picture& p, int left, int right) {
@@ -450,6 +466,177 @@ TEST_F(LentiProgramOnASheet, TheEyeWindowShowsTheLitViewToTheLeftEyeOnly) {
     const kvt::Picture eyes = grab_shown("lenti-eyes(");
     return eyes.width == 800 && mean_green(eyes, 200, 380) > 120 && mean_green(eyes, 600, 780) < 40;
   }));
+}
+
+// The program on a colour-plus-depth picture made here: colour left (noise), depth right
+// (a near square on a far ground). "basepic" is the colour, "depth" the depth half as it
+// is (the halves are the frame's size), and no stereo stage runs.
+class LentiProgramOnColourAndDepth : public LentiProgram {
+ protected:
+  static constexpr int kExposureUpButton = 37, kSwapButton = 32;
+  void SetUp() override {
+    char pattern[] = "/tmp/kvr_rgbd_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir = pattern;
+    cv::Mat picture(kFrameHeight, 2 * kFrameWidth, CV_8UC3);
+    cv::randu(picture, cv::Scalar::all(50), cv::Scalar::all(150));
+    cv::Mat depth = picture(cv::Rect(kFrameWidth, 0, kFrameWidth, kFrameHeight));
+    depth.setTo(cv::Scalar::all(40));
+    depth(cv::Rect(100, 60, 120, 120)).setTo(cv::Scalar::all(220));
+    const std::string file = dir + "/sbs.png";
+    ASSERT_TRUE(cv::imwrite(file, picture));
+    colour.resize(kFrameWidth * kFrameHeight);
+    depth_words.resize(kFrameWidth * kFrameHeight);
+    for (int row = 0; row < kFrameHeight; ++row)
+      for (int column = 0; column < kFrameWidth; ++column) {
+        const cv::Vec3b c = picture.at<cv::Vec3b>(row, column);
+        colour[row * kFrameWidth + column] = c[2] << 16 | c[1] << 8 | c[0];
+        depth_words[row * kFrameWidth + column] = depth.at<cv::Vec3b>(row, column)[0] * 0x010101u;
+      }
+    launch(KVR_LENTI_PROGRAM, {"KOVRAL_CAMERAS=rgbd-sbs:" + file});
+  }
+  void TearDown() override {
+    LentiProgram::TearDown();
+    std::filesystem::remove_all(dir);
+  }
+  static double mean_level(const std::vector<uint32_t>& words) {
+    double sum = 0;
+    for (uint32_t c : words) sum += (c & 0xFF) + (c >> 8 & 0xFF) + (c >> 16 & 0xFF);
+    return sum / (3.0 * static_cast<double>(words.size()));
+  }
+
+  std::string dir;
+  std::vector<uint32_t> colour, depth_words;
+};
+
+TEST_F(LentiProgramOnColourAndDepth, ShowsTheColourAndItsDepthAndTheViewsMoveByIt) {
+  const ShownPictures pictures = halt_and_grab();
+  ASSERT_FALSE(HasFailure());
+  EXPECT_TRUE(pictures.base.pixels == colour) << "\"basepic\" is not the colour half";
+  EXPECT_TRUE(pictures.depth.pixels == depth_words) << "\"depth\" is not the depth half";
+  EXPECT_TRUE(DisplayOfOnePass(pictures.base, pictures.depth) == pictures.display.pixels);
+  // With a flat depth every view is the colour as it is: the display differs.
+  kvt::Picture flat = pictures.depth;
+  std::fill(flat.pixels.begin(), flat.pixels.end(), 0u);
+  EXPECT_FALSE(DisplayOfOnePass(pictures.base, flat) == pictures.display.pixels);
+}
+
+TEST_F(LentiProgramOnColourAndDepth, ExposureAndSwapLRLeaveTheDepthAndTheColourInPlace) {
+  click_button(kSwapButton);
+  for (int k = 0; k < 4; ++k) click_button(kExposureUpButton);
+  ASSERT_TRUE(eventually([&] { return mean_level(grab_shown("basepic(").pixels) > mean_level(colour) * 1.05; }))
+      << "the exposure steps did not reach the colour";
+  const ShownPictures pictures = halt_and_grab();
+  ASSERT_FALSE(HasFailure());
+  EXPECT_TRUE(pictures.depth.pixels == depth_words) << "the camera controls or swapLR changed \"depth\"";
+  // Still the colour, not the map, after swapLR.
+  EXPECT_GT(distinct_colours(pictures.base), 1000u);
+}
+
+TEST_F(LentiProgram, RecordsTheDisplayAndTheQuiltAndSavesQuiltsFromTheCommandLineAndF9) {
+  const auto command = [&](const std::string& line) { command_line(line); };
+  command("help");
+  ASSERT_TRUE(eventually([&] { return console_shows("Also:record|record-quilt FILE|stop, quilt NAME"); }));
+  command("record shown.mkv");
+  ASSERT_TRUE(eventually([&] { return console_shows("Recording lenti-display to shown.mkv (800 x 480"); }));
+  ASSERT_TRUE(eventually([&] { return x.window_title(shown("lenti-display(")).starts_with("lenti-display(100%) REC "); }));
+  // Some frames in the file: its size shows.
+  ASSERT_TRUE(eventually([&] { return !x.window_title(shown("lenti-display(")).ends_with(" REC 0.0 MB"); }));
+  command("record stop");
+  ASSERT_TRUE(eventually([&] { return console_shows("Recording stopped (record stop): shown.mkv"); }));
+  ASSERT_TRUE(eventually([&] { return x.window_title(shown("lenti-display(")) == "lenti-display(100%)"; }));
+  // The still rig gives every pass the same display: every frame is it.
+  const kvt::Picture display = grab_shown("lenti-display(");
+  const media_test::DecodedPictures got = media_test::read_pictures(program.directory() + "/shown.mkv");
+  EXPECT_EQ(got.fault, "");
+  EXPECT_GE(got.pictures.size(), 3u);
+  for (size_t k = 0; k < got.pictures.size(); ++k) ASSERT_TRUE(got.pictures[k] == display.pixels) << "frame " << k;
+
+  // F9 in "lenti-display" starts and stops a recording of its own name.
+  const kvt::XWindowId lenti = shown("lenti-display(");
+  ASSERT_TRUE(click_to_focus(lenti, 20, 20));
+  x.key_stroke(XK_F9);
+  ASSERT_TRUE(eventually([&] { return console_shows("Recording lenti-display to lenti-display-"); }));
+  ASSERT_TRUE(eventually([&] { return !x.window_title(lenti).ends_with(" REC 0.0 MB"); }));
+  ASSERT_TRUE(click_to_focus(lenti, 20, 20));
+  x.key_stroke(XK_F9);
+  ASSERT_TRUE(eventually([&] { return console_shows("Recording stopped (F9): lenti-display-"); }));
+
+  command("quilt views");
+  ASSERT_TRUE(eventually([&] { return console_shows("Quilt of 9 views saved: views_qs3x3a1.3333.png"); }));
+  EXPECT_TRUE(std::filesystem::exists(program.directory() + "/views_qs3x3a1.3333.png"));
+  command("record-quilt views.mkv");
+  ASSERT_TRUE(eventually([&] { return console_shows("Recording the views' quilt to views.mkv (960 x 720"); }));
+  ASSERT_TRUE(eventually([&] {
+    const std::string caption = x.window_title(shown("display("));
+    return caption.find(") REC ") != std::string::npos && !caption.ends_with(" REC 0.0 MB");
+  }));
+  command("record-quilt stop");
+  ASSERT_TRUE(eventually([&] { return console_shows("Recording stopped (record-quilt stop): views.mkv"); }));
+  const media_test::DecodedPictures quilts = media_test::read_pictures(program.directory() + "/views.mkv");
+  EXPECT_EQ(quilts.fault, "");
+  EXPECT_EQ(quilts.width, 960);
+  EXPECT_GE(quilts.pictures.size(), 1u);
+}
+
+// The main window's item records the display, and the edit menu of "display" saves a quilt.
+TEST_F(LentiProgram, TheMenusRecordTheDisplayAndSaveAQuilt) {
+  const kvt::XWindowId main = x.find_window(kvr_main_caption);
+  ASSERT_NE(main, 0u);
+  for (const char* line : {"Recording lenti-display to lenti-display-", "Recording stopped (F9): lenti-display-"}) {
+    const kvt::Rect r = x.client_rect(main);
+    x.click(r.x + r.width / 2, r.y + r.height - 8, 3);
+    kvt::click_menu_item(x, "Record lenti-display (F9)");
+    ASSERT_TRUE(eventually([&] { return console_shows(line); })) << line;
+    // Frames in the file before it is stopped.
+    ASSERT_TRUE(eventually([&] { return !x.window_title(shown("lenti-display(")).ends_with(" REC 0.0 MB"); }));
+  }
+  // The strip's small window lies under "lenti-display": brought to the top, as the
+  // operator would.
+  const kvt::XWindowId strip_window = shown("display(");
+  XRaiseWindow(x.display(), strip_window);
+  XSync(x.display(), False);
+  const kvt::Rect strip = x.client_rect(strip_window);
+  x.click(strip.x + strip.width / 2, strip.y + strip.height / 2, 3);
+  kvt::click_menu_item(x, "Save views as quilt");
+  ASSERT_TRUE(eventually([&] { return console_shows("Quilt of 9 views saved: quilt-"); }));
+  bool written = false;
+  for (const auto& entry : std::filesystem::directory_iterator(program.directory()))
+    written |= entry.path().filename().string().ends_with("_qs3x3a1.3333.png");
+  EXPECT_TRUE(written);
+}
+
+// Stop ends a recording with its line; Exit finishes one, so the file is whole: its index
+// (Cues), written last, is there.
+TEST_F(LentiProgram, StopAndExitEndARecordingWithAWholeFile) {
+  command_line("record first.mkv");
+  ASSERT_TRUE(eventually([&] { return console_shows("Recording lenti-display to first.mkv"); }));
+  const auto frames_recorded = [&] { return !x.window_title(shown("lenti-display(")).ends_with(" REC 0.0 MB"); };
+  ASSERT_TRUE(eventually(frames_recorded));
+  main_window_key(XK_c);
+  ASSERT_TRUE(eventually([&] { return console_shows("Recording stopped (Stop): first.mkv"); }));
+  // Start counts once the stopped run has ended (its windows gone): given until a new run
+  // has drawn (its windows made and brought forward by then).
+  ASSERT_TRUE(eventually([&] { return shown("lenti-display(") == 0; }));
+  ASSERT_TRUE(eventually([&] {
+    if (shown("lenti-display(") == 0) main_window_key(XK_s);
+    const kvt::Picture p = grab_shown("lenti-display(");
+    return std::any_of(p.pixels.begin(), p.pixels.end(), [](uint32_t c) { return c != 0; });
+  }));
+  command_line("record second.mkv");
+  ASSERT_TRUE(eventually([&] { return console_shows("Recording lenti-display to second.mkv"); }));
+  ASSERT_TRUE(eventually(frames_recorded));
+  main_window_key(XK_x);
+  ASSERT_EQ(program.wait_exit(kStepTimeout), 0);
+  for (const char* name : {"first.mkv", "second.mkv"}) {
+    const std::string path = program.directory() + "/" + name;
+    const media_test::DecodedPictures got = media_test::read_pictures(path);
+    EXPECT_EQ(got.fault, "") << name;
+    EXPECT_GE(got.pictures.size(), 1u) << name;
+    std::ifstream file(path, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    EXPECT_NE(bytes.find("\x1C\x53\xBB\x6B"), std::string::npos) << name << " has no index";
+  }
 }
 
 // A halted loop reads neither buttons nor the input box: this run never halts.

@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "camera/capture_backend.h"
-#include "camera/media_file.h"
+#include "media/media_file.h"
 #include "camera/stereo_layout.h"
 #include "camera_test_support.h"
 #include "mpo_builder.h"
@@ -406,17 +406,17 @@ TEST_F(StereoFiles, AMediaFileGivesUpOnceItsFlagIsRaised) {
                                      }),
             "");
   std::atomic<bool> give_up{false};
-  kvr_camera::MediaProblem problem;
-  std::unique_ptr<kvr_camera::MediaFile> video = kvr_camera::MediaFile::open(file("noise.mp4"), problem, &give_up);
+  kvr_media::MediaProblem problem;
+  std::unique_ptr<kvr_media::MediaFile> video = kvr_media::MediaFile::open(file("noise.mp4"), problem, &give_up);
   ASSERT_TRUE(video) << problem.reason;
-  kvr_camera::FramePointer picture = kvr_camera::make_frame();
+  kvr_media::FramePointer picture = kvr_media::make_frame();
   ASSERT_EQ(video->next_picture(picture.get()), 0);
   give_up = true;
   int pictures = 1, got = 0;
   while ((got = video->next_picture(picture.get())) == 0) ++pictures;
   EXPECT_LT(pictures, frames);
 
-  EXPECT_FALSE(kvr_camera::MediaFile::open(file("noise.mp4"), problem, &give_up));
+  EXPECT_FALSE(kvr_media::MediaFile::open(file("noise.mp4"), problem, &give_up));
   EXPECT_EQ(problem.reason, "the open was given up");
 }
 
@@ -517,7 +517,180 @@ INSTANTIATE_TEST_SUITE_P(
                       cv::imwrite((d / "one.jpg").string(), solid(32, 32, kRed));
                       return "mpo:" + (d / "one.jpg").string();
                     },
-                    oxc_open_no_capture_format, "no MP index (APP2 \"MPF\") before the picture data", "one.jpg"}),
+                    oxc_open_no_capture_format, "no MP index (APP2 \"MPF\") before the picture data", "one.jpg"},
+        BadFileCase{"ColourAndDepthOfDifferentSizes",
+                    [](const fs::path& d) {
+                      cv::imwrite((d / "c.png").string(), solid(32, 24, kRed));
+                      cv::imwrite((d / "d.png").string(), cv::Mat(12, 16, CV_8UC1, cv::Scalar(9)));
+                      return "rgbd:" + (d / "c.png").string() + "," + (d / "d.png").string();
+                    },
+                    oxc_open_format_refused, "a depth map of 16 x 12 for a colour of 32 x 24", "d.png"},
+        BadFileCase{"ColourPictureWithADepthVideo",
+                    [](const fs::path& d) {
+                      cv::imwrite((d / "c.png").string(), solid(128, 48, kRed));
+                      EXPECT_EQ(write_test_video((d / "d.mp4").string()), "");
+                      return "rgbd:" + (d / "c.png").string() + "," + (d / "d.mp4").string();
+                    },
+                    oxc_open_format_refused, "the depth map and its colour have different frame counts", "d.mp4"},
+        BadFileCase{"DepthMapInColour",
+                    [](const fs::path& d) {
+                      cv::Mat picture = solid(64, 32, kRed);
+                      cv::imwrite((d / "s.png").string(), picture);
+                      return "rgbd-sbs:" + (d / "s.png").string();
+                    },
+                    oxc_open_no_capture_format, "the depth map is not grey", "s.png"},
+        BadFileCase{"ColourAndDepthOfOneFile",
+                    [](const fs::path& d) {
+                      cv::imwrite((d / "c.png").string(), solid(32, 32, kRed));
+                      return "rgbd-far:" + (d / "c.png").string();
+                    },
+                    oxc_open_device_unopenable, "rgbd: takes two files, COLOUR,DEPTH", "c.png"}),
     [](const auto& param) { return std::string(param.param.name); });
 
 }  // namespace
+
+// ---- colour and depth
+
+// A grey pattern, the same in the colour's green and in the depth map, so the depth frame
+// must be the colour frame's green wherever the map lies.
+cv::Mat grey_pattern(int width, int height) {
+  cv::Mat grey(height, width, CV_8UC1);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) grey.at<unsigned char>(y, x) = static_cast<unsigned char>((7 * x + 3 * y) % 256);
+  return grey;
+}
+// Blue the pattern turned round, green and red the pattern.
+cv::Mat colour_of(const cv::Mat& grey) {
+  cv::Mat planes[3] = {255 - grey, grey, grey}, colour;
+  cv::merge(planes, 3, colour);
+  return colour;
+}
+cv::Mat sixteen_bit(const cv::Mat& eight_bit) {
+  cv::Mat wide;
+  eight_bit.convertTo(wide, eight_bit.channels() == 1 ? CV_16UC1 : CV_16UC3, 257.0);
+  return wide;
+}
+
+struct DepthCase {
+  const char* name;
+  const char* prefix;
+  bool sixteen_bits;
+};
+
+class ColourAndDepth : public StereoFiles, public testing::WithParamInterface<DepthCase> {
+ protected:
+  // Each picture 200 x 100: fitted 320 x 160, centred.
+  static constexpr int kWidth = 200, kHeight = 100;
+  std::string make_source(const DepthCase& c) {
+    const cv::Mat grey = grey_pattern(kWidth, kHeight);
+    cv::Mat colour = colour_of(grey), depth = grey;
+    if (c.sixteen_bits) {
+      colour = sixteen_bit(colour);
+      depth = sixteen_bit(depth);
+    }
+    const std::string prefix = c.prefix;
+    if (prefix.starts_with("rgbd:") || prefix.starts_with("rgbd-far:")) {
+      cv::imwrite(file("c.png"), colour);
+      cv::imwrite(file("d.png"), depth);
+      return prefix + file("c.png") + "," + file("d.png");
+    }
+    cv::Mat depth_as_colour, whole;
+    cv::cvtColor(depth, depth_as_colour, cv::COLOR_GRAY2BGR);
+    if (prefix.starts_with("rgbd-sbs")) cv::hconcat(colour, depth_as_colour, whole);
+    else cv::vconcat(colour, depth_as_colour, whole);
+    cv::imwrite(file("s.png"), whole);
+    return prefix + file("s.png");
+  }
+};
+
+TEST_P(ColourAndDepth, GiveTheColourOnCameraZeroAndItsDepthFittedTheSameWayOnCameraOne) {
+  const DepthCase& c = GetParam();
+  ASSERT_EQ(open_rig(make_source(c)), oxc_open_done);
+  ASSERT_EQ(oxc_count.load(), 2);
+  ASSERT_TRUE(wait_for_frame_after(1, 0.0));
+  EXPECT_EQ(oxc_cameras[0].depth.load(), 0);
+  EXPECT_EQ(oxc_cameras[1].depth.load(), 1);
+  const Picture colour = buffer_of(0), depth = buffer_of(1);
+  const bool far = std::string(c.prefix).find("-far:") != std::string::npos;
+  const PixelRect place = kvr_camera::fitted_rect(kWidth, kHeight);
+  ASSERT_EQ(place, (PixelRect{0, 40, 320, 160}));
+  int worst = 0;
+  for (int y = 0; y < oxc_frame_height; ++y)
+    for (int x = 0; x < oxc_frame_width; ++x) {
+      const unsigned char* pixel = &depth[(y * oxc_frame_width + x) * 3];
+      ASSERT_TRUE(pixel[0] == pixel[1] && pixel[1] == pixel[2]) << "depth not grey at " << x << ", " << y;
+      const bool inside = y >= place.y && y < place.y + place.height;
+      const int green = colour[(y * oxc_frame_width + x) * 3 + 1];
+      const int expected = !inside ? 0 : far ? 255 - green : green;
+      worst = std::max(worst, std::abs(pixel[0] - expected));
+    }
+  // The 8-bit and the 16-bit scaling round apart by two levels at most; a map one pixel
+  // off would be 7 levels off (the pattern's step).
+  EXPECT_LE(worst, 2);
+  // The colour is the colour picture, not the map: its blue is the pattern turned round.
+  EXPECT_NEAR(colour[(120 * oxc_frame_width + 160) * 3] + colour[(120 * oxc_frame_width + 160) * 3 + 1], 255, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sources, ColourAndDepth,
+    testing::Values(DepthCase{"SideBySide", "rgbd-sbs:", false}, DepthCase{"TopBottom", "rgbd-tb:", false},
+                    DepthCase{"SideBySideFar", "rgbd-sbs-far:", false},
+                    DepthCase{"TopBottomFarSixteenBits", "rgbd-tb-far:", true},
+                    DepthCase{"TwoPictures", "rgbd:", false},
+                    DepthCase{"TwoPicturesSixteenBits", "rgbd:", true},
+                    DepthCase{"TwoPicturesFar", "rgbd-far:", false}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+TEST_F(StereoFiles, ColourAndDepthVideosPlayInStep) {
+  // Frame k: colour grey left_grey(k), depth grey right_grey(k), each its own file.
+  const auto grey_video = [&](const std::string& path, int (*grey_of)(int)) {
+    return camera_test::write_video({.path = path, .width = 64, .height = 48, .fps = kVideoFps, .frames = kVideoFrames},
+                                    [&](int k, std::vector<unsigned char>& bgr) {
+                                      std::fill(bgr.begin(), bgr.end(), static_cast<unsigned char>(grey_of(k)));
+                                    });
+  };
+  ASSERT_EQ(grey_video(file("c.mp4"), left_grey), "");
+  ASSERT_EQ(grey_video(file("d.mp4"), right_grey), "");
+  setenv("KOVRAL_CAMERAS", ("rgbd:" + file("c.mp4") + "," + file("d.mp4")).c_str(), 1);
+  kvr_camera::CameraList rig = kvr_camera::find_cameras();
+  ASSERT_EQ(rig.result.code, 0);
+  ASSERT_EQ(rig.cameras.size(), 2u);
+  Recorder colour, depth;
+  Recorder* recorders[2] = {&colour, &depth};
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_EQ(rig.cameras[i]->configure(15.0).code, 0);
+    ASSERT_EQ(rig.cameras[i]->start(*recorders[i]).code, 0);
+  }
+  constexpr size_t wanted = 2 * kVideoFrames;
+  ASSERT_TRUE(wait_for([&] { return colour.deliveries().size() >= wanted && depth.deliveries().size() >= wanted; },
+                       std::chrono::milliseconds(10000)));
+  for (auto& camera : rig.cameras) camera->stop();
+  const std::vector<Recorder::Delivery> c = colour.deliveries(), d = depth.deliveries();
+  for (size_t i = 0; i < std::min(c.size(), d.size()); ++i) {
+    ASSERT_EQ(c[i].time, d[i].time) << "delivery " << i;
+    const int k = frame_of_grey(c[i].grey, left_grey);
+    ASSERT_GE(k, 0) << "delivery " << i;
+    EXPECT_EQ(frame_of_grey(d[i].grey, right_grey), k) << "delivery " << i;
+  }
+}
+
+TEST_F(StereoFiles, TheDepthMapHasNoControlsAndTheColoursDoNotReachIt) {
+  cv::Mat grey, whole;
+  cv::cvtColor(grey_pattern(160, 120), grey, cv::COLOR_GRAY2BGR);
+  cv::hconcat(grey, grey, whole);
+  cv::imwrite(file("s.png"), whole);
+  ASSERT_EQ(open_rig("rgbd-sbs:" + file("s.png")), oxc_open_done);
+  for (int property = 0; property < oxc_property_count; ++property) {
+    EXPECT_EQ(oxc_GetValue(property, 1, nullptr), -1.0) << property;
+    EXPECT_EQ(oxc_SetValue(property, 1, 80), oxc_property_not_available) << property;
+    EXPECT_EQ(oxc_SetAuto(property, 1), oxc_property_not_available) << property;
+  }
+  ASSERT_TRUE(wait_for_frame_after(1, 0.0));
+  const Picture colour_before = buffer_of(0), depth_before = buffer_of(1);
+  for (const int property : {oxc_Brightness, oxc_Exposure, oxc_Gain, oxc_WhiteBalance})
+    ASSERT_EQ(oxc_SetValue(property, 0, 90), oxc_property_done) << property;
+  const double now = oxc_cameras[1].sample_time.load();
+  ASSERT_TRUE(wait_for_frame_after(1, now + 1.5 / 15));
+  EXPECT_GT(luminance(buffer_of(0)), luminance(colour_before) * 1.05);
+  EXPECT_EQ(buffer_of(1), depth_before);
+}

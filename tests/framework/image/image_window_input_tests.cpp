@@ -12,6 +12,8 @@
 
 #include "framework/image/image_clipboard.h"
 #include "framework/image/image_commands.h"
+#include "framework/image/image_extensions.h"
+#include "framework/image/image_window_input.h"
 #include "framework/image/image_menus.h"
 #include "framework/image/patterns.h"
 #include "framework/image/processing.h"
@@ -20,6 +22,7 @@
 #include "framework/runtime/console_output.h"
 #include "operated_image_test.h"
 #include "platform/clipboard.h"
+#include "platform/keys.h"
 #include "platform/menu.h"
 
 namespace {
@@ -86,6 +89,71 @@ TEST_F(ImageWindowInput, EditMenuWithTheCurrentZoomChecked) {
     platform::destroy_menu(menu);
     KVR_DestroyImage(1);
   }
+}
+
+unsigned added_action_slot = 0;
+int added_actions = 0;
+void added_action(unsigned slot) {
+  added_action_slot = slot;
+  ++added_actions;
+}
+struct ProgramKey {
+  int slot, key;
+  unsigned modifiers;
+};
+std::vector<ProgramKey> program_keys;
+void take_program_key(int slot, int key, unsigned modifiers) { program_keys.push_back({slot, key, modifiers}); }
+
+// A program's items follow the edit menu's own and its caption tail follows the zoom, for
+// that slot only; keys the window leaves unused reach the program's handler with their
+// slot and modifiers, keys the window uses stay its own.
+TEST_F(ImageWindowInput, TheProgramsAdditionsFollowTheEditMenuTakeUnusedKeysAndEndTheCaption) {
+  added_actions = 0;
+  ASSERT_TRUE(AddImageMenuItem(1, "Mine", added_action));
+  program_keys.clear();
+  KVR_SetImageKeyHandler(take_program_key);
+  const kvt::XWindowId w = shown_image(1, 120, 80, 100);
+  ASSERT_EQ(KVR_CreateImage(2, "other", 300, 0, 50, 50, 100), 0);
+  platform::MenuId menu = BuildEditMenu(1);
+  const std::vector<std::string> items = describe(menu);
+  platform::destroy_menu(menu);
+  ASSERT_EQ(items.size(), 16u);
+  EXPECT_EQ(items[13], "&Destroy\tCtrl+Q 1005");
+  EXPECT_EQ(items[14], "-");
+  EXPECT_EQ(items[15], "Mine " + std::to_string(kvr_command_added_items));
+  menu = BuildEditMenu(2);
+  EXPECT_EQ(describe(menu).size(), 14u);
+  platform::destroy_menu(menu);
+
+  platform::Message chosen;
+  chosen.type = platform::MessageType::command;
+  chosen.command = kvr_command_added_items;
+  chosen.window = window_of(1);
+  platform::dispatch_message(chosen);
+  EXPECT_EQ(added_actions, 1);
+  EXPECT_EQ(added_action_slot, 1u);
+  const int mode = KVR_GetStretchMode(2);
+  platform::Message key;
+  key.type = platform::MessageType::key_down;
+  key.key = platform::key_tab;
+  key.window = window_of(2);
+  platform::dispatch_message(key);
+  EXPECT_NE(KVR_GetStretchMode(2), mode);
+  key.key = platform::key_f1 + 8;
+  key.modifiers = platform::mod_shift;
+  key.window = window_of(1);
+  platform::dispatch_message(key);
+  KVR_SetImageKeyHandler(nullptr);
+  ASSERT_EQ(program_keys.size(), 1u);
+  EXPECT_EQ(program_keys[0].slot, 1);
+  EXPECT_EQ(program_keys[0].key, platform::key_f1 + 8);
+  EXPECT_EQ(program_keys[0].modifiers, platform::mod_shift);
+
+  SetImageCaptionTail(1, " REC 1.0 MB");
+  EXPECT_TRUE(pump_until([&] { return driver_.window_title(w) == "pick1(100%) REC 1.0 MB"; })) << driver_.window_title(w);
+  SetImageCaptionTail(1, "");
+  EXPECT_TRUE(pump_until([&] { return driver_.window_title(w) == "pick1(100%)"; })) << driver_.window_title(w);
+  ClearImageAdditions();
 }
 
 TEST_F(ImageWindowInput, ToolsMenuAndItsSubMenusForBothDepths) {

@@ -14,7 +14,7 @@ extern "C" {
 struct AVFrame;
 }
 
-namespace kvr_camera {
+namespace kvr_media {
 
 struct FrameRelease {
   void operator()(AVFrame* frame) const;
@@ -22,10 +22,11 @@ struct FrameRelease {
 using FramePointer = std::unique_ptr<AVFrame, FrameRelease>;
 FramePointer make_frame();
 
-// Why a file cannot serve: an oxc_OpenResult code, the errno behind it (0 if none) and a
-// reason for the operator.
+// Why a file cannot serve: whether it could not be read at all or holds nothing usable,
+// the errno behind it (0 if none) and a reason for the operator.
+enum class MediaFault { none, unreadable, unusable };
 struct MediaProblem {
-  int code = 0;
+  MediaFault fault = MediaFault::none;
   int error = 0;
   std::string reason;
 };
@@ -69,4 +70,4 @@ std::string media_error_text(int error);
 // FFmpeg's own messages are left out: the module says in one line what went wrong.
 void quiet_media_library();
 
-}  // namespace kvr_camera
+}  // namespace kvr_media

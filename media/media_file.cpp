@@ -1,13 +1,11 @@
 // Demuxing and decoding with libavformat and libavcodec.
-#include "camera/media_file.h"
+#include "media/media_file.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <limits>
 #include <mutex>
-
-#include "camera/oxc.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -17,7 +15,7 @@ extern "C" {
 #include <libavutil/frame.h>
 }
 
-namespace kvr_camera {
+namespace kvr_media {
 
 namespace {
 
@@ -110,7 +108,7 @@ std::unique_ptr<MediaFile> MediaFile::open(const std::string& path, MediaProblem
   parts->give_up.store(give_up, std::memory_order_relaxed);
   AVFormatContext* format = avformat_alloc_context();
   if (!format) {
-    problem = {oxc_open_no_capture_format, ENOMEM, "its demuxer cannot be set up"};
+    problem = {MediaFault::unusable, ENOMEM, "its demuxer cannot be set up"};
     return nullptr;
   }
   format->interrupt_callback = {gives_up, parts.get()};
@@ -122,39 +120,39 @@ std::unique_ptr<MediaFile> MediaFile::open(const std::string& path, MediaProblem
   if (opened >= 0) parts->format.reset(format);
   auto given_up = [&] {
     if (!gives_up(parts.get())) return false;
-    problem = {oxc_open_device_unopenable, EINTR, "the open was given up"};
+    problem = {MediaFault::unreadable, EINTR, "the open was given up"};
     return true;
   };
   if (given_up()) return nullptr;
   if (opened < 0) {
     if (errno_of(opened) != 0)
-      problem = {oxc_open_device_unopenable, -opened, media_error_text(opened)};
+      problem = {MediaFault::unreadable, -opened, media_error_text(opened)};
     else
-      problem = {oxc_open_no_capture_format, EINVAL, "not a picture or video"};
+      problem = {MediaFault::unusable, EINVAL, "not a picture or video"};
     return nullptr;
   }
   if (avformat_find_stream_info(format, nullptr) < 0) {
     if (given_up()) return nullptr;
-    problem = {oxc_open_no_capture_format, EINVAL, "not a picture or video"};
+    problem = {MediaFault::unusable, EINVAL, "not a picture or video"};
     return nullptr;
   }
   const AVCodec* decoder = nullptr;
   parts->stream = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
   if (parts->stream == AVERROR_STREAM_NOT_FOUND) {
-    problem = {oxc_open_no_capture_format, EINVAL, "no video stream"};
+    problem = {MediaFault::unusable, EINVAL, "no video stream"};
     return nullptr;
   }
   if (parts->stream >= 0 && draws_text(format->streams[parts->stream]->codecpar->codec_id)) {
-    problem = {oxc_open_no_capture_format, EINVAL, "not a picture or video"};
+    problem = {MediaFault::unusable, EINVAL, "not a picture or video"};
     return nullptr;
   }
   if (parts->stream < 0 || !decoder) {
-    problem = {oxc_open_no_capture_format, EINVAL, "no decoder for its video"};
+    problem = {MediaFault::unusable, EINVAL, "no decoder for its video"};
     return nullptr;
   }
   parts->codec = open_decoder(decoder, format->streams[parts->stream]->codecpar);
   if (!parts->codec || !parts->packet) {
-    problem = {oxc_open_no_capture_format, ENOMEM, "its decoder cannot be set up"};
+    problem = {MediaFault::unusable, ENOMEM, "its decoder cannot be set up"};
     return nullptr;
   }
   return std::unique_ptr<MediaFile>(new MediaFile(std::move(parts)));
@@ -213,4 +211,4 @@ bool decode_jpeg(std::span<const uint8_t> bytes, AVFrame* frame) {
   return avcodec_receive_frame(codec.get(), frame) == 0;
 }
 
-}  // namespace kvr_camera
+}  // namespace kvr_media

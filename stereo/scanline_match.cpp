@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <limits>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -121,17 +122,35 @@ template <typename Cost>
 struct ForwardRow {
   const Cost *left_value, *left_low, *left_high, *left_gate;
   const Cost *right_value, *right_low, *right_high, *right_barrier;
+  const Cost *left_code, *right_code;  // census codes, for the census measure
   Cost* best_by_right;
   Cost* cost;
   int width, max_d, padded_d;
-  Cost occlusion, reward;
+  Cost occlusion, reward, bit_cost;
 };
+
+// What a match costs: the sampling-insensitive grey-level dissimilarity, or the census
+// codes' differing bits.
+enum class Measure { sampled, census };
 
 // The per-column broadcasts of the forward pass.
 template <typename Vec>
 struct ColumnLanes {
-  Vec left_gate, left_value, left_low, left_high, occlusion, floor;
+  Vec left_gate, left_value, left_low, left_high, left_code, occlusion, floor, bit_cost;
 };
+
+// Set bits per lane of codes below 2^16 (lanes of 16 or 32 bits), counted in unsigned
+// lanes.
+template <typename Vec>
+STEREO_INLINE Vec bit_count(Vec code) {
+  using Element = std::make_unsigned_t<std::remove_reference_t<decltype(code[0])>>;
+  typedef Element Unsigned __attribute__((vector_size(sizeof(Vec))));
+  Unsigned v = reinterpret_cast<Unsigned>(code);
+  v = v - ((v >> 1) & 0x5555);
+  v = (v & 0x3333) + ((v >> 2) & 0x3333);
+  v = (v + (v >> 4)) & 0x0F0F;
+  return reinterpret_cast<Vec>((v + (v >> 8)) & 0x1F);
+}
 
 // Where the least-cost sequence ends.
 struct FinalNode {
@@ -143,7 +162,7 @@ struct FinalNode {
 // `base`. `carry` brings the right-occlusion minimum down from higher disparities; it
 // starts at 0, the cost of a first match before the penalty. `occlusion` is the penalty,
 // except 0 in a lane whose first match leaves no right pixel unmatched.
-template <typename Cost, typename Vec>
+template <Measure measure, typename Cost, typename Vec>
 STEREO_INLINE Vec forward_lanes(const ForwardRow<Cost>& row, const Cost* __restrict prev, int base,
                                 int d0, const ColumnLanes<Vec>& col, Vec occlusion, Vec& carry) {
   using L = Lanes<Cost, sizeof(Vec)>;
@@ -160,8 +179,11 @@ STEREO_INLINE Vec forward_lanes(const ForwardRow<Cost>& row, const Cost* __restr
   store(row.best_by_right + pred, left);
   const Vec entry = lanes_min(right, lanes_max(left, col.left_gate));
   const Vec reached = lanes_min(diag, entry + occlusion);
-  // Dissimilarity both ways, the reward already folded into the bounds.
   const int at = base + d0;
+  if constexpr (measure == Measure::census)
+    return reached + bit_count(col.left_code ^ load<Vec>(row.right_code + at)) * col.bit_cost +
+           col.floor;
+  // Dissimilarity both ways, the reward already folded into the bounds.
   const Vec value = load<Vec>(row.right_value + at);
   const Vec from_left = lanes_max(col.left_value - load<Vec>(row.right_high + at),
                                   load<Vec>(row.right_low + at) - col.left_value);
@@ -171,7 +193,7 @@ STEREO_INLINE Vec forward_lanes(const ForwardRow<Cost>& row, const Cost* __restr
 
 // Fills the cost columns and returns the final column and the least total, where a
 // trailing left run costs one occlusion.
-template <int Bytes, typename Cost>
+template <int Bytes, Measure measure, typename Cost>
 STEREO_INLINE FinalNode forward_pass(const ForwardRow<Cost>& row_in) {
   using L = Lanes<Cost, Bytes>;
   using Vec = typename L::Vec;
@@ -183,6 +205,7 @@ STEREO_INLINE FinalNode forward_pass(const ForwardRow<Cost>& row_in) {
   ColumnLanes<Vec> col{};
   col.occlusion = splat<Vec>(row.occlusion);
   col.floor = splat<Vec, Cost>(-row.reward);
+  col.bit_cost = splat<Vec, Cost>(row.bit_cost);
   const int chunks = row.padded_d / n;
   // Per lane, the least total so far and its column; ties go to the longer sequence.
   Vec final_cost = inf, final_x = zero;
@@ -194,6 +217,7 @@ STEREO_INLINE FinalNode forward_pass(const ForwardRow<Cost>& row_in) {
     col.left_value = broadcast<Vec>(row.left_value + x);
     col.left_low = broadcast<Vec>(row.left_low + x);
     col.left_high = broadcast<Vec>(row.left_high + x);
+    if constexpr (measure == Measure::census) col.left_code = broadcast<Vec>(row.left_code + x);
     const int limit = std::min(x, row.max_d);
     const int top = limit / n;
     Vec carry = zero;
@@ -201,14 +225,14 @@ STEREO_INLINE FinalNode forward_pass(const ForwardRow<Cost>& row_in) {
     // node (x, x), whose first match leaves no right pixel unmatched.
     int d0 = top * n;
     const Vec d = lane + splat<Vec, Cost>(d0);
-    Vec costs = forward_lanes(row, prev, base, d0, col,
+    Vec costs = forward_lanes<measure>(row, prev, base, d0, col,
                               d == splat<Vec, Cost>(x) ? zero : col.occlusion, carry);
     costs = d > splat<Vec, Cost>(limit) ? inf : costs;
     store(cur + d0, costs);
     Vec least = costs;
     if (top + 1 < chunks) store(cur + d0 + n, inf);  // read by column x + 1
     for (d0 -= n; d0 >= 0; d0 -= n) {
-      costs = forward_lanes(row, prev, base, d0, col, col.occlusion, carry);
+      costs = forward_lanes<measure>(row, prev, base, d0, col, col.occlusion, carry);
       store(cur + d0, costs);
       least = lanes_min(least, costs);
     }
@@ -223,13 +247,13 @@ STEREO_INLINE FinalNode forward_pass(const ForwardRow<Cost>& row_in) {
   return final_node;
 }
 
-FinalNode forward_sse2(const ForwardRow<int16_t>& row) { return forward_pass<kSse2Bytes>(row); }
-FinalNode forward_sse2(const ForwardRow<int32_t>& row) { return forward_pass<kSse2Bytes>(row); }
-__attribute__((target("avx2"))) FinalNode forward_avx2(const ForwardRow<int16_t>& row) {
-  return forward_pass<kAvx2Bytes>(row);
+template <Measure measure, typename Cost>
+FinalNode forward_sse2(const ForwardRow<Cost>& row) {
+  return forward_pass<kSse2Bytes, measure>(row);
 }
-__attribute__((target("avx2"))) FinalNode forward_avx2(const ForwardRow<int32_t>& row) {
-  return forward_pass<kAvx2Bytes>(row);
+template <Measure measure, typename Cost>
+__attribute__((target("avx2"))) FinalNode forward_avx2(const ForwardRow<Cost>& row) {
+  return forward_pass<kAvx2Bytes, measure>(row);
 }
 
 // Least and largest of a pixel and its two half-samples, in doubled units, each shifted
@@ -262,13 +286,17 @@ struct ScanlineMatcher::Row {
   // end or start, else inf.
   std::vector<Cost> left_value, left_low, left_high, left_gate;
   std::vector<Cost> right_value, right_low, right_high, right_barrier, best_by_right;
+  // Census codes, left by column and right reversed, when the row is matched by them.
+  std::vector<Cost> left_code, right_code;
+  bool census = false;
+  Cost bit_cost = 0;
   // Least cost of a sequence ending in node (x, d), column by column, after a leading
   // column of "no node" for x = -1.
   std::vector<Cost> cost;
   std::vector<uint8_t> right_reversed;
 
   void prepare(const uint8_t* left, const uint8_t* right, int row_width,
-               const ScanlineCosts& costs) {
+               const ScanlineCosts& costs, const CensusRows* codes) {
     width = row_width;
     max_d = std::clamp(costs.max_disparity, 0, width - 1);
     padded_d = (max_d + L::count) / L::count * L::count;
@@ -302,23 +330,41 @@ struct ScanlineMatcher::Row {
       right_barrier[i] =
           std::abs(mirrored[i] - mirrored[i - 1]) >= kIntensityVariation ? kPass<Cost> : L::inf;
 
+    census = codes != nullptr;
+    if (census) {
+      bit_cost = static_cast<Cost>(codes->bit_cost);
+      left_code.assign(width + L::count, 0);
+      right_code.assign(reversed, 0);
+      for (int x = 0; x < width; ++x) {
+        left_code[x] = static_cast<Cost>(codes->left[x]);
+        right_code[width - 1 - x] = static_cast<Cost>(codes->right[x]);
+      }
+    }
+
     cost.resize(static_cast<size_t>(width + 1) * padded_d);
     std::fill_n(cost.begin(), padded_d, L::inf);
   }
 
   FinalNode forward(VectorIsa isa) {
-    const ForwardRow<Cost> row{left_value.data(),   left_low.data(),       left_high.data(),
-                               left_gate.data(),    right_value.data(),    right_low.data(),
-                               right_high.data(),   right_barrier.data(),  best_by_right.data(),
-                               cost.data(),         width,                 max_d,
-                               padded_d,            occlusion,             reward};
-    return isa == VectorIsa::avx2 ? forward_avx2(row) : forward_sse2(row);
+    const ForwardRow<Cost> row{left_value.data(),  left_low.data(),      left_high.data(),
+                               left_gate.data(),   right_value.data(),   right_low.data(),
+                               right_high.data(),  right_barrier.data(), left_code.data(),
+                               right_code.data(),  best_by_right.data(), cost.data(),
+                               width,              max_d,                padded_d,
+                               occlusion,          reward,               bit_cost};
+    if (census)
+      return isa == VectorIsa::avx2 ? forward_avx2<Measure::census>(row)
+                                    : forward_sse2<Measure::census>(row);
+    return isa == VectorIsa::avx2 ? forward_avx2<Measure::sampled>(row)
+                                  : forward_sse2<Measure::sampled>(row);
   }
 
   const Cost* column(int x) const { return cost.data() + static_cast<size_t>(x + 1) * padded_d; }
 
   int32_t dissimilarity(int x, int d) const {
     const int i = width - 1 - x + d;
+    if (census)
+      return __builtin_popcount(static_cast<uint16_t>(left_code[x] ^ right_code[i])) * bit_cost - reward;
     const int32_t from_left = std::max(left_value[x] - right_high[i], right_low[i] - left_value[x]);
     const int32_t from_right =
         std::max(right_value[i] - left_high[x], left_low[x] - right_value[i]);
@@ -383,8 +429,9 @@ struct ScanlineMatcher::Row {
   }
 
   int32_t match(const uint8_t* left, const uint8_t* right, int row_width,
-                const ScanlineCosts& costs, VectorIsa isa, uint16_t* disparity) {
-    prepare(left, right, row_width, costs);
+                const ScanlineCosts& costs, const CensusRows* codes, VectorIsa isa,
+                uint16_t* disparity) {
+    prepare(left, right, row_width, costs, codes);
     const FinalNode final_node = forward(isa);
     backtrack(final_node, disparity);
     return final_node.cost;
@@ -397,18 +444,22 @@ ScanlineMatcher::ScanlineMatcher(VectorIsa isa)
 
 ScanlineMatcher::~ScanlineMatcher() = default;
 
-bool ScanlineMatcher::fits_narrow_costs(int width, const ScanlineCosts& costs) {
-  // Costs lie between -(width+1)*|reward| and occlusion + 510 + |reward|.
+bool ScanlineMatcher::fits_narrow_costs(int width, const ScanlineCosts& costs,
+                                        int largest_match_cost) {
+  // Costs lie between -(width+1)*|reward| and occlusion + largest match cost + |reward|.
   const int64_t reward = std::abs(costs.match_reward);
   return width < WidestLanes<int16_t>::inf &&
-         (width + 1) * reward + costs.occlusion_penalty + 510 < WidestLanes<int16_t>::inf;
+         (width + 1) * reward + costs.occlusion_penalty + largest_match_cost <
+             WidestLanes<int16_t>::inf;
 }
 
 int32_t ScanlineMatcher::match(const uint8_t* left, const uint8_t* right, int width,
-                               const ScanlineCosts& costs, uint16_t* disparity) {
-  return fits_narrow_costs(width, costs)
-             ? narrow_->match(left, right, width, costs, isa_, disparity)
-             : wide_->match(left, right, width, costs, isa_, disparity);
+                               const ScanlineCosts& costs, uint16_t* disparity,
+                               const CensusRows* census) {
+  const int largest = census ? 16 * census->bit_cost : 510;
+  return fits_narrow_costs(width, costs, largest)
+             ? narrow_->match(left, right, width, costs, census, isa_, disparity)
+             : wide_->match(left, right, width, costs, census, isa_, disparity);
 }
 
 }  // namespace stereo

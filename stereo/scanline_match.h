@@ -22,6 +22,14 @@ struct ScanlineCosts {
   int match_reward;       // per matched pixel, -65535 to 65535
 };
 
+// The census codes of a row pair (see census.h): given, a match costs the number of
+// differing bits times bit_cost instead of the grey-level dissimilarity.
+struct CensusRows {
+  const uint16_t* left;
+  const uint16_t* right;
+  int bit_cost;  // half grey levels, 0 to 510
+};
+
 // Scratch for matching rows; reuse it for every row of a frame.
 class ScanlineMatcher {
  public:
@@ -30,13 +38,14 @@ class ScanlineMatcher {
 
   // Matches `left` against `right` (both `width` pixels, left is the reference) and writes
   // one disparity per left pixel; occluded pixels take the farther neighbouring disparity,
-  // with kFilledMark.
+  // with kFilledMark. With `census`, matches cost by the codes; the grey levels still
+  // place the intensity variations.
   // Returns the cost of the least-cost match sequence.
   int32_t match(const uint8_t* left, const uint8_t* right, int width, const ScanlineCosts& costs,
-                uint16_t* disparity);
+                uint16_t* disparity, const CensusRows* census = nullptr);
 
   // Whether every cost of such a row fits 16-bit lanes, which take the faster road.
-  static bool fits_narrow_costs(int width, const ScanlineCosts& costs);
+  static bool fits_narrow_costs(int width, const ScanlineCosts& costs, int largest_match_cost = 510);
 
  private:
   template <typename Cost>

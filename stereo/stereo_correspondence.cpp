@@ -1,6 +1,6 @@
-// cvFindStereoCorrespondence: checks the call, converts the parameters, matches the rows
-// on the worker set, runs the three column stages and the smoothing within surfaces, and
-// writes the 8-bit disparity image.
+// cvFindStereoCorrespondence: checks the call, converts the parameters, takes the census
+// codes of both pictures, matches the rows on the worker set by them, runs the three
+// column stages and the smoothing within surfaces, and writes the 8-bit disparity image.
 // Relies on OpenCV's C interface (cvGetMat) to read CvArr headers.
 #include "stereo/stereo_correspondence.h"
 
@@ -12,6 +12,7 @@
 #include <mutex>
 #include <vector>
 
+#include "stereo/census.h"
 #include "stereo/column_filter.h"
 #include "stereo/scanline_match.h"
 #include "stereo/surface_filter.h"
@@ -22,6 +23,11 @@ namespace {
 
 constexpr int kMaxThreads = 64;
 constexpr int kMaxCost = 65535;  // bound on the doubled penalty and reward
+// What one differing census bit costs, in half grey levels (one bit: half a grey level),
+// so that the penalty and the reward keep their sense in grey levels: at the
+// application's 15 and 3, a disparity change needs 30 bits of evidence and a match
+// gains while fewer than 6 of its 16 bits differ.
+constexpr int kCensusBitCost = 1;
 
 // Scratch shared by all calls; one call at a time uses it.
 struct Engine {
@@ -34,6 +40,8 @@ struct Engine {
   std::vector<ColumnScratch> columns;  // one per worker
   SurfaceFrame surfaces;
   std::vector<uint8_t> scale;
+  std::vector<uint16_t> left_codes, right_codes;
+  std::vector<uint8_t> census_scratch;
 
   Engine() { workers.resize(base::DefaultWorkerThreads()); }
 };
@@ -118,10 +126,18 @@ extern "C" void cvFindStereoCorrespondence(const CvArr* leftImage, const CvArr* 
   // one of them.
   const ScanlineCosts costs{std::min(maxDisparity, width - 1), doubled(param1, 1),
                             doubled(param2, -kMaxCost)};
+  const size_t pixels = static_cast<size_t>(width) * height;
+  e.left_codes.resize(pixels);
+  e.right_codes.resize(pixels);
+  census_codes(left->data.ptr, left->step, width, height, e.census_scratch, e.left_codes.data());
+  census_codes(right->data.ptr, right->step, width, height, e.census_scratch, e.right_codes.data());
   e.workers.run(height, [&](int worker, int y) {
+    const size_t row = static_cast<size_t>(y) * width;
+    const CensusRows census{e.left_codes.data() + row, e.right_codes.data() + row, kCensusBitCost};
     e.matchers[worker]->match(left->data.ptr + static_cast<size_t>(y) * left->step,
                               right->data.ptr + static_cast<size_t>(y) * right->step, width,
-                              costs, e.disparity.data() + static_cast<size_t>(y) * e.stride);
+                              costs, e.disparity.data() + static_cast<size_t>(y) * e.stride,
+                              &census);
   });
 
   find_column_edges(left->data.ptr, left->step, width, height, e.stride, e.edges.data());

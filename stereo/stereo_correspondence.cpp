@@ -15,6 +15,7 @@
 #include "stereo/census.h"
 #include "stereo/column_filter.h"
 #include "stereo/scanline_match.h"
+#include "stereo/steady_depth.h"
 #include "stereo/surface_filter.h"
 #include "base/worker_set.h"
 
@@ -42,6 +43,9 @@ struct Engine {
   std::vector<uint8_t> scale;
   std::vector<uint16_t> left_codes, right_codes;
   std::vector<uint8_t> census_scratch;
+  bool steady = false;  // whether disparities are held where the picture is still
+  SteadyDepth history;
+  std::vector<uint16_t> result;
 
   Engine() { workers.resize(base::DefaultWorkerThreads()); }
 };
@@ -169,11 +173,31 @@ extern "C" void cvFindStereoCorrespondence(const CvArr* leftImage, const CvArr* 
   e.scale.resize(costs.max_disparity + 1);
   for (int d = 0; d <= costs.max_disparity; ++d)
     e.scale[d] = static_cast<uint8_t>(d * 255 / maxDisparity);
+  e.result.resize(pixels);
+  for (int y = 0; y < height; ++y)
+    std::copy_n(from + e.surfaces.at(0, y), width, e.result.data() + static_cast<size_t>(y) * width);
+  if (e.steady)
+    e.history.hold(left->data.ptr, left->step, width, height, costs.max_disparity, e.result.data());
   for (int y = 0; y < height; ++y) {
-    const uint16_t* row = from + e.surfaces.at(0, y);
+    const uint16_t* row = e.result.data() + static_cast<size_t>(y) * width;
     uint8_t* target = depth->data.ptr + static_cast<size_t>(y) * depth->step;
     for (int x = 0; x < width; ++x) target[x] = e.scale[row[x]];
   }
+}
+
+extern "C" void stereo_SetSteadyDepth(int on) {
+  using namespace stereo;
+  Engine& e = engine();
+  std::lock_guard lock(e.call);
+  e.steady = on != 0;
+  e.history.forget();
+}
+
+extern "C" void stereo_ForgetHistory(void) {
+  using namespace stereo;
+  Engine& e = engine();
+  std::lock_guard lock(e.call);
+  e.history.forget();
 }
 
 extern "C" int stereo_SetThreadCount(int count) {

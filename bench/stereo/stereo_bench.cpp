@@ -23,6 +23,7 @@
 #include <limits>
 #include <opencv2/calib3d.hpp>
 #include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
 #include <string>
 #include <vector>
 
@@ -312,22 +313,69 @@ double flicker(const scenes::Scene& scene, Match match) {
   return sum / pairs;
 }
 
+// Mean bad>1 over the frames of a pan: both views and the truth move `step` pixels to the
+// left per frame (the columns that come in repeat the edge), noise on both views; with
+// steady depth any delay behind the motion shows as a higher figure than without.
+double pan_bad(const scenes::Scene& scene, int step, bool steady) {
+  stereo_SetSteadyDepth(steady ? 1 : 0);
+  cv::RNG random(99);
+  double sum = 0;
+  const int frames = 8;
+  for (int frame = 0; frame < frames; ++frame) {
+    const cv::Mat shift = (cv::Mat_<double>(2, 3) << 1, 0, -step * frame, 0, 1, 0);
+    cv::Mat views[3];
+    const cv::Mat* sources[3] = {&scene.left, &scene.right, &scene.truth_x4};
+    for (int i = 0; i < 3; ++i) {
+      cv::warpAffine(*sources[i], views[i], shift, scene.left.size(), cv::INTER_NEAREST, cv::BORDER_REPLICATE);
+      if (i < 2) {
+        cv::Mat noise(scene.left.size(), CV_16S);
+        random.fill(noise, cv::RNG::NORMAL, 0, kSensorNoise);
+        cv::Mat noisy;
+        views[i].convertTo(noisy, CV_16S);
+        noisy += noise;
+        noisy.convertTo(views[i], CV_8U);
+      }
+    }
+    sum += scenes::bad_over(views[2], ours(views[0], views[1], kLiveRange), 1);
+  }
+  stereo_SetSteadyDepth(0);
+  return sum / frames;
+}
+
 void flicker_table(const std::vector<scenes::Scene>& all) {
   std::printf("\nFlicker: still scene, %d frames, fresh noise of %.0f grey levels on both views per frame;\n"
               "mean |disparity change| between consecutive frames on the pixels with truth, range %d\n",
               kFlickerFrames, kSensorNoise, kLiveRange);
-  std::printf("%-8s | %7s | %11s\n", "scene", "ours", "SGBM filled");
-  double ours_sum = 0, semi_sum = 0;
+  std::printf("%-8s | %7s | %7s | %11s\n", "scene", "ours", "steady", "SGBM filled");
+  double ours_sum = 0, steady_sum = 0, semi_sum = 0;
+  auto match = [](const cv::Mat& l, const cv::Mat& r) { return ours(l, r, kLiveRange); };
   for (const scenes::Scene& scene : all) {
-    const double o = flicker(scene, [](const cv::Mat& l, const cv::Mat& r) { return ours(l, r, kLiveRange); });
+    const double o = flicker(scene, match);
+    stereo_SetSteadyDepth(1);
+    const double steady = flicker(scene, match);
+    stereo_SetSteadyDepth(0);
     const double s = flicker(scene, [](const cv::Mat& l, const cv::Mat& r) {
       return filled_from_farther(peer_disparity(Peer::semi_global, l, r, kLiveRange));
     });
     ours_sum += o;
+    steady_sum += steady;
     semi_sum += s;
-    std::printf("%-8s | %7.3f | %11.3f\n", scene.name.c_str(), o, s);
+    std::printf("%-8s | %7.3f | %7.3f | %11.3f\n", scene.name.c_str(), o, steady, s);
   }
-  std::printf("%-8s | %7.3f | %11.3f\n", "mean", ours_sum / all.size(), semi_sum / all.size());
+  std::printf("%-8s | %7.3f | %7.3f | %11.3f\n", "mean", ours_sum / all.size(), steady_sum / all.size(),
+              semi_sum / all.size());
+  std::printf("\nPan: both views move 1 and 3 pixels per frame, 8 frames, the same noise; mean bad>1 of\n"
+              "ours without and with steady depth (equal: no delay behind the motion)\n");
+  std::printf("%-8s | %7s %7s | %7s %7s\n", "scene", "1 px", "steady", "3 px", "steady");
+  double pan_sum[4] = {};
+  for (const scenes::Scene& scene : all) {
+    const double p[4] = {pan_bad(scene, 1, false), pan_bad(scene, 1, true), pan_bad(scene, 3, false),
+                         pan_bad(scene, 3, true)};
+    std::printf("%-8s | %7.1f %7.1f | %7.1f %7.1f\n", scene.name.c_str(), p[0], p[1], p[2], p[3]);
+    for (int i = 0; i < 4; ++i) pan_sum[i] += p[i];
+  }
+  std::printf("%-8s | %7.1f %7.1f | %7.1f %7.1f\n", "mean", pan_sum[0] / all.size(), pan_sum[1] / all.size(),
+              pan_sum[2] / all.size(), pan_sum[3] / all.size());
 }
 
 bool same(const cv::Mat& a, const cv::Mat& b) {

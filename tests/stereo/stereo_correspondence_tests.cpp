@@ -3,6 +3,7 @@
 // quality on the pairs of bench/data/stereo.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -308,6 +309,41 @@ TEST(StereoCorrespondence, InvalidCallsWriteNothingAndSayWhy) {
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "cvFindStereoCorrespondence: images taller than 65535 rows\n");
   EXPECT_EQ(pixels(tall.get()), std::vector<uint8_t>(65536, 0x5A));
+}
+
+// With steady depth a still picture under fresh noise keeps its depth, a changed picture
+// shows its own at once, and a forgotten history leaves the next call as without it.
+TEST(StereoCorrespondence, SteadyDepthHoldsAStillPictureAndFollowsAChangedOne) {
+  const scenes::Scene tsukuba = scenes::load(STEREO_DATA_DIR, "tsukuba");
+  ASSERT_FALSE(tsukuba.left.empty());
+  const Pair first{from_mat(tsukuba.left), from_mat(tsukuba.right)};
+  const Pair other = constant_shift(320, 240, 20, 6);
+  Pair noisy{make_image(320, 240), make_image(320, 240)};
+  std::mt19937 random(7);
+  std::uniform_int_distribution<int> noise_level(-3, 3);
+  for (int y = 0; y < 240; ++y)
+    for (int x = 0; x < 320; ++x) {
+      at(noisy.left.get(), x, y) = static_cast<uint8_t>(std::clamp(at(first.left.get(), x, y) + noise_level(random), 0, 255));
+      at(noisy.right.get(), x, y) = static_cast<uint8_t>(std::clamp(at(first.right.get(), x, y) + noise_level(random), 0, 255));
+    }
+  auto depth_of = [](const Pair& pair) {
+    Image depth = make_image(320, 240);
+    find(pair.left.get(), pair.right.get(), depth.get());
+    return pixels(depth.get());
+  };
+  const std::vector<uint8_t> first_alone = depth_of(first), noisy_alone = depth_of(noisy),
+                             other_alone = depth_of(other);
+  ASSERT_NE(first_alone, noisy_alone);  // the noise moves some matches
+
+  stereo_SetSteadyDepth(1);
+  EXPECT_EQ(depth_of(first), first_alone);
+  EXPECT_EQ(depth_of(noisy), first_alone);
+  EXPECT_EQ(depth_of(other), other_alone);
+  stereo_ForgetHistory();
+  EXPECT_EQ(depth_of(noisy), noisy_alone);
+  stereo_SetSteadyDepth(0);
+  depth_of(first);
+  EXPECT_EQ(depth_of(noisy), noisy_alone);
 }
 
 double bad_over_1(const scenes::Scene& scene, const cv::Mat& right) {

@@ -55,6 +55,7 @@ void TellLostCameras(LentiRun& run) {
     if (error == 0 || (run.lost_told & bit)) continue;
     run.lost_told |= bit;
     KVR_Printf("camera %d lost: %s\n", camera, std::strerror(error));
+    ForgetStereoHistory();
   }
 }
 

@@ -1,5 +1,6 @@
-// The picture is copied with a border of its edge pixels, so that the loop over a row
-// has no special cases and vectorises.
+// Inside the picture a code is sixteen passes of comparisons at fixed offsets, loops that
+// vectorise;
+// the two columns at each end take their neighbours through clamped positions.
 #include "stereo/census.h"
 
 #include <algorithm>
@@ -18,27 +19,29 @@ constexpr Offset kNeighbours[kCensusBits] = {
 
 }  // namespace
 
-void census_codes(const uint8_t* picture, ptrdiff_t step, int width, int height,
-                  std::vector<uint8_t>& padded, uint16_t* codes) {
-  const int row_length = width + 2 * kReach;
-  padded.resize(static_cast<size_t>(row_length) * (height + 2 * kReach));
-  for (int y = -kReach; y < height + kReach; ++y) {
-    const uint8_t* from = picture + std::clamp(y, 0, height - 1) * step;
-    uint8_t* to = padded.data() + static_cast<size_t>(y + kReach) * row_length;
-    std::fill_n(to, kReach, from[0]);
-    std::copy_n(from, width, to + kReach);
-    std::fill_n(to + kReach + width, kReach, from[width - 1]);
+void census_row(const uint8_t* picture, ptrdiff_t step, int width, int height, int y,
+                uint16_t* codes) {
+  const uint8_t* rows[kCensusBits];
+  for (int bit = 0; bit < kCensusBits; ++bit)
+    rows[bit] = picture + std::clamp(y + kNeighbours[bit].dy, 0, height - 1) * step;
+  const uint8_t* centre = picture + y * step;
+  auto edge_code = [&](int x) {
+    unsigned code = 0;
+    for (int bit = 0; bit < kCensusBits; ++bit)
+      code |= unsigned{rows[bit][std::clamp(x + kNeighbours[bit].dx, 0, width - 1)] < centre[x]} << bit;
+    return static_cast<uint16_t>(code);
+  };
+  const int inner_end = std::max(kReach, width - kReach);
+  for (int x = 0; x < std::min(kReach, width); ++x) codes[x] = edge_code(x);
+  std::fill(codes + kReach, codes + inner_end, 0);
+  for (int bit = 0; bit < kCensusBits; ++bit) {
+    const uint8_t* __restrict other = rows[bit] + kNeighbours[bit].dx;
+    uint16_t* __restrict out = codes;
+    const uint16_t value = static_cast<uint16_t>(1u << bit);
+    for (int x = kReach; x < inner_end; ++x)
+      out[x] = static_cast<uint16_t>(out[x] | (other[x] < centre[x] ? value : 0));
   }
-  for (int y = 0; y < height; ++y) {
-    const uint8_t* centre = padded.data() + static_cast<size_t>(y + kReach) * row_length + kReach;
-    uint16_t* out = codes + static_cast<size_t>(y) * width;
-    std::fill_n(out, width, 0);
-    for (int bit = 0; bit < kCensusBits; ++bit) {
-      const uint8_t* other = centre + kNeighbours[bit].dy * row_length + kNeighbours[bit].dx;
-      for (int x = 0; x < width; ++x)
-        out[x] = static_cast<uint16_t>(out[x] | (other[x] < centre[x]) << bit);
-    }
-  }
+  for (int x = std::max(inner_end, kReach); x < width; ++x) codes[x] = edge_code(x);
 }
 
 }  // namespace stereo

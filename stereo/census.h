@@ -4,7 +4,6 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 namespace stereo {
 
@@ -12,9 +11,17 @@ namespace stereo {
 // rows, columns and diagonals.
 constexpr int kCensusBits = 16;
 
-// codes[y * width + x]: bit i set where neighbour i of pixel (x, y) is darker; outside
-// the picture the nearest edge pixel stands in. `padded` is scratch.
-void census_codes(const uint8_t* picture, ptrdiff_t step, int width, int height,
-                  std::vector<uint8_t>& padded, uint16_t* codes);
+// The codes of row y: codes[x] has bit i set where neighbour i of pixel (x, y) is darker;
+// outside the picture the nearest edge pixel stands in.
+void census_row(const uint8_t* picture, ptrdiff_t step, int width, int height, int y,
+                uint16_t* codes);
+
+// Number of set bits of a code.
+inline int census_bits(uint16_t code) {
+  int v = code - ((code >> 1) & 0x5555);
+  v = (v & 0x3333) + ((v >> 2) & 0x3333);
+  v = (v + (v >> 4)) & 0x0F0F;
+  return (v + (v >> 8)) & 0x1F;
+}
 
 }  // namespace stereo

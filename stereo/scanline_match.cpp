@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "stereo/census.h"
 #include "stereo/vector_lanes.h"
 
 namespace stereo {
@@ -126,7 +127,7 @@ struct ForwardRow {
   Cost* best_by_right;
   Cost* cost;
   int width, max_d, padded_d;
-  Cost occlusion, reward, bit_cost;
+  Cost occlusion, reward;
 };
 
 // What a match costs: the sampling-insensitive grey-level dissimilarity, or the census
@@ -136,7 +137,7 @@ enum class Measure { sampled, census };
 // The per-column broadcasts of the forward pass.
 template <typename Vec>
 struct ColumnLanes {
-  Vec left_gate, left_value, left_low, left_high, left_code, occlusion, floor, bit_cost;
+  Vec left_gate, left_value, left_low, left_high, left_code, occlusion, floor;
 };
 
 // Set bits per lane of codes below 2^16 (lanes of 16 or 32 bits), counted in unsigned
@@ -181,7 +182,7 @@ STEREO_INLINE Vec forward_lanes(const ForwardRow<Cost>& row, const Cost* __restr
   const Vec reached = lanes_min(diag, entry + occlusion);
   const int at = base + d0;
   if constexpr (measure == Measure::census)
-    return reached + bit_count(col.left_code ^ load<Vec>(row.right_code + at)) * col.bit_cost +
+    return reached + bit_count(col.left_code ^ load<Vec>(row.right_code + at)) * kCensusBitCost +
            col.floor;
   // Dissimilarity both ways, the reward already folded into the bounds.
   const Vec value = load<Vec>(row.right_value + at);
@@ -205,7 +206,6 @@ STEREO_INLINE FinalNode forward_pass(const ForwardRow<Cost>& row_in) {
   ColumnLanes<Vec> col{};
   col.occlusion = splat<Vec>(row.occlusion);
   col.floor = splat<Vec, Cost>(-row.reward);
-  col.bit_cost = splat<Vec, Cost>(row.bit_cost);
   const int chunks = row.padded_d / n;
   // Per lane, the least total so far and its column; ties go to the longer sequence.
   Vec final_cost = inf, final_x = zero;
@@ -289,7 +289,6 @@ struct ScanlineMatcher::Row {
   // Census codes, left by column and right reversed, when the row is matched by them.
   std::vector<Cost> left_code, right_code;
   bool census = false;
-  Cost bit_cost = 0;
   // Least cost of a sequence ending in node (x, d), column by column, after a leading
   // column of "no node" for x = -1.
   std::vector<Cost> cost;
@@ -303,42 +302,41 @@ struct ScanlineMatcher::Row {
     occlusion = static_cast<Cost>(costs.occlusion_penalty);
     reward = static_cast<Cost>(costs.match_reward);
 
-    left_value.resize(width + L::count);
-    left_low.resize(width + L::count);
-    left_high.resize(width + L::count);
+    census = codes != nullptr;
     left_gate.resize(width + L::count);
-    half_sample_bounds(left, width, reward, left_low.data(), left_high.data());
-    for (int x = 0; x < width; ++x) left_value[x] = static_cast<Cost>(2 * left[x]);
     left_gate[0] = L::inf;
     for (int x = 1; x < width; ++x)
       left_gate[x] = std::abs(left[x] - left[x - 1]) >= kIntensityVariation ? kPass<Cost> : L::inf;
-
-    // Padded past the left end of the right row (r < 0) for the widest column. The half-
-    // sample bounds do not care for direction, so they are taken on the reversed row.
+    // Padded past the left end of the right row (r < 0) for the widest column.
     const size_t reversed = static_cast<size_t>(width) + padded_d + L::count;
-    right_value.assign(reversed, 0);
-    right_low.assign(reversed, 0);
-    right_high.assign(reversed, 0);
     right_barrier.assign(reversed, L::inf);
     best_by_right.assign(reversed, L::inf);
     right_reversed.resize(width);
     std::reverse_copy(right, right + width, right_reversed.data());
     const uint8_t* mirrored = right_reversed.data();
-    half_sample_bounds(mirrored, width, reward, right_low.data(), right_high.data());
-    for (int i = 0; i < width; ++i) right_value[i] = static_cast<Cost>(2 * mirrored[i]);
     for (int i = 1; i < width; ++i)  // between right pixels width-1-i and width-i
       right_barrier[i] =
           std::abs(mirrored[i] - mirrored[i - 1]) >= kIntensityVariation ? kPass<Cost> : L::inf;
 
-    census = codes != nullptr;
     if (census) {
-      bit_cost = static_cast<Cost>(codes->bit_cost);
-      left_code.assign(width + L::count, 0);
+      left_code.resize(width + L::count);
       right_code.assign(reversed, 0);
       for (int x = 0; x < width; ++x) {
         left_code[x] = static_cast<Cost>(codes->left[x]);
         right_code[width - 1 - x] = static_cast<Cost>(codes->right[x]);
       }
+    } else {
+      left_value.resize(width + L::count);
+      left_low.resize(width + L::count);
+      left_high.resize(width + L::count);
+      half_sample_bounds(left, width, reward, left_low.data(), left_high.data());
+      for (int x = 0; x < width; ++x) left_value[x] = static_cast<Cost>(2 * left[x]);
+      // The half-sample bounds do not care for direction: taken on the reversed row.
+      right_value.assign(reversed, 0);
+      right_low.assign(reversed, 0);
+      right_high.assign(reversed, 0);
+      half_sample_bounds(mirrored, width, reward, right_low.data(), right_high.data());
+      for (int i = 0; i < width; ++i) right_value[i] = static_cast<Cost>(2 * mirrored[i]);
     }
 
     cost.resize(static_cast<size_t>(width + 1) * padded_d);
@@ -351,7 +349,7 @@ struct ScanlineMatcher::Row {
                                right_high.data(),  right_barrier.data(), left_code.data(),
                                right_code.data(),  best_by_right.data(), cost.data(),
                                width,              max_d,                padded_d,
-                               occlusion,          reward,               bit_cost};
+                               occlusion,          reward};
     if (census)
       return isa == VectorIsa::avx2 ? forward_avx2<Measure::census>(row)
                                     : forward_sse2<Measure::census>(row);
@@ -364,7 +362,7 @@ struct ScanlineMatcher::Row {
   int32_t dissimilarity(int x, int d) const {
     const int i = width - 1 - x + d;
     if (census)
-      return __builtin_popcount(static_cast<uint16_t>(left_code[x] ^ right_code[i])) * bit_cost - reward;
+      return census_bits(static_cast<uint16_t>(left_code[x] ^ right_code[i])) * kCensusBitCost - reward;
     const int32_t from_left = std::max(left_value[x] - right_high[i], right_low[i] - left_value[x]);
     const int32_t from_right =
         std::max(right_value[i] - left_high[x], left_low[x] - right_value[i]);
@@ -456,7 +454,7 @@ bool ScanlineMatcher::fits_narrow_costs(int width, const ScanlineCosts& costs,
 int32_t ScanlineMatcher::match(const uint8_t* left, const uint8_t* right, int width,
                                const ScanlineCosts& costs, uint16_t* disparity,
                                const CensusRows* census) {
-  const int largest = census ? 16 * census->bit_cost : 510;
+  const int largest = census ? kCensusBits * kCensusBitCost : 510;
   return fits_narrow_costs(width, costs, largest)
              ? narrow_->match(left, right, width, costs, census, isa_, disparity)
              : wide_->match(left, right, width, costs, census, isa_, disparity);

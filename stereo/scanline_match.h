@@ -22,12 +22,17 @@ struct ScanlineCosts {
   int match_reward;       // per matched pixel, -65535 to 65535
 };
 
-// The census codes of a row pair (see census.h): given, a match costs the number of
-// differing bits times bit_cost instead of the grey-level dissimilarity.
+// What one differing census bit costs, in half grey levels (a bit: half a grey level), so
+// that the penalty and the reward keep their sense in grey levels: at the application's
+// 15 and 3, a disparity change needs 30 bits of evidence, and a match gains while fewer
+// than 6 of its 16 bits differ.
+constexpr int kCensusBitCost = 1;
+
+// The census codes of a row pair (see census.h): given, a match costs its differing bits
+// instead of the grey-level dissimilarity.
 struct CensusRows {
   const uint16_t* left;
   const uint16_t* right;
-  int bit_cost;  // half grey levels, 0 to 510
 };
 
 // Scratch for matching rows; reuse it for every row of a frame.

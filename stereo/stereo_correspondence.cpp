@@ -24,11 +24,10 @@ namespace {
 
 constexpr int kMaxThreads = 64;
 constexpr int kMaxCost = 65535;  // bound on the doubled penalty and reward
-// What one differing census bit costs, in half grey levels (one bit: half a grey level),
-// so that the penalty and the reward keep their sense in grey levels: at the
-// application's 15 and 3, a disparity change needs 30 bits of evidence and a match
-// gains while fewer than 6 of its 16 bits differ.
-constexpr int kCensusBitCost = 1;
+// Work shares of the column stages and the smoothing: wide enough that two threads seldom
+// write one cache line, many enough that the threads stay evenly loaded.
+constexpr int kVectorsPerItem = 2;
+constexpr int kRowsPerItem = 8;
 
 // Scratch shared by all calls; one call at a time uses it.
 struct Engine {
@@ -42,7 +41,6 @@ struct Engine {
   SurfaceFrame surfaces;
   std::vector<uint8_t> scale;
   std::vector<uint16_t> left_codes, right_codes;
-  std::vector<uint8_t> census_scratch;
   bool steady = false;  // whether disparities are held where the picture is still
   SteadyDepth history;
   std::vector<uint16_t> result;
@@ -133,11 +131,11 @@ extern "C" void cvFindStereoCorrespondence(const CvArr* leftImage, const CvArr* 
   const size_t pixels = static_cast<size_t>(width) * height;
   e.left_codes.resize(pixels);
   e.right_codes.resize(pixels);
-  census_codes(left->data.ptr, left->step, width, height, e.census_scratch, e.left_codes.data());
-  census_codes(right->data.ptr, right->step, width, height, e.census_scratch, e.right_codes.data());
   e.workers.run(height, [&](int worker, int y) {
     const size_t row = static_cast<size_t>(y) * width;
-    const CensusRows census{e.left_codes.data() + row, e.right_codes.data() + row, kCensusBitCost};
+    census_row(left->data.ptr, left->step, width, height, y, e.left_codes.data() + row);
+    census_row(right->data.ptr, right->step, width, height, y, e.right_codes.data() + row);
+    const CensusRows census{e.left_codes.data() + row, e.right_codes.data() + row};
     e.matchers[worker]->match(left->data.ptr + static_cast<size_t>(y) * left->step,
                               right->data.ptr + static_cast<size_t>(y) * right->step, width,
                               costs, e.disparity.data() + static_cast<size_t>(y) * e.stride,
@@ -150,11 +148,13 @@ extern "C" void cvFindStereoCorrespondence(const CvArr* leftImage, const CvArr* 
   // all three stages; the planes swap roles from stage to stage.
   const int sizes[] = {region_pixels(param3, height), region_pixels(param4, height),
                        region_pixels(param5, height)};
-  e.workers.run(e.stride / kColumnLanes, [&](int worker, int vector) {
+  const int vectors = e.stride / kColumnLanes;
+  e.workers.run((vectors + kVectorsPerItem - 1) / kVectorsPerItem, [&](int worker, int item) {
+    const int first = item * kVectorsPerItem, last = std::min(vectors, first + kVectorsPerItem);
     uint16_t* from = e.disparity.data();
     uint16_t* to = e.filtered.data();
     for (int size : sizes) {
-      propagate_reliable_runs(frame, from, to, size, vector, vector + 1, e.columns[worker], e.isa);
+      propagate_reliable_runs(frame, from, to, size, first, last, e.columns[worker], e.isa);
       std::swap(from, to);
     }
   });
@@ -165,8 +165,10 @@ extern "C" void cvFindStereoCorrespondence(const CvArr* leftImage, const CvArr* 
   uint16_t* from = e.surfaces.first.data();
   uint16_t* to = e.surfaces.second.data();
   for (int pass = 0; pass < kSurfacePasses; ++pass) {
-    e.workers.run(height,
-                  [&](int, int y) { smooth_surface_rows(e.surfaces, from, to, y, y + 1, e.isa); });
+    e.workers.run((height + kRowsPerItem - 1) / kRowsPerItem, [&](int, int item) {
+      const int first = item * kRowsPerItem;
+      smooth_surface_rows(e.surfaces, from, to, first, std::min(height, first + kRowsPerItem), e.isa);
+    });
     std::swap(from, to);
   }
 

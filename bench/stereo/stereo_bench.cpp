@@ -237,16 +237,27 @@ void quality(const std::vector<scenes::Scene>& all, const std::vector<Group>& gr
 
 struct Tone {
   const char* name;
-  double gain, offset;
+  double gain, offset, noise = 0;  // noise: grey levels on both views
 };
+
+// The picture with Gaussian noise of `sigma` grey levels.
+cv::Mat noisy(const cv::Mat& picture, double sigma, cv::RNG& random) {
+  cv::Mat noise(picture.size(), CV_32F), out;
+  random.fill(noise, cv::RNG::NORMAL, 0, sigma);
+  picture.convertTo(out, CV_32F);
+  out += noise;
+  out.convertTo(out, CV_8U);
+  return out;
+}
 
 void brightness_sweep(const Group& real) {
   const Tone tones[] = {{"I", 1, 0},         {"I + 4", 1, 4},       {"I - 4", 1, -4},
                         {"I + 8", 1, 8},     {"I - 8", 1, -8},      {"0.9 I", 0.9, 0},
                         {"0.95 I", 0.95, 0}, {"1.05 I", 1.05, 0},   {"1.1 I", 1.1, 0},
-                        {"0.97 I + 3", 0.97, 3}};
+                        {"0.97 I + 3", 0.97, 3}, {"I, noise 2", 1, 0, 2}};
   std::printf("\nBrightness sweep: right picture g I + o; mean bad>1 (all) over the %zu %s, at each\n"
-              "scene's own range and at %d (OpenCV: %d), with the change from I in points\n",
+              "scene's own range and at %d (OpenCV: %d), with the change from I in points; last, both\n"
+              "views with Gaussian noise of 2 grey levels\n",
               real.scenes.size(), real.name, kLiveRange, opencv_disparities(kLiveRange));
   std::printf("%-10s | %-21s | %-21s | %-21s | %-21s\n", "right", "ours own", "ours 100", "SGBM filled own",
               "SGBM filled 100");
@@ -254,21 +265,26 @@ void brightness_sweep(const Group& real) {
   for (const Tone& tone : tones) {
     double mean[4] = {};
     for (const scenes::Scene* scene : real.scenes) {
-      cv::Mat right;
+      cv::Mat left = scene->left, right;
       scene->right.convertTo(right, CV_8U, tone.gain, tone.offset);
+      if (tone.noise > 0) {
+        cv::RNG random(5);
+        left = noisy(left, tone.noise, random);
+        right = noisy(right, tone.noise, random);
+      }
       int column = 0;
       for (int range : {own_range(*scene), kLiveRange}) {
-        mean[column] += scenes::bad_over(scene->truth_x4, ours(scene->left, right, range), 1);
+        mean[column] += scenes::bad_over(scene->truth_x4, ours(left, right, range), 1);
         mean[column + 2] += scenes::bad_over(
             scene->truth_x4,
-            filled_from_farther(peer_disparity(Peer::semi_global, scene->left, right, range)), 1);
+            filled_from_farther(peer_disparity(Peer::semi_global, left, right, range)), 1);
         ++column;
       }
     }
     std::printf("%-10s |", tone.name);
     for (int i : {0, 1, 2, 3}) {
       mean[i] /= real.scenes.size();
-      if (tone.gain == 1 && tone.offset == 0) base[i] = mean[i];
+      if (tone.gain == 1 && tone.offset == 0 && tone.noise == 0) base[i] = mean[i];
       std::printf("   %5.1f  (%+5.1f)     |", mean[i], mean[i] - base[i]);
     }
     std::printf("\n");
@@ -284,16 +300,8 @@ double flicker(const scenes::Scene& scene, Match match) {
   double sum = 0;
   int pairs = 0;
   for (int frame = 0; frame < kFlickerFrames; ++frame) {
-    cv::Mat left, right, noise(scene.left.size(), CV_32F);
-    scene.left.convertTo(left, CV_32F);
-    scene.right.convertTo(right, CV_32F);
-    random.fill(noise, cv::RNG::NORMAL, 0, kSensorNoise);
-    left += noise;
-    random.fill(noise, cv::RNG::NORMAL, 0, kSensorNoise);
-    right += noise;
-    left.convertTo(left, CV_8U);
-    right.convertTo(right, CV_8U);
-    const cv::Mat d = match(left, right);
+    const cv::Mat left = noisy(scene.left, kSensorNoise, random);
+    const cv::Mat d = match(left, noisy(scene.right, kSensorNoise, random));
     if (!previous.empty()) {
       double change = 0;
       int known = 0;
@@ -327,14 +335,7 @@ double pan_bad(const scenes::Scene& scene, int step, bool steady) {
     const cv::Mat* sources[3] = {&scene.left, &scene.right, &scene.truth_x4};
     for (int i = 0; i < 3; ++i) {
       cv::warpAffine(*sources[i], views[i], shift, scene.left.size(), cv::INTER_NEAREST, cv::BORDER_REPLICATE);
-      if (i < 2) {
-        cv::Mat noise(scene.left.size(), CV_16S);
-        random.fill(noise, cv::RNG::NORMAL, 0, kSensorNoise);
-        cv::Mat noisy;
-        views[i].convertTo(noisy, CV_16S);
-        noisy += noise;
-        noisy.convertTo(views[i], CV_8U);
-      }
+      if (i < 2) views[i] = noisy(views[i], kSensorNoise, random);
     }
     sum += scenes::bad_over(views[2], ours(views[0], views[1], kLiveRange), 1);
   }

@@ -1,9 +1,11 @@
 // Inside the picture a code is sixteen passes of comparisons at fixed offsets, loops that
-// vectorise;
+// vectorise; the cost rows come in GCC vector types, for SSE2 and for AVX2 (vector_isa.h);
 // the two columns at each end take their neighbours through clamped positions.
 #include "stereo/census.h"
 
 #include <algorithm>
+
+#include "stereo/vector_lanes.h"
 
 namespace stereo {
 namespace {
@@ -42,6 +44,95 @@ void census_row(const uint8_t* picture, ptrdiff_t step, int width, int height, i
       out[x] = static_cast<uint16_t>(out[x] | (other[x] < centre[x] ? value : 0));
   }
   for (int x = std::max(inner_end, kReach); x < width; ++x) codes[x] = edge_code(x);
+}
+
+namespace {
+
+// Set bits of each 16-bit lane.
+template <typename Codes>
+STEREO_INLINE Codes bit_count(Codes v) {
+  v = v - ((v >> 1) & 0x5555);
+  v = (v & 0x3333) + ((v >> 2) & 0x3333);
+  v = (v + (v >> 4)) & 0x0F0F;
+  return (v + (v >> 8)) & 0x1F;
+}
+
+// Vector types of a width, declared outside the function templates that use them.
+template <int Bytes>
+struct CostLanes {
+  typedef uint16_t Codes __attribute__((vector_size(Bytes)));
+  typedef uint8_t Costs __attribute__((vector_size(Bytes / 2)));
+};
+
+template <int Bytes>
+STEREO_INLINE void cost_row_lanes(const uint16_t* left_codes, const uint16_t* reversed, int width,
+                                  int max_disparity, ptrdiff_t stride, uint8_t* costs) {
+  using Codes = typename CostLanes<Bytes>::Codes;
+  using Costs = typename CostLanes<Bytes>::Costs;
+  constexpr int lanes = Bytes / sizeof(uint16_t);
+  for (int x = 0; x < width; ++x) {
+    uint8_t* out = costs + x * stride;
+    const uint16_t* right = reversed + (width - 1 - x);  // right code x - d at d
+    const Codes code = splat<Codes>(left_codes[x]);
+    const int end = (std::min(x, max_disparity) + lanes) / lanes * lanes;
+    for (int d0 = 0; d0 < end; d0 += lanes) {
+      const Codes bits = bit_count(code ^ load<Codes>(right + d0)) * kCensusBitCost;
+      store(out + d0, __builtin_convertvector(bits, Costs));
+    }
+    std::fill(out + end, out + stride, 0);
+  }
+}
+
+void cost_row_sse2(const uint16_t* left_codes, const uint16_t* reversed, int width,
+                   int max_disparity, ptrdiff_t stride, uint8_t* costs) {
+  cost_row_lanes<kSse2Bytes>(left_codes, reversed, width, max_disparity, stride, costs);
+}
+
+__attribute__((target("avx2"))) void cost_row_avx2(const uint16_t* left_codes,
+                                                   const uint16_t* reversed, int width,
+                                                   int max_disparity, ptrdiff_t stride,
+                                                   uint8_t* costs) {
+  cost_row_lanes<kAvx2Bytes>(left_codes, reversed, width, max_disparity, stride, costs);
+}
+
+template <int Bytes>
+STEREO_INLINE void sum_lanes(const uint8_t* a, const uint8_t* b, const uint8_t* c, size_t count,
+                             uint8_t* sum) {
+  using Costs = typename CostLanes<2 * Bytes>::Costs;
+  for (size_t i = 0; i < count; i += Bytes)
+    store(sum + i, load<Costs>(a + i) + load<Costs>(b + i) + load<Costs>(c + i));
+}
+
+void sum_sse2(const uint8_t* a, const uint8_t* b, const uint8_t* c, size_t count, uint8_t* sum) {
+  sum_lanes<kSse2Bytes>(a, b, c, count, sum);
+}
+
+__attribute__((target("avx2"))) void sum_avx2(const uint8_t* a, const uint8_t* b,
+                                              const uint8_t* c, size_t count, uint8_t* sum) {
+  sum_lanes<kAvx2Bytes>(a, b, c, count, sum);
+}
+
+}  // namespace
+
+void sum_cost_rows(const uint8_t* a, const uint8_t* b, const uint8_t* c, size_t count,
+                   uint8_t* sum, VectorIsa isa) {
+  if (isa == VectorIsa::avx2)
+    sum_avx2(a, b, c, count, sum);
+  else
+    sum_sse2(a, b, c, count, sum);
+}
+
+void census_cost_row(const uint16_t* left_codes, const uint16_t* right_codes, int width,
+                     int max_disparity, ptrdiff_t stride, std::vector<uint16_t>& reversed,
+                     uint8_t* costs, VectorIsa isa) {
+  // Right codes reversed, so that rising disparity walks forward through memory; padded
+  // for whole vectors past the left end of the row.
+  reversed.assign(width + kAvx2Bytes / sizeof(uint16_t), 0);
+  std::reverse_copy(right_codes, right_codes + width, reversed.data());
+  if (isa == VectorIsa::avx2)
+    cost_row_avx2(left_codes, reversed.data(), width, max_disparity, stride, costs);
+  else
+    cost_row_sse2(left_codes, reversed.data(), width, max_disparity, stride, costs);
 }
 
 }  // namespace stereo

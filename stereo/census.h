@@ -4,6 +4,9 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <vector>
+
+#include "stereo/vector_isa.h"
 
 namespace stereo {
 
@@ -16,12 +19,22 @@ constexpr int kCensusBits = 16;
 void census_row(const uint8_t* picture, ptrdiff_t step, int width, int height, int y,
                 uint16_t* codes);
 
-// Number of set bits of a code.
-inline int census_bits(uint16_t code) {
-  int v = code - ((code >> 1) & 0x5555);
-  v = (v & 0x3333) + ((v >> 2) & 0x3333);
-  v = (v + (v >> 4)) & 0x0F0F;
-  return (v + (v >> 8)) & 0x1F;
-}
+// What one differing bit costs, in half grey levels (a bit: half a grey level), so that
+// the occlusion penalty and the match reward keep their sense in grey levels: at the
+// application's 15 and 3, a disparity change needs 30 bits of evidence, and a match gains
+// while fewer than 6 of its 16 bits differ.
+constexpr int kCensusBitCost = 1;
+
+// The match costs of a row pair by their codes: costs[x * stride + d] = kCensusBitCost x
+// the bits in which left code x and right code x - d differ, for d up to max_disparity and
+// x - d >= 0 (other entries up to stride hold no match; stride: cost_row_stride).
+// `reversed` is scratch.
+void census_cost_row(const uint16_t* left_codes, const uint16_t* right_codes, int width,
+                     int max_disparity, ptrdiff_t stride, std::vector<uint16_t>& reversed,
+                     uint8_t* costs, VectorIsa isa = chosen_vector_isa());
+
+// sum[i] = a[i] + b[i] + c[i] for i < count, a multiple of 32; the sums must fit a byte.
+void sum_cost_rows(const uint8_t* a, const uint8_t* b, const uint8_t* c, size_t count,
+                   uint8_t* sum, VectorIsa isa = chosen_vector_isa());
 
 }  // namespace stereo

@@ -7,11 +7,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <limits>
-#include <type_traits>
 #include <utility>
 #include <vector>
 
-#include "stereo/census.h"
 #include "stereo/vector_lanes.h"
 
 namespace stereo {
@@ -123,35 +121,23 @@ template <typename Cost>
 struct ForwardRow {
   const Cost *left_value, *left_low, *left_high, *left_gate;
   const Cost *right_value, *right_low, *right_high, *right_barrier;
-  const Cost *left_code, *right_code;  // census codes, for the census measure
+  GivenCosts given;  // for the given measure
   Cost* best_by_right;
   Cost* cost;
   int width, max_d, padded_d;
   Cost occlusion, reward;
 };
 
-// What a match costs: the sampling-insensitive grey-level dissimilarity, or the census
-// codes' differing bits.
-enum class Measure { sampled, census };
+// What a match costs: the sampling-insensitive grey-level dissimilarity, or the costs the
+// caller gives.
+enum class Measure { sampled, given };
 
 // The per-column broadcasts of the forward pass.
 template <typename Vec>
 struct ColumnLanes {
-  Vec left_gate, left_value, left_low, left_high, left_code, occlusion, floor;
+  Vec left_gate, left_value, left_low, left_high, occlusion, floor;
+  const uint8_t* given;  // the column's given costs
 };
-
-// Set bits per lane of codes below 2^16 (lanes of 16 or 32 bits), counted in unsigned
-// lanes.
-template <typename Vec>
-STEREO_INLINE Vec bit_count(Vec code) {
-  using Element = std::make_unsigned_t<std::remove_reference_t<decltype(code[0])>>;
-  typedef Element Unsigned __attribute__((vector_size(sizeof(Vec))));
-  Unsigned v = reinterpret_cast<Unsigned>(code);
-  v = v - ((v >> 1) & 0x5555);
-  v = (v & 0x3333) + ((v >> 2) & 0x3333);
-  v = (v + (v >> 4)) & 0x0F0F;
-  return reinterpret_cast<Vec>((v + (v >> 8)) & 0x1F);
-}
 
 // Where the least-cost sequence ends.
 struct FinalNode {
@@ -181,9 +167,10 @@ STEREO_INLINE Vec forward_lanes(const ForwardRow<Cost>& row, const Cost* __restr
   const Vec entry = lanes_min(right, lanes_max(left, col.left_gate));
   const Vec reached = lanes_min(diag, entry + occlusion);
   const int at = base + d0;
-  if constexpr (measure == Measure::census)
-    return reached + bit_count(col.left_code ^ load<Vec>(row.right_code + at)) * kCensusBitCost +
-           col.floor;
+  if constexpr (measure == Measure::given) {
+    typedef uint8_t Bytes __attribute__((vector_size(sizeof(Vec) / sizeof(Cost))));
+    return reached + __builtin_convertvector(load<Bytes>(col.given + d0), Vec) + col.floor;
+  }
   // Dissimilarity both ways, the reward already folded into the bounds.
   const Vec value = load<Vec>(row.right_value + at);
   const Vec from_left = lanes_max(col.left_value - load<Vec>(row.right_high + at),
@@ -217,7 +204,8 @@ STEREO_INLINE FinalNode forward_pass(const ForwardRow<Cost>& row_in) {
     col.left_value = broadcast<Vec>(row.left_value + x);
     col.left_low = broadcast<Vec>(row.left_low + x);
     col.left_high = broadcast<Vec>(row.left_high + x);
-    if constexpr (measure == Measure::census) col.left_code = broadcast<Vec>(row.left_code + x);
+    if constexpr (measure == Measure::given)
+      col.given = row.given.row + x * row.given.stride;
     const int limit = std::min(x, row.max_d);
     const int top = limit / n;
     Vec carry = zero;
@@ -286,23 +274,23 @@ struct ScanlineMatcher::Row {
   // end or start, else inf.
   std::vector<Cost> left_value, left_low, left_high, left_gate;
   std::vector<Cost> right_value, right_low, right_high, right_barrier, best_by_right;
-  // Census codes, left by column and right reversed, when the row is matched by them.
-  std::vector<Cost> left_code, right_code;
-  bool census = false;
+  // The costs given, when the row is matched by them.
+  GivenCosts given{};
+  bool by_given = false;
   // Least cost of a sequence ending in node (x, d), column by column, after a leading
   // column of "no node" for x = -1.
   std::vector<Cost> cost;
   std::vector<uint8_t> right_reversed;
 
   void prepare(const uint8_t* left, const uint8_t* right, int row_width,
-               const ScanlineCosts& costs, const CensusRows* codes) {
+               const ScanlineCosts& costs, const GivenCosts* given_costs) {
     width = row_width;
     max_d = std::clamp(costs.max_disparity, 0, width - 1);
     padded_d = (max_d + L::count) / L::count * L::count;
     occlusion = static_cast<Cost>(costs.occlusion_penalty);
     reward = static_cast<Cost>(costs.match_reward);
 
-    census = codes != nullptr;
+    by_given = given_costs != nullptr;
     left_gate.resize(width + L::count);
     left_gate[0] = L::inf;
     for (int x = 1; x < width; ++x)
@@ -318,13 +306,8 @@ struct ScanlineMatcher::Row {
       right_barrier[i] =
           std::abs(mirrored[i] - mirrored[i - 1]) >= kIntensityVariation ? kPass<Cost> : L::inf;
 
-    if (census) {
-      left_code.resize(width + L::count);
-      right_code.assign(reversed, 0);
-      for (int x = 0; x < width; ++x) {
-        left_code[x] = static_cast<Cost>(codes->left[x]);
-        right_code[width - 1 - x] = static_cast<Cost>(codes->right[x]);
-      }
+    if (by_given) {
+      given = *given_costs;
     } else {
       left_value.resize(width + L::count);
       left_low.resize(width + L::count);
@@ -346,13 +329,13 @@ struct ScanlineMatcher::Row {
   FinalNode forward(VectorIsa isa) {
     const ForwardRow<Cost> row{left_value.data(),  left_low.data(),      left_high.data(),
                                left_gate.data(),   right_value.data(),   right_low.data(),
-                               right_high.data(),  right_barrier.data(), left_code.data(),
-                               right_code.data(),  best_by_right.data(), cost.data(),
+                               right_high.data(),  right_barrier.data(), given,
+                               best_by_right.data(), cost.data(),
                                width,              max_d,                padded_d,
                                occlusion,          reward};
-    if (census)
-      return isa == VectorIsa::avx2 ? forward_avx2<Measure::census>(row)
-                                    : forward_sse2<Measure::census>(row);
+    if (by_given)
+      return isa == VectorIsa::avx2 ? forward_avx2<Measure::given>(row)
+                                    : forward_sse2<Measure::given>(row);
     return isa == VectorIsa::avx2 ? forward_avx2<Measure::sampled>(row)
                                   : forward_sse2<Measure::sampled>(row);
   }
@@ -361,8 +344,7 @@ struct ScanlineMatcher::Row {
 
   int32_t dissimilarity(int x, int d) const {
     const int i = width - 1 - x + d;
-    if (census)
-      return census_bits(static_cast<uint16_t>(left_code[x] ^ right_code[i])) * kCensusBitCost - reward;
+    if (by_given) return given.row[x * given.stride + d] - reward;
     const int32_t from_left = std::max(left_value[x] - right_high[i], right_low[i] - left_value[x]);
     const int32_t from_right =
         std::max(right_value[i] - left_high[x], left_low[x] - right_value[i]);
@@ -427,9 +409,9 @@ struct ScanlineMatcher::Row {
   }
 
   int32_t match(const uint8_t* left, const uint8_t* right, int row_width,
-                const ScanlineCosts& costs, const CensusRows* codes, VectorIsa isa,
+                const ScanlineCosts& costs, const GivenCosts* given_costs, VectorIsa isa,
                 uint16_t* disparity) {
-    prepare(left, right, row_width, costs, codes);
+    prepare(left, right, row_width, costs, given_costs);
     const FinalNode final_node = forward(isa);
     backtrack(final_node, disparity);
     return final_node.cost;
@@ -453,11 +435,11 @@ bool ScanlineMatcher::fits_narrow_costs(int width, const ScanlineCosts& costs,
 
 int32_t ScanlineMatcher::match(const uint8_t* left, const uint8_t* right, int width,
                                const ScanlineCosts& costs, uint16_t* disparity,
-                               const CensusRows* census) {
-  const int largest = census ? kCensusBits * kCensusBitCost : 510;
+                               const GivenCosts* given) {
+  const int largest = given ? 255 : 510;
   return fits_narrow_costs(width, costs, largest)
-             ? narrow_->match(left, right, width, costs, census, isa_, disparity)
-             : wide_->match(left, right, width, costs, census, isa_, disparity);
+             ? narrow_->match(left, right, width, costs, given, isa_, disparity)
+             : wide_->match(left, right, width, costs, given, isa_, disparity);
 }
 
 }  // namespace stereo

@@ -1,4 +1,6 @@
-// The neighbourhood sums come from running sums, first down the columns, then along rows.
+// The neighbourhood sums come from sums down the columns, then along the rows. A held
+// pixel keeps the picture its disparity was found on, so that a slow change adds up until
+// it counts.
 #include "stereo/steady_depth.h"
 
 #include <algorithm>
@@ -31,9 +33,15 @@ void SteadyDepth::hold(const uint8_t* left, ptrdiff_t left_step, int width, int 
         int sum = 0;
         for (int dx = -kStillRadius; dx <= kStillRadius; ++dx) sum += row[std::clamp(x + dx, 0, width - 1)];
         const size_t i = static_cast<size_t>(y) * width + x;
-        if (sum <= limit) disparity[i] = disparity_[i];
+        if (sum <= limit) {
+          disparity[i] = disparity_[i];
+        } else {
+          disparity_[i] = disparity[i];
+          picture_[i] = left[y * left_step + x];
+        }
       }
     }
+    return;
   }
   width_ = width;
   height_ = height;

@@ -1,7 +1,7 @@
 // Depth that holds still where the picture holds still: fresh camera noise in every frame
 // moves the matches a little each time, which a viewer sees as flicker. Where the left
-// picture did not change since the last frame, the last frame's disparity stays; where it
-// changed, the new one shows at once, so moving edges take no delay.
+// picture did not change since a pixel's disparity was found, that disparity stays; where
+// it changed, the new one shows at once, so moving edges take no delay.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -21,8 +21,8 @@ class SteadyDepth {
   void forget();
 
   // `disparity` (width x height, rows `width` apart) of the left picture: pixels where the
-  // picture is still take the last frame's disparity. Keeps this frame for the next one.
-  // A change of size or range starts afresh.
+  // picture is still since their held disparity was found keep it; the others take the new
+  // one and hold it from now on. A change of size or range starts afresh.
   void hold(const uint8_t* left, ptrdiff_t left_step, int width, int height, int range,
             uint16_t* disparity);
 

@@ -59,6 +59,14 @@ void TellLostCameras(LentiRun& run) {
   }
 }
 
+// A source that started again from its beginning (a video looping) starts the depth afresh.
+void ForgetDepthOfRestartedSources(LentiRun& run) {
+  const int restarts = oxc_cameras[0].restarts.load() + oxc_cameras[1].restarts.load();
+  if (restarts == run.restarts_seen) return;
+  run.restarts_seen = restarts;
+  ForgetStereoHistory();
+}
+
 void WaitForFrames(LentiRun& run) {
   for (int camera = 0; camera < 2; ++camera) {
     if (!WaitForNewFrame(camera)) {
@@ -82,6 +90,7 @@ void StartRun(LentiRun& run) {
   run.wait_ms = 100;
   run.left_buf = swap_lr == 1 ? frame_buf1 : frame_buf0;
   run.right_buf = swap_lr == 1 ? frame_buf0 : frame_buf1;
+  run.restarts_seen = oxc_cameras[0].restarts.load() + oxc_cameras[1].restarts.load();
   KVR_OpenButtonBox(0, 270, 11, 5);
   for (int k = 0; k < kLabelledButtons; ++k) KVR_SetButtonBoxTitle(k, kButtonLabels[k]);
   run.exposure = RoundedPercent(oxc_GetValue(oxc_Exposure, 0, nullptr));
@@ -157,6 +166,7 @@ void RunPass(LentiRun& run) {
   KVR_Wait(run.wait_ms);
   TellLostCameras(run);
   if (run.wait_sync == 1) WaitForFrames(run);
+  ForgetDepthOfRestartedSources(run);
   RunStereoStage(run.left_buf, run.right_buf);
   DropWorkFillTheNextStretchReplaces();
   SynthesiseViews();

@@ -89,6 +89,7 @@ class oxc_SampleGrabberCB final : public kvr_camera::FrameCallback {
 
   int BufferCB(double sample_time, const unsigned char* bytes, int length) override;
   void StreamLost(int error) override;
+  void SourceRestarted() override;
 };
 
 struct oxc_Camera {
@@ -107,6 +108,9 @@ struct oxc_Camera {
   // The errno that ended the camera's stream mid-run; 0 while it delivers. A lost camera
   // stays lost until the cameras are opened again; its properties are not there.
   std::atomic<int> lost_error{0};
+  // Times the source started again from its beginning since the cameras were opened (a
+  // video looping); counted before that pass's first frame arrives.
+  std::atomic<int> restarts{0};
   oxc_SampleGrabberCB callback;
 };
 

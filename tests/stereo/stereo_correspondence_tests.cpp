@@ -361,8 +361,8 @@ TEST(StereoCorrespondence, EveryPairOfTheSceneSetStaysUnderItsBadPixelGuard) {
     const std::vector<std::string>* names;
     double bad_over_1;
   };
-  for (const Guard& guard : {Guard{&scenes::kMiddlebury, 10.0}, Guard{&scenes::kMiddlebury2005, 32.0},
-                             Guard{&scenes::kGenerated, 36.0}})
+  for (const Guard& guard : {Guard{&scenes::kMiddlebury, 10.0}, Guard{&scenes::kMiddlebury2005, 31.0},
+                             Guard{&scenes::kGenerated, 35.0}})
     for (const std::string& name : *guard.names) {
       const scenes::Scene scene = scenes::load(STEREO_DATA_DIR, name);
       ASSERT_FALSE(scene.left.empty()) << name;

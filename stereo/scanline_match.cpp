@@ -201,11 +201,13 @@ STEREO_INLINE FinalNode forward_pass(const ForwardRow<Cost>& row_in) {
     Cost* __restrict cur = row.cost + (x + 1) * row.padded_d;
     const int base = row.width - 1 - x;
     col.left_gate = broadcast<Vec>(row.left_gate + x);
-    col.left_value = broadcast<Vec>(row.left_value + x);
-    col.left_low = broadcast<Vec>(row.left_low + x);
-    col.left_high = broadcast<Vec>(row.left_high + x);
-    if constexpr (measure == Measure::given)
+    if constexpr (measure == Measure::given) {
       col.given = row.given.row + x * row.given.stride;
+    } else {
+      col.left_value = broadcast<Vec>(row.left_value + x);
+      col.left_low = broadcast<Vec>(row.left_low + x);
+      col.left_high = broadcast<Vec>(row.left_high + x);
+    }
     const int limit = std::min(x, row.max_d);
     const int top = limit / n;
     Vec carry = zero;

@@ -9,6 +9,7 @@
 
 #include "app/lenti_run.h"
 #include "app/lenti_state.h"
+#include "app/stereo_stage.h"
 #include "camera/oxc.h"
 #include "framework/kovral.h"
 #include "platform/surface.h"
@@ -149,6 +150,7 @@ void RunButtonCommand(int k, LentiRun& run) {
     case 32:
       if (run.depth_given == 0) std::swap(run.left_buf, run.right_buf);
       swap_lr = swap_lr == 0 ? 1 : 0;
+      ForgetStereoHistory();
       break;
     case 33:
       if (aiaaiouea_mode == 0) {

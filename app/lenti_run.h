@@ -16,6 +16,7 @@ struct LentiRun {
   uint8_t* right_buf = nullptr;  // the depth frame when depth_given
   int depth_given = 0;            // 1: the source gives colour and depth, no stereo stage
   unsigned lost_told = 0;  // bit i: the loss of camera i has been printed
+  int restarts_seen = 0;   // of both cameras' sources (a video looping), by the last pass
 };
 
 // Carries out the command of button k (0 to 54) once.

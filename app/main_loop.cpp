@@ -58,7 +58,16 @@ void TellLostCameras(LentiRun& run) {
     if (error == 0 || (run.lost_told & bit)) continue;
     run.lost_told |= bit;
     KVR_Printf("camera %d lost: %s\n", camera, std::strerror(error));
+    ForgetStereoHistory();
   }
+}
+
+// A source that started again from its beginning (a video looping) starts the depth afresh.
+void ForgetDepthOfRestartedSources(LentiRun& run) {
+  const int restarts = oxc_cameras[0].restarts.load() + oxc_cameras[1].restarts.load();
+  if (restarts == run.restarts_seen) return;
+  run.restarts_seen = restarts;
+  ForgetStereoHistory();
 }
 
 void WaitForFrames(LentiRun& run) {
@@ -87,6 +96,7 @@ void StartRun(LentiRun& run) {
   const bool camera1_left = swap_lr == 1 && run.depth_given == 0;
   run.left_buf = camera1_left ? frame_buf1 : frame_buf0;
   run.right_buf = camera1_left ? frame_buf0 : frame_buf1;
+  run.restarts_seen = oxc_cameras[0].restarts.load() + oxc_cameras[1].restarts.load();
   KVR_OpenButtonBox(0, 270, 11, 5);
   for (int k = 0; k < kLabelledButtons; ++k) KVR_SetButtonBoxTitle(k, kButtonLabels[k]);
   run.exposure = RoundedPercent(oxc_GetValue(oxc_Exposure, 0, nullptr));
@@ -212,6 +222,7 @@ void RunPass(LentiRun& run) {
   KVR_Wait(run.wait_ms);
   TellLostCameras(run);
   if (run.wait_sync == 1) WaitForFrames(run);
+  ForgetDepthOfRestartedSources(run);
   if (run.depth_given == 1) RunGivenDepthStage(run.left_buf, run.right_buf);
   else RunStereoStage(run.left_buf, run.right_buf);
   DropWorkFillTheNextStretchReplaces();

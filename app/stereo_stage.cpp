@@ -46,6 +46,8 @@ void CreateStereoImages() {
   grey_left = cvCreateImage(cvGetSize(img_left), IPL_DEPTH_8U, 1);
   grey_right = cvCreateImage(cvGetSize(img_right), IPL_DEPTH_8U, 1);
   disparity = cvCreateImage(cvGetSize(img_right), IPL_DEPTH_8U, 1);
+  // The depth holds still where the picture does, from this run's first pass on.
+  stereo_SetSteadyDepth(1);
 }
 
 void ReleaseStereoImages() {
@@ -54,7 +56,10 @@ void ReleaseStereoImages() {
   cvReleaseImage(&grey_left);
   cvReleaseImage(&grey_right);
   cvReleaseImage(&disparity);
+  stereo_SetSteadyDepth(0);
 }
+
+void ForgetStereoHistory() { stereo_ForgetHistory(); }
 
 void RunStereoStage(const uint8_t* left_buf, const uint8_t* right_buf) {
   if (!img_left) return;

@@ -1,12 +1,33 @@
 // Helpers claim items through an atomic counter, so the split adapts to however quickly
 // each thread wakes up; a new job waits until every helper has left the previous one.
+// On a busy machine a sleeping thread may wait longer for a processor than a job lasts,
+// and one call often runs several jobs in a row (the stereo stages): so helpers watch for
+// the next job, and the caller for the end of its job, a moment before they sleep.
 #include "base/worker_set.h"
 
 #include <sched.h>
 
 #include <algorithm>
+#include <chrono>
 
 namespace base {
+namespace {
+
+// How long a thread watches before it sleeps.
+constexpr auto kWatch = std::chrono::microseconds(300);
+
+// Whether done() came true within kWatch.
+template <typename Done>
+bool watch(Done done) {
+  const auto until = std::chrono::steady_clock::now() + kWatch;
+  for (int i = 0;; ++i) {
+    if (done()) return true;
+    if (i % 64 == 63 && std::chrono::steady_clock::now() > until) return false;
+    __builtin_ia32_pause();
+  }
+}
+
+}  // namespace
 
 int DefaultWorkerThreads() {
   constexpr int most = 4;  // the picture stages stop gaining beyond this on a shared machine
@@ -44,6 +65,9 @@ void WorkerSet::resize(int threads) {
 void WorkerSet::serve(int worker, uint64_t seen) {
   std::unique_lock lock(mutex_);
   for (;;) {
+    lock.unlock();
+    watch([&] { return quit_.load() || posted_.load() != seen; });
+    lock.lock();
     wake_.wait(lock, [&] { return quit_ || generation_ != seen; });
     if (quit_) return;
     seen = generation_;
@@ -75,9 +99,11 @@ void WorkerSet::run(int count, const std::function<void(int worker, int item)>& 
     finished_ = 0;
     helpers_busy_ = static_cast<int>(helpers_.size());
     ++generation_;
+    posted_.store(generation_);
   }
   wake_.notify_all();
   take_items(0);
+  watch([&] { return finished_.load() == count_; });
   std::unique_lock lock(mutex_);
   done_.wait(lock, [&] { return finished_ == count_; });
 }

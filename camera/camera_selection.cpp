@@ -54,8 +54,13 @@ void tell_faulty_entries(const std::vector<std::string>& entries) {
 CameraList find_cameras() {
   const char* setting = std::getenv("KOVRAL_CAMERAS");
   const std::string_view choice = setting ? setting : "";
-  if (choice == "synthetic") return find_synthetic_cameras(false);
-  if (choice == "synthetic:still") return find_synthetic_cameras(true);
+  if (is_synthetic_setting(choice)) {
+    if (const std::optional<SyntheticRigOptions> options = synthetic_rig_options(choice))
+      return find_synthetic_cameras(*options);
+    CameraList none;
+    none.result = {oxc_open_device_unopenable, EINVAL};
+    return none;
+  }
   if (is_stereo_file_setting(choice)) return find_stereo_file_cameras(choice);
   const std::vector<std::string> entries = split_paths(choice);
   // Only an empty value stands for all V4L2 devices; commas and spaces alone name nothing.

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -100,7 +101,7 @@ struct CameraList {
 const std::atomic<bool>& opening_given_up();
 
 // The cameras that KOVRAL_CAMERAS names: unset or empty, the V4L2 device nodes;
-// "synthetic" or "synthetic:still", the synthetic rig; "pair:LEFT,RIGHT", "sbs:FILE",
+// "synthetic" with options (see synthetic_rig_options), the synthetic rig; "pair:LEFT,RIGHT", "sbs:FILE",
 // "ou:FILE", "hsbs:FILE", "hou:FILE" or "mpo:FILE", stereo files; "rgbd:COLOUR,DEPTH",
 // "rgbd-sbs:FILE", "rgbd-tb:FILE" and their "-far" forms, colour and depth; otherwise device paths
 // separated by commas, in camera order.
@@ -108,7 +109,22 @@ CameraList find_cameras();
 
 // Backends. An empty path list means the first 8 nodes /dev/videoN in numeric order.
 CameraList find_v4l2_cameras(const std::vector<std::string>& paths);
-CameraList find_synthetic_cameras(bool still);
+// The synthetic rig's options: still (frozen at its first frame, settings ignored), a tone
+// difference of the right camera (camera 0) against the left one, fresh sensor noise in
+// every frame of both.
+struct SyntheticRigOptions {
+  bool still = false;
+  double right_gain = 1.0, right_offset = 0.0;  // right picture = gain * I + offset
+  double noise = 0.0;                           // grey levels (standard deviation)
+};
+// Whether the setting is "synthetic" or starts with "synthetic:".
+bool is_synthetic_setting(std::string_view setting);
+// The options after "synthetic", each after a colon: "still", "tone=GAIN+OFFSET" or
+// "tone=GAIN-OFFSET" (gain 0.5 to 2, offset up to 64), "noise=SIGMA" (0 to 32), for example
+// "synthetic:still:tone=0.9+8:noise=2". Empty, with the option named on stderr, when one
+// is unknown or out of range.
+std::optional<SyntheticRigOptions> synthetic_rig_options(std::string_view setting);
+CameraList find_synthetic_cameras(const SyntheticRigOptions& options);
 // Whether the setting names stereo files (a form above with its prefix), and their rig;
 // a file that cannot serve is named on stderr with the reason.
 bool is_stereo_file_setting(std::string_view setting);

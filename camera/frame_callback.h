@@ -12,6 +12,9 @@ class FrameCallback {
   // The camera's stream ended mid-run (unplugged, or the device failed): no frame follows.
   // error: the errno that ended it. Called once, on the capture thread, as it ends.
   virtual void StreamLost(int error) = 0;
+  // The frames start again from the source's beginning (a video that loops); called on the
+  // capture thread just before the first frame of the new pass.
+  virtual void SourceRestarted() = 0;
 
  protected:
   ~FrameCallback() = default;

@@ -89,6 +89,7 @@ class oxc_SampleGrabberCB final : public kvr_camera::FrameCallback {
 
   int BufferCB(double sample_time, const unsigned char* bytes, int length) override;
   void StreamLost(int error) override;
+  void SourceRestarted() override;
 };
 
 struct oxc_Camera {
@@ -109,6 +110,9 @@ struct oxc_Camera {
   std::atomic<int> lost_error{0};
   // 1 while the camera delivers a depth map as grey (brighter nearer) instead of a picture.
   std::atomic<int> depth{0};
+  // Times the source started again from its beginning since the cameras were opened (a
+  // video looping); counted before that pass's first frame arrives.
+  std::atomic<int> restarts{0};
   oxc_SampleGrabberCB callback;
 };
 

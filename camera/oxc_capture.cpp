@@ -62,6 +62,8 @@ void oxc_SampleGrabberCB::StreamLost(int error) {
   oxc_cameras[camera].lost_error.store(error != 0 ? error : EIO, std::memory_order_release);
 }
 
+void oxc_SampleGrabberCB::SourceRestarted() { oxc_cameras[camera].restarts.fetch_add(1); }
+
 namespace {
 
 // Raised by oxc_Close before it waits for the module lock, so an open that waits for a
@@ -101,6 +103,7 @@ void prepare_delivery(int index) {
   camera.sample_time.store(0.0);
   camera.lost_error.store(0);
   camera.depth.store(camera.device->delivers_depth() ? 1 : 0);
+  camera.restarts.store(0);
 }
 
 // Waits for the sample time, stored after the rows, so camera 0's first frame is whole

@@ -22,6 +22,7 @@
 #include <string_view>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "camera/eye_scaler.h"
@@ -199,6 +200,7 @@ class StereoSource {
   double pass_first_stamp_ = 0.0;
   int64_t pass_pictures_ = 0;
   int64_t pairs_made_ = 0;
+  bool next_restarts_ = false;  // next_ is the first pair of a pass after the first
 
   std::mutex lock_;  // all below
   std::condition_variable wake_;
@@ -206,6 +208,7 @@ class StereoSource {
   Clock::duration period_{};
   std::array<EyeFrame, side_count> latest_;
   double latest_time_ = 0.0;  // sample time of latest_, 0.0 before the first pair
+  bool latest_restarts_ = false;
   StereoFileCamera* cameras_[side_count] = {};
   std::thread thread_;
 };
@@ -241,6 +244,8 @@ class StereoFileCamera final : public PictureControlCamera {
 
   // On the source's thread: the video failed, no frame follows.
   void lose(int error) { callback_->StreamLost(error); }
+  // On the source's thread: the next frame is the video's first again.
+  void restart() { callback_->SourceRestarted(); }
 
   // On the source's thread, or in start: the eye through this camera's picture settings.
   void deliver(double sample_time, const EyeFrame& eye) {
@@ -305,6 +310,7 @@ void StereoSource::play() {
     std::unique_lock hold(lock_);
     if (wake_.wait_until(hold, due, [&] { return stopping_; })) return;
     if (!videos_.empty()) std::swap(latest_, next_);
+    latest_restarts_ = std::exchange(next_restarts_, false);
     latest_time_ = monotonic_seconds(due);
     deliver_latest();
   }
@@ -351,6 +357,7 @@ bool StereoSource::decode_next_pictures(std::string& reason, int& error) {
     }
     pass_offset_ = last_seconds_ + step_;
     pass_pictures_ = 0;
+    next_restarts_ = true;
     for (const std::unique_ptr<MediaFile>& video : videos_) {
       if (const int rewound = video->rewind(); rewound < 0) {
         reason = "cannot go back to its start: " + media_error_text(rewound);
@@ -393,8 +400,11 @@ bool StereoSource::decode_next_pair(double& seconds, std::string& reason, int& e
 }
 
 void StereoSource::deliver_latest() {
-  for (int i = 0; i < side_count; ++i)
-    if (cameras_[i]) cameras_[i]->deliver(latest_time_, latest_[i]);
+  for (int i = 0; i < side_count; ++i) {
+    if (!cameras_[i]) continue;
+    if (latest_restarts_) cameras_[i]->restart();
+    cameras_[i]->deliver(latest_time_, latest_[i]);
+  }
 }
 
 // ---- opening

@@ -121,16 +121,22 @@ template <typename Cost>
 struct ForwardRow {
   const Cost *left_value, *left_low, *left_high, *left_gate;
   const Cost *right_value, *right_low, *right_high, *right_barrier;
+  GivenCosts given;  // for the given measure
   Cost* best_by_right;
   Cost* cost;
   int width, max_d, padded_d;
   Cost occlusion, reward;
 };
 
+// What a match costs: the sampling-insensitive grey-level dissimilarity, or the costs the
+// caller gives.
+enum class Measure { sampled, given };
+
 // The per-column broadcasts of the forward pass.
 template <typename Vec>
 struct ColumnLanes {
   Vec left_gate, left_value, left_low, left_high, occlusion, floor;
+  const uint8_t* given;  // the column's given costs
 };
 
 // Where the least-cost sequence ends.
@@ -143,7 +149,7 @@ struct FinalNode {
 // `base`. `carry` brings the right-occlusion minimum down from higher disparities; it
 // starts at 0, the cost of a first match before the penalty. `occlusion` is the penalty,
 // except 0 in a lane whose first match leaves no right pixel unmatched.
-template <typename Cost, typename Vec>
+template <Measure measure, typename Cost, typename Vec>
 STEREO_INLINE Vec forward_lanes(const ForwardRow<Cost>& row, const Cost* __restrict prev, int base,
                                 int d0, const ColumnLanes<Vec>& col, Vec occlusion, Vec& carry) {
   using L = Lanes<Cost, sizeof(Vec)>;
@@ -160,8 +166,12 @@ STEREO_INLINE Vec forward_lanes(const ForwardRow<Cost>& row, const Cost* __restr
   store(row.best_by_right + pred, left);
   const Vec entry = lanes_min(right, lanes_max(left, col.left_gate));
   const Vec reached = lanes_min(diag, entry + occlusion);
-  // Dissimilarity both ways, the reward already folded into the bounds.
   const int at = base + d0;
+  if constexpr (measure == Measure::given) {
+    typedef uint8_t Bytes __attribute__((vector_size(sizeof(Vec) / sizeof(Cost))));
+    return reached + __builtin_convertvector(load<Bytes>(col.given + d0), Vec) + col.floor;
+  }
+  // Dissimilarity both ways, the reward already folded into the bounds.
   const Vec value = load<Vec>(row.right_value + at);
   const Vec from_left = lanes_max(col.left_value - load<Vec>(row.right_high + at),
                                   load<Vec>(row.right_low + at) - col.left_value);
@@ -171,7 +181,7 @@ STEREO_INLINE Vec forward_lanes(const ForwardRow<Cost>& row, const Cost* __restr
 
 // Fills the cost columns and returns the final column and the least total, where a
 // trailing left run costs one occlusion.
-template <int Bytes, typename Cost>
+template <int Bytes, Measure measure, typename Cost>
 STEREO_INLINE FinalNode forward_pass(const ForwardRow<Cost>& row_in) {
   using L = Lanes<Cost, Bytes>;
   using Vec = typename L::Vec;
@@ -191,9 +201,13 @@ STEREO_INLINE FinalNode forward_pass(const ForwardRow<Cost>& row_in) {
     Cost* __restrict cur = row.cost + (x + 1) * row.padded_d;
     const int base = row.width - 1 - x;
     col.left_gate = broadcast<Vec>(row.left_gate + x);
-    col.left_value = broadcast<Vec>(row.left_value + x);
-    col.left_low = broadcast<Vec>(row.left_low + x);
-    col.left_high = broadcast<Vec>(row.left_high + x);
+    if constexpr (measure == Measure::given) {
+      col.given = row.given.row + x * row.given.stride;
+    } else {
+      col.left_value = broadcast<Vec>(row.left_value + x);
+      col.left_low = broadcast<Vec>(row.left_low + x);
+      col.left_high = broadcast<Vec>(row.left_high + x);
+    }
     const int limit = std::min(x, row.max_d);
     const int top = limit / n;
     Vec carry = zero;
@@ -201,14 +215,14 @@ STEREO_INLINE FinalNode forward_pass(const ForwardRow<Cost>& row_in) {
     // node (x, x), whose first match leaves no right pixel unmatched.
     int d0 = top * n;
     const Vec d = lane + splat<Vec, Cost>(d0);
-    Vec costs = forward_lanes(row, prev, base, d0, col,
+    Vec costs = forward_lanes<measure>(row, prev, base, d0, col,
                               d == splat<Vec, Cost>(x) ? zero : col.occlusion, carry);
     costs = d > splat<Vec, Cost>(limit) ? inf : costs;
     store(cur + d0, costs);
     Vec least = costs;
     if (top + 1 < chunks) store(cur + d0 + n, inf);  // read by column x + 1
     for (d0 -= n; d0 >= 0; d0 -= n) {
-      costs = forward_lanes(row, prev, base, d0, col, col.occlusion, carry);
+      costs = forward_lanes<measure>(row, prev, base, d0, col, col.occlusion, carry);
       store(cur + d0, costs);
       least = lanes_min(least, costs);
     }
@@ -223,13 +237,13 @@ STEREO_INLINE FinalNode forward_pass(const ForwardRow<Cost>& row_in) {
   return final_node;
 }
 
-FinalNode forward_sse2(const ForwardRow<int16_t>& row) { return forward_pass<kSse2Bytes>(row); }
-FinalNode forward_sse2(const ForwardRow<int32_t>& row) { return forward_pass<kSse2Bytes>(row); }
-__attribute__((target("avx2"))) FinalNode forward_avx2(const ForwardRow<int16_t>& row) {
-  return forward_pass<kAvx2Bytes>(row);
+template <Measure measure, typename Cost>
+FinalNode forward_sse2(const ForwardRow<Cost>& row) {
+  return forward_pass<kSse2Bytes, measure>(row);
 }
-__attribute__((target("avx2"))) FinalNode forward_avx2(const ForwardRow<int32_t>& row) {
-  return forward_pass<kAvx2Bytes>(row);
+template <Measure measure, typename Cost>
+__attribute__((target("avx2"))) FinalNode forward_avx2(const ForwardRow<Cost>& row) {
+  return forward_pass<kAvx2Bytes, measure>(row);
 }
 
 // Least and largest of a pixel and its two half-samples, in doubled units, each shifted
@@ -262,63 +276,77 @@ struct ScanlineMatcher::Row {
   // end or start, else inf.
   std::vector<Cost> left_value, left_low, left_high, left_gate;
   std::vector<Cost> right_value, right_low, right_high, right_barrier, best_by_right;
+  // The costs given, when the row is matched by them.
+  GivenCosts given{};
+  bool by_given = false;
   // Least cost of a sequence ending in node (x, d), column by column, after a leading
   // column of "no node" for x = -1.
   std::vector<Cost> cost;
   std::vector<uint8_t> right_reversed;
 
   void prepare(const uint8_t* left, const uint8_t* right, int row_width,
-               const ScanlineCosts& costs) {
+               const ScanlineCosts& costs, const GivenCosts* given_costs) {
     width = row_width;
     max_d = std::clamp(costs.max_disparity, 0, width - 1);
     padded_d = (max_d + L::count) / L::count * L::count;
     occlusion = static_cast<Cost>(costs.occlusion_penalty);
     reward = static_cast<Cost>(costs.match_reward);
 
-    left_value.resize(width + L::count);
-    left_low.resize(width + L::count);
-    left_high.resize(width + L::count);
+    by_given = given_costs != nullptr;
     left_gate.resize(width + L::count);
-    half_sample_bounds(left, width, reward, left_low.data(), left_high.data());
-    for (int x = 0; x < width; ++x) left_value[x] = static_cast<Cost>(2 * left[x]);
     left_gate[0] = L::inf;
     for (int x = 1; x < width; ++x)
       left_gate[x] = std::abs(left[x] - left[x - 1]) >= kIntensityVariation ? kPass<Cost> : L::inf;
-
-    // Padded past the left end of the right row (r < 0) for the widest column. The half-
-    // sample bounds do not care for direction, so they are taken on the reversed row.
+    // Padded past the left end of the right row (r < 0) for the widest column.
     const size_t reversed = static_cast<size_t>(width) + padded_d + L::count;
-    right_value.assign(reversed, 0);
-    right_low.assign(reversed, 0);
-    right_high.assign(reversed, 0);
     right_barrier.assign(reversed, L::inf);
     best_by_right.assign(reversed, L::inf);
     right_reversed.resize(width);
     std::reverse_copy(right, right + width, right_reversed.data());
     const uint8_t* mirrored = right_reversed.data();
-    half_sample_bounds(mirrored, width, reward, right_low.data(), right_high.data());
-    for (int i = 0; i < width; ++i) right_value[i] = static_cast<Cost>(2 * mirrored[i]);
     for (int i = 1; i < width; ++i)  // between right pixels width-1-i and width-i
       right_barrier[i] =
           std::abs(mirrored[i] - mirrored[i - 1]) >= kIntensityVariation ? kPass<Cost> : L::inf;
+
+    if (by_given) {
+      given = *given_costs;
+    } else {
+      left_value.resize(width + L::count);
+      left_low.resize(width + L::count);
+      left_high.resize(width + L::count);
+      half_sample_bounds(left, width, reward, left_low.data(), left_high.data());
+      for (int x = 0; x < width; ++x) left_value[x] = static_cast<Cost>(2 * left[x]);
+      // The half-sample bounds do not care for direction: taken on the reversed row.
+      right_value.assign(reversed, 0);
+      right_low.assign(reversed, 0);
+      right_high.assign(reversed, 0);
+      half_sample_bounds(mirrored, width, reward, right_low.data(), right_high.data());
+      for (int i = 0; i < width; ++i) right_value[i] = static_cast<Cost>(2 * mirrored[i]);
+    }
 
     cost.resize(static_cast<size_t>(width + 1) * padded_d);
     std::fill_n(cost.begin(), padded_d, L::inf);
   }
 
   FinalNode forward(VectorIsa isa) {
-    const ForwardRow<Cost> row{left_value.data(),   left_low.data(),       left_high.data(),
-                               left_gate.data(),    right_value.data(),    right_low.data(),
-                               right_high.data(),   right_barrier.data(),  best_by_right.data(),
-                               cost.data(),         width,                 max_d,
-                               padded_d,            occlusion,             reward};
-    return isa == VectorIsa::avx2 ? forward_avx2(row) : forward_sse2(row);
+    const ForwardRow<Cost> row{left_value.data(),  left_low.data(),      left_high.data(),
+                               left_gate.data(),   right_value.data(),   right_low.data(),
+                               right_high.data(),  right_barrier.data(), given,
+                               best_by_right.data(), cost.data(),
+                               width,              max_d,                padded_d,
+                               occlusion,          reward};
+    if (by_given)
+      return isa == VectorIsa::avx2 ? forward_avx2<Measure::given>(row)
+                                    : forward_sse2<Measure::given>(row);
+    return isa == VectorIsa::avx2 ? forward_avx2<Measure::sampled>(row)
+                                  : forward_sse2<Measure::sampled>(row);
   }
 
   const Cost* column(int x) const { return cost.data() + static_cast<size_t>(x + 1) * padded_d; }
 
   int32_t dissimilarity(int x, int d) const {
     const int i = width - 1 - x + d;
+    if (by_given) return given.row[x * given.stride + d] - reward;
     const int32_t from_left = std::max(left_value[x] - right_high[i], right_low[i] - left_value[x]);
     const int32_t from_right =
         std::max(right_value[i] - left_high[x], left_low[x] - right_value[i]);
@@ -383,8 +411,9 @@ struct ScanlineMatcher::Row {
   }
 
   int32_t match(const uint8_t* left, const uint8_t* right, int row_width,
-                const ScanlineCosts& costs, VectorIsa isa, uint16_t* disparity) {
-    prepare(left, right, row_width, costs);
+                const ScanlineCosts& costs, const GivenCosts* given_costs, VectorIsa isa,
+                uint16_t* disparity) {
+    prepare(left, right, row_width, costs, given_costs);
     const FinalNode final_node = forward(isa);
     backtrack(final_node, disparity);
     return final_node.cost;
@@ -397,18 +426,22 @@ ScanlineMatcher::ScanlineMatcher(VectorIsa isa)
 
 ScanlineMatcher::~ScanlineMatcher() = default;
 
-bool ScanlineMatcher::fits_narrow_costs(int width, const ScanlineCosts& costs) {
-  // Costs lie between -(width+1)*|reward| and occlusion + 510 + |reward|.
+bool ScanlineMatcher::fits_narrow_costs(int width, const ScanlineCosts& costs,
+                                        int largest_match_cost) {
+  // Costs lie between -(width+1)*|reward| and occlusion + largest match cost + |reward|.
   const int64_t reward = std::abs(costs.match_reward);
   return width < WidestLanes<int16_t>::inf &&
-         (width + 1) * reward + costs.occlusion_penalty + 510 < WidestLanes<int16_t>::inf;
+         (width + 1) * reward + costs.occlusion_penalty + largest_match_cost <
+             WidestLanes<int16_t>::inf;
 }
 
 int32_t ScanlineMatcher::match(const uint8_t* left, const uint8_t* right, int width,
-                               const ScanlineCosts& costs, uint16_t* disparity) {
-  return fits_narrow_costs(width, costs)
-             ? narrow_->match(left, right, width, costs, isa_, disparity)
-             : wide_->match(left, right, width, costs, isa_, disparity);
+                               const ScanlineCosts& costs, uint16_t* disparity,
+                               const GivenCosts* given) {
+  const int largest = given ? 255 : 510;
+  return fits_narrow_costs(width, costs, largest)
+             ? narrow_->match(left, right, width, costs, given, isa_, disparity)
+             : wide_->match(left, right, width, costs, given, isa_, disparity);
 }
 
 }  // namespace stereo

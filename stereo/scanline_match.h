@@ -2,6 +2,7 @@
 // dynamic programme over matches and occlusions, and disparities for occluded pixels.
 // Plain C++; the forward pass comes compiled for SSE2 and for AVX2 (see vector_isa.h).
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -18,9 +19,20 @@ constexpr uint16_t kFilledMark = 0x8000;
 // Costs in half grey levels: the dissimilarity works on doubled intensities.
 struct ScanlineCosts {
   int max_disparity;      // disparities 0..max_disparity are searched (at most width - 1)
-  int occlusion_penalty;  // per run of occluded pixels, 1 to 65535
-  int match_reward;       // per matched pixel, -65535 to 65535
+  int occlusion_penalty;  // per run of occluded pixels, 1 to 3 x 65535
+  int match_reward;       // per matched pixel, -3 x 65535 to 3 x 65535
 };
+
+// Match costs given by the caller instead of the grey-level dissimilarity: a match of left
+// pixel x with right pixel x - d costs row[x * stride + d] half grey levels, for d up to
+// the searched range (stride: cost_row_stride).
+struct GivenCosts {
+  const uint8_t* row;
+  ptrdiff_t stride;
+};
+
+// The stride of cost rows for a search up to max_disparity.
+constexpr ptrdiff_t cost_row_stride(int max_disparity) { return (max_disparity + 32) / 32 * 32; }
 
 // Scratch for matching rows; reuse it for every row of a frame.
 class ScanlineMatcher {
@@ -30,13 +42,14 @@ class ScanlineMatcher {
 
   // Matches `left` against `right` (both `width` pixels, left is the reference) and writes
   // one disparity per left pixel; occluded pixels take the farther neighbouring disparity,
-  // with kFilledMark.
+  // with kFilledMark. With `given`, matches cost what it says; the grey levels still
+  // place the intensity variations.
   // Returns the cost of the least-cost match sequence.
   int32_t match(const uint8_t* left, const uint8_t* right, int width, const ScanlineCosts& costs,
-                uint16_t* disparity);
+                uint16_t* disparity, const GivenCosts* given = nullptr);
 
   // Whether every cost of such a row fits 16-bit lanes, which take the faster road.
-  static bool fits_narrow_costs(int width, const ScanlineCosts& costs);
+  static bool fits_narrow_costs(int width, const ScanlineCosts& costs, int largest_match_cost = 510);
 
  private:
   template <typename Cost>

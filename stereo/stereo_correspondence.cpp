@@ -1,6 +1,7 @@
-// cvFindStereoCorrespondence: checks the call, converts the parameters, matches the rows
-// on the worker set, runs the three column stages and the smoothing within surfaces, and
-// writes the 8-bit disparity image.
+// cvFindStereoCorrespondence: checks the call, converts the parameters, takes the census
+// codes of both pictures, matches the rows on the worker set by the codes of each row and
+// its two neighbours, runs the three column stages and the smoothing within surfaces,
+// holds still parts steady when asked, and writes the 8-bit disparity image.
 // Relies on OpenCV's C interface (cvGetMat) to read CvArr headers.
 #include "stereo/stereo_correspondence.h"
 
@@ -12,8 +13,10 @@
 #include <mutex>
 #include <vector>
 
+#include "stereo/census.h"
 #include "stereo/column_filter.h"
 #include "stereo/scanline_match.h"
+#include "stereo/steady_depth.h"
 #include "stereo/surface_filter.h"
 #include "base/worker_set.h"
 
@@ -22,6 +25,15 @@ namespace {
 
 constexpr int kMaxThreads = 64;
 constexpr int kMaxCost = 65535;  // bound on the doubled penalty and reward
+// Work shares of the column stages and the smoothing: wide enough that two threads seldom
+// write one cache line, many enough that the threads stay evenly loaded.
+constexpr int kVectorsPerItem = 2;
+constexpr int kRowsPerItem = 8;
+// Rows matched in turn by one worker.
+constexpr int kRowsPerBlock = 12;
+// A match costs the census bits of its own row and of the rows above and below: on plain
+// and slanted surfaces one row's codes say too little.
+constexpr int kCostRows = 3;
 
 // Scratch shared by all calls; one call at a time uses it.
 struct Engine {
@@ -34,6 +46,16 @@ struct Engine {
   std::vector<ColumnScratch> columns;  // one per worker
   SurfaceFrame surfaces;
   std::vector<uint8_t> scale;
+  std::vector<uint16_t> left_codes, right_codes;
+  // Per worker: the cost rows of the rows around the one it matches, in turn.
+  struct CostScratch {
+    std::vector<uint8_t> rows, sum;
+    std::vector<uint16_t> reversed;
+  };
+  std::vector<CostScratch> cost_scratch;
+  bool steady = false;  // whether disparities are held where the picture is still
+  SteadyDepth history;
+  std::vector<uint16_t> result;
 
   Engine() { workers.resize(base::DefaultWorkerThreads()); }
 };
@@ -103,6 +125,7 @@ extern "C" void cvFindStereoCorrespondence(const CvArr* leftImage, const CvArr* 
   while (static_cast<int>(e.matchers.size()) < e.workers.size())
     e.matchers.push_back(std::make_unique<ScanlineMatcher>(e.isa));
   if (static_cast<int>(e.columns.size()) < e.workers.size()) e.columns.resize(e.workers.size());
+  if (static_cast<int>(e.cost_scratch.size()) < e.workers.size()) e.cost_scratch.resize(e.workers.size());
   if (width != e.width || height != e.height) {
     // Rows padded to whole column vectors; the padding stays 0 in every stage.
     e.width = width;
@@ -116,12 +139,44 @@ extern "C" void cvFindStereoCorrespondence(const CvArr* leftImage, const CvArr* 
 
   // Output pixels are written only after every read of the inputs, so the output may be
   // one of them.
-  const ScanlineCosts costs{std::min(maxDisparity, width - 1), doubled(param1, 1),
-                            doubled(param2, -kMaxCost)};
-  e.workers.run(height, [&](int worker, int y) {
-    e.matchers[worker]->match(left->data.ptr + static_cast<size_t>(y) * left->step,
-                              right->data.ptr + static_cast<size_t>(y) * right->step, width,
-                              costs, e.disparity.data() + static_cast<size_t>(y) * e.stride);
+  // A match costs the census bits of its row and of the rows above and below: penalty and
+  // reward count once per row.
+  const ScanlineCosts costs{std::min(maxDisparity, width - 1), doubled(param1, 1) * kCostRows,
+                            doubled(param2, -kMaxCost) * kCostRows};
+  const size_t pixels = static_cast<size_t>(width) * height;
+  e.left_codes.resize(pixels);
+  e.right_codes.resize(pixels);
+  e.workers.run(height, [&](int, int y) {
+    const size_t row = static_cast<size_t>(y) * width;
+    census_row(left->data.ptr, left->step, width, height, y, e.left_codes.data() + row);
+    census_row(right->data.ptr, right->step, width, height, y, e.right_codes.data() + row);
+  });
+  // Rows in blocks, so that each cost row is made once for the three rows that use it.
+  const ptrdiff_t stride = cost_row_stride(costs.max_disparity);
+  const size_t row_bytes = static_cast<size_t>(width) * stride;
+  e.workers.run((height + kRowsPerBlock - 1) / kRowsPerBlock, [&](int worker, int block) {
+    Engine::CostScratch& scratch = e.cost_scratch[worker];
+    scratch.rows.resize(kCostRows * row_bytes);
+    scratch.sum.resize(row_bytes);
+    auto clamped = [&](int y) { return std::clamp(y, 0, height - 1); };
+    auto slot = [&](int y) { return scratch.rows.data() + (y % kCostRows) * row_bytes; };
+    const int first = block * kRowsPerBlock, last = std::min(height, first + kRowsPerBlock);
+    int made = clamped(first - 1) - 1;  // cost rows made up to this one
+    for (int y = first; y < last; ++y) {
+      for (int r = std::max(made + 1, clamped(y - 1)); r <= clamped(y + 1); made = r++) {
+        const size_t at = static_cast<size_t>(r) * width;
+        census_cost_row(e.left_codes.data() + at, e.right_codes.data() + at, width,
+                        costs.max_disparity, stride, scratch.reversed, slot(r), e.isa);
+      }
+      // At most kCostRows x 16 x kCensusBitCost: a byte holds it.
+      sum_cost_rows(slot(clamped(y - 1)), slot(y), slot(clamped(y + 1)), row_bytes,
+                    scratch.sum.data(), e.isa);
+      const GivenCosts given{scratch.sum.data(), stride};
+      e.matchers[worker]->match(left->data.ptr + static_cast<size_t>(y) * left->step,
+                                right->data.ptr + static_cast<size_t>(y) * right->step, width,
+                                costs, e.disparity.data() + static_cast<size_t>(y) * e.stride,
+                                &given);
+    }
   });
 
   find_column_edges(left->data.ptr, left->step, width, height, e.stride, e.edges.data());
@@ -130,11 +185,13 @@ extern "C" void cvFindStereoCorrespondence(const CvArr* leftImage, const CvArr* 
   // all three stages; the planes swap roles from stage to stage.
   const int sizes[] = {region_pixels(param3, height), region_pixels(param4, height),
                        region_pixels(param5, height)};
-  e.workers.run(e.stride / kColumnLanes, [&](int worker, int vector) {
+  const int vectors = e.stride / kColumnLanes;
+  e.workers.run((vectors + kVectorsPerItem - 1) / kVectorsPerItem, [&](int worker, int item) {
+    const int first = item * kVectorsPerItem, last = std::min(vectors, first + kVectorsPerItem);
     uint16_t* from = e.disparity.data();
     uint16_t* to = e.filtered.data();
     for (int size : sizes) {
-      propagate_reliable_runs(frame, from, to, size, vector, vector + 1, e.columns[worker], e.isa);
+      propagate_reliable_runs(frame, from, to, size, first, last, e.columns[worker], e.isa);
       std::swap(from, to);
     }
   });
@@ -145,19 +202,41 @@ extern "C" void cvFindStereoCorrespondence(const CvArr* leftImage, const CvArr* 
   uint16_t* from = e.surfaces.first.data();
   uint16_t* to = e.surfaces.second.data();
   for (int pass = 0; pass < kSurfacePasses; ++pass) {
-    e.workers.run(height,
-                  [&](int, int y) { smooth_surface_rows(e.surfaces, from, to, y, y + 1, e.isa); });
+    e.workers.run((height + kRowsPerItem - 1) / kRowsPerItem, [&](int, int item) {
+      const int first = item * kRowsPerItem;
+      smooth_surface_rows(e.surfaces, from, to, first, std::min(height, first + kRowsPerItem), e.isa);
+    });
     std::swap(from, to);
   }
 
   e.scale.resize(costs.max_disparity + 1);
   for (int d = 0; d <= costs.max_disparity; ++d)
     e.scale[d] = static_cast<uint8_t>(d * 255 / maxDisparity);
+  e.result.resize(pixels);
+  for (int y = 0; y < height; ++y)
+    std::copy_n(from + e.surfaces.at(0, y), width, e.result.data() + static_cast<size_t>(y) * width);
+  if (e.steady)
+    e.history.hold(left->data.ptr, left->step, width, height, costs.max_disparity, e.result.data());
   for (int y = 0; y < height; ++y) {
-    const uint16_t* row = from + e.surfaces.at(0, y);
+    const uint16_t* row = e.result.data() + static_cast<size_t>(y) * width;
     uint8_t* target = depth->data.ptr + static_cast<size_t>(y) * depth->step;
     for (int x = 0; x < width; ++x) target[x] = e.scale[row[x]];
   }
+}
+
+extern "C" void stereo_SetSteadyDepth(int on) {
+  using namespace stereo;
+  Engine& e = engine();
+  std::lock_guard lock(e.call);
+  e.steady = on != 0;
+  e.history.forget();
+}
+
+extern "C" void stereo_ForgetHistory(void) {
+  using namespace stereo;
+  Engine& e = engine();
+  std::lock_guard lock(e.call);
+  e.history.forget();
 }
 
 extern "C" int stereo_SetThreadCount(int count) {

@@ -26,6 +26,15 @@ void cvFindStereoCorrespondence(const CvArr* leftImage, const CvArr* rightImage,
 // Returns 0, or 1 (and changes nothing) when count is outside 1 to 64.
 int stereo_SetThreadCount(int count);
 
+// Steady depth for a live sequence of pairs (off until turned on): where the left picture
+// did not change since the previous call, the previous call's disparity is kept, so that
+// camera noise does not make the depth flicker; where it changed, the new disparity shows
+// at once. Turning it on or off forgets the previous call.
+void stereo_SetSteadyDepth(int on);
+// Forgets the previous call, for a sequence that starts again: a new run, other cameras,
+// the views swapped, a video from its start.
+void stereo_ForgetHistory(void);
+
 #ifdef __cplusplus
 }
 #endif

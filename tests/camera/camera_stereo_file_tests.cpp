@@ -297,7 +297,8 @@ std::string write_test_video(const std::string& path) {
                                   });
 }
 
-// Every frame a camera hands over: its sample time and its grey in the middle.
+// Every frame a camera hands over: its sample time and its grey in the middle; and before
+// which delivery the source said it started again.
 class Recorder final : public kvr_camera::FrameCallback {
  public:
   struct Delivery {
@@ -311,14 +312,23 @@ class Recorder final : public kvr_camera::FrameCallback {
     return 0;
   }
   void StreamLost(int) override { ADD_FAILURE() << "the video's stream ended"; }
+  void SourceRestarted() override {
+    std::lock_guard hold(lock_);
+    restarts_.push_back(deliveries_.size());
+  }
   std::vector<Delivery> deliveries() {
     std::lock_guard hold(lock_);
     return deliveries_;
+  }
+  std::vector<size_t> restarts() {
+    std::lock_guard hold(lock_);
+    return restarts_;
   }
 
  private:
   std::mutex lock_;
   std::vector<Delivery> deliveries_;
+  std::vector<size_t> restarts_;
 };
 
 // The video's frame of that grey, -1 for none.
@@ -360,6 +370,10 @@ TEST_F(StereoFiles, VideoFramesComeInOrderWithGrowingSampleTimesAndLoop) {
         EXPECT_NEAR((got[i].time - got[i - 1].time) * kVideoFps, 1.0, 1e-6) << "delivery " << i;
       }
     }
+    // The source says it starts again just before each first frame of a later pass.
+    std::vector<size_t> passes;
+    for (size_t i = kVideoFrames; i < got.size(); i += kVideoFrames) passes.push_back(i);
+    EXPECT_EQ(recorder->restarts(), passes);
   }
 }
 

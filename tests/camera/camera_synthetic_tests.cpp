@@ -1,8 +1,10 @@
 // The synthetic stereo rig: the same pictures for the same frame, the disparity of every
 // layer as designed (found by matching, not by reading the layout), picture settings that
-// change the picture, the still variant, and frames at the asked rate.
+// change the picture, the still variant, the tone and noise options, and frames at the
+// asked rate.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
@@ -11,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "camera/capture_backend.h"
 #include "camera/synthetic_scene.h"
 #include "camera_test_support.h"
 
@@ -207,6 +210,76 @@ TEST_F(SyntheticRig, StillRigDeliversTheSameFirstPicturesBeforeOpenReturns) {
   oxc_Close();
   open("synthetic:still", 15.0);
   EXPECT_EQ(copy_of_camera_frame(1), render(0.0, Eye::left));
+}
+
+TEST(SyntheticRigOptions, AreReadFromTheSetting) {
+  using kvr_camera::SyntheticRigOptions;
+  struct Case {
+    const char* setting;
+    std::optional<SyntheticRigOptions> options;
+  };
+  const Case cases[] = {
+      {"synthetic", SyntheticRigOptions{}},
+      {"synthetic:still", SyntheticRigOptions{true}},
+      {"synthetic:tone=0.9+8", SyntheticRigOptions{false, 0.9, 8.0}},
+      {"synthetic:noise=2.5:tone=1.1-4:still", SyntheticRigOptions{true, 1.1, -4.0, 2.5}},
+      {"synthetic:loud", std::nullopt},
+      {"synthetic:", std::nullopt},
+      {"synthetic:tone=3+0", std::nullopt},
+      {"synthetic:tone=0.9", std::nullopt},
+      {"synthetic:tone=0.9+80", std::nullopt},
+      {"synthetic:noise=-1", std::nullopt},
+      {"synthetic:noise=2x", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    testing::internal::CaptureStderr();
+    const std::optional<SyntheticRigOptions> options = kvr_camera::synthetic_rig_options(c.setting);
+    const std::string told = testing::internal::GetCapturedStderr();
+    ASSERT_EQ(options.has_value(), c.options.has_value()) << c.setting;
+    EXPECT_EQ(told.empty(), options.has_value()) << c.setting << ": " << told;
+    if (!options) continue;
+    EXPECT_EQ(options->still, c.options->still) << c.setting;
+    EXPECT_DOUBLE_EQ(options->right_gain, c.options->right_gain) << c.setting;
+    EXPECT_DOUBLE_EQ(options->right_offset, c.options->right_offset) << c.setting;
+    EXPECT_DOUBLE_EQ(options->noise, c.options->noise) << c.setting;
+  }
+  EXPECT_FALSE(kvr_camera::is_synthetic_setting("synthetically"));
+  EXPECT_TRUE(kvr_camera::is_synthetic_setting("synthetic:still"));
+}
+
+TEST_F(SyntheticRig, AnUnknownOptionOpensNoCamera) {
+  setenv("KOVRAL_CAMERAS", "synthetic:still:loud", 1);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(oxc_Open(15.0), oxc_open_device_unopenable);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("\"loud\""), std::string::npos);
+  EXPECT_EQ(oxc_count, 0);
+}
+
+TEST_F(SyntheticRig, ToneOptionChangesTheRightCameraOnly) {
+  open("synthetic:still:tone=0.9+8", 15.0);
+  Picture right = render(0.0, Eye::right);
+  for (unsigned char& byte : right) byte = static_cast<unsigned char>(std::min(255L, std::lround(0.9 * byte + 8)));
+  EXPECT_EQ(copy_of_camera_frame(0), right);
+  EXPECT_EQ(copy_of_camera_frame(1), render(0.0, Eye::left));
+}
+
+TEST_F(SyntheticRig, NoiseOptionGivesEveryFrameFreshNoise) {
+  open("synthetic:still:noise=2", 30.0);
+  for (int camera = 0; camera < 2; ++camera) {
+    const Picture clean = render(0.0, camera == 0 ? Eye::right : Eye::left);
+    const Picture first = copy_of_camera_frame(camera);
+    ASSERT_TRUE(wait_for_frame_after(camera, oxc_cameras[camera].sample_time));
+    const Picture second = copy_of_camera_frame(camera);
+    double off = 0, changed = 0;
+    for (size_t i = 0; i < clean.size(); ++i) {
+      off += std::abs(first[i] - clean[i]);
+      changed += first[i] != second[i];
+    }
+    // The mean absolute value of Gaussian noise is 0.8 sigma; clipping at black and white
+    // takes a little off.
+    EXPECT_NEAR(off / clean.size(), 1.6, 0.4) << camera;
+    EXPECT_GT(changed / clean.size(), 0.5) << camera;
+  }
 }
 
 TEST_F(SyntheticRig, StillRigIgnoresPictureSettings) {

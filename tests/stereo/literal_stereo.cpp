@@ -17,6 +17,7 @@ struct RowPair {
   const std::vector<uint8_t>& left;
   const std::vector<uint8_t>& right;
   int width, max_d, occlusion, reward;
+  const stereo::GivenCosts* given;
 
   // A variation between left pixels x-1 and x, or between right pixels r and r+1.
   bool left_variation(int x) const {
@@ -38,23 +39,25 @@ struct RowPair {
     return std::max({0, 2 * a[x] - high, low - 2 * a[x]});
   }
   int match_cost(int x, int r) const {
+    if (given) return given->row[x * given->stride + (x - r)] - reward;
     return std::min(one_way(left, x, right, r), one_way(right, r, left, x)) - reward;
   }
 };
 
 RowPair pair_of(const std::vector<uint8_t>& left, const std::vector<uint8_t>& right,
-                const stereo::ScanlineCosts& costs) {
+                const stereo::ScanlineCosts& costs, const stereo::GivenCosts* given) {
   const int width = static_cast<int>(left.size());
   return {left, right, width, std::clamp(costs.max_disparity, 0, width - 1),
-          costs.occlusion_penalty, costs.match_reward};
+          costs.occlusion_penalty, costs.match_reward, given};
 }
 
 }  // namespace
 
 int32_t least_cost_of_all_sequences(const std::vector<uint8_t>& left,
                                     const std::vector<uint8_t>& right,
-                                    const stereo::ScanlineCosts& costs) {
-  const RowPair row = pair_of(left, right, costs);
+                                    const stereo::ScanlineCosts& costs,
+                                    const stereo::GivenCosts* given) {
+  const RowPair row = pair_of(left, right, costs, given);
   int32_t least = INT32_MAX;
   // Extends a sequence whose last match is (x, r) and that has cost `cost` so far.
   std::function<void(int, int, int32_t)> extend = [&](int x, int r, int32_t cost) {
@@ -77,8 +80,8 @@ int32_t least_cost_of_all_sequences(const std::vector<uint8_t>& left,
 }
 
 RowMatch match_row(const std::vector<uint8_t>& left, const std::vector<uint8_t>& right,
-                   const stereo::ScanlineCosts& costs) {
-  const RowPair row = pair_of(left, right, costs);
+                   const stereo::ScanlineCosts& costs, const stereo::GivenCosts* given) {
+  const RowPair row = pair_of(left, right, costs, given);
   const int width = row.width, max_d = row.max_d;
   enum Step { kStart, kLeft, kRight, kDiagonal };
   struct Node {

@@ -9,10 +9,12 @@
 
 namespace literal {
 
-// Least cost over every match sequence of the row pair (tiny rows only).
+// Least cost over every match sequence of the row pair (tiny rows only); matches cost the
+// grey-level dissimilarity, or what `given` says.
 int32_t least_cost_of_all_sequences(const std::vector<uint8_t>& left,
                                     const std::vector<uint8_t>& right,
-                                    const stereo::ScanlineCosts& costs);
+                                    const stereo::ScanlineCosts& costs,
+                                    const stereo::GivenCosts* given = nullptr);
 
 struct RowMatch {
   int32_t cost;
@@ -22,7 +24,7 @@ struct RowMatch {
 // The scanline programme with every predecessor scanned, the same tie rules and the same
 // filling of occluded pixels.
 RowMatch match_row(const std::vector<uint8_t>& left, const std::vector<uint8_t>& right,
-                   const stereo::ScanlineCosts& costs);
+                   const stereo::ScanlineCosts& costs, const stereo::GivenCosts* given = nullptr);
 
 // One propagation stage, column by column, pixel by pixel.
 std::vector<uint16_t> propagate_column_by_column(const std::vector<uint16_t>& disparity,

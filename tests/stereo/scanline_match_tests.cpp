@@ -1,6 +1,7 @@
 // The scanline programme against every match sequence of tiny rows and against the
 // literal programme on random rows: least cost, tie rules and occlusion filling, for both
-// forward passes and for costs in 16-bit and in 32-bit lanes.
+// forward passes, for costs in 16-bit and in 32-bit lanes, and for matches costing the
+// grey-level dissimilarity and costing what the caller gives.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -67,14 +68,24 @@ struct CostCase {
   bool narrow;  // whether it takes the 16-bit lanes
 };
 
+// Given match costs for a row of `width` pixels: random, or (often, so that ties occur)
+// from a few small values, like the census costs.
+std::vector<uint8_t> random_costs(int width, int max_d, std::mt19937& random) {
+  std::vector<uint8_t> costs(width * stereo::cost_row_stride(max_d));
+  std::uniform_int_distribution<int> any(0, 255), few(0, 6);
+  const bool ties = random() % 2 == 0;
+  for (uint8_t& c : costs) c = static_cast<uint8_t>(ties ? few(random) : any(random));
+  return costs;
+}
+
 void expect_same_as_literal(const Row& left, const Row& right, const ScanlineCosts& costs,
-                            const std::string& what) {
-  const literal::RowMatch expected = literal::match_row(left, right, costs);
+                            const std::string& what, const stereo::GivenCosts* given = nullptr) {
+  const literal::RowMatch expected = literal::match_row(left, right, costs, given);
   for (VectorIsa isa : runnable_vector_isas()) {
     ScanlineMatcher matcher(isa);
     std::vector<uint16_t> disparity(left.size());
     const int32_t cost = matcher.match(left.data(), right.data(), static_cast<int>(left.size()),
-                                       costs, disparity.data());
+                                       costs, disparity.data(), given);
     ASSERT_EQ(cost, expected.cost) << what << " " << stereo::vector_isa_name(isa);
     ASSERT_EQ(disparity, expected.disparity) << what << " " << stereo::vector_isa_name(isa);
   }
@@ -104,6 +115,12 @@ TEST(ScanlineMatch, TinyRowsReachTheLeastCostOfAllMatchSequences) {
                 literal::match_row(left, right, costs).cost)
           << what;
       expect_same_as_literal(left, right, costs, what);
+      const std::vector<uint8_t> given_costs = random_costs(w, costs.max_disparity, random);
+      const stereo::GivenCosts given{given_costs.data(), stereo::cost_row_stride(costs.max_disparity)};
+      ASSERT_EQ(literal::least_cost_of_all_sequences(left, right, costs, &given),
+                literal::match_row(left, right, costs, &given).cost)
+          << what << " given costs";
+      expect_same_as_literal(left, right, costs, what + " given costs", &given);
     }
   }
 }
@@ -125,8 +142,11 @@ TEST(ScanlineMatch, RandomRowsGiveTheLiteralProgrammesDisparities) {
       const Row left = make_row(texture, c.width, random);
       const Row right = trial % 4 == 3 ? make_row(texture, c.width, random)
                                        : shifted_view(left, c.costs.max_disparity, texture, random);
-      expect_same_as_literal(left, right, c.costs,
-                             std::string(c.name) + " trial " + std::to_string(trial));
+      const std::string what = std::string(c.name) + " trial " + std::to_string(trial);
+      expect_same_as_literal(left, right, c.costs, what);
+      const std::vector<uint8_t> given_costs = random_costs(c.width, c.costs.max_disparity, random);
+      const stereo::GivenCosts given{given_costs.data(), stereo::cost_row_stride(c.costs.max_disparity)};
+      expect_same_as_literal(left, right, c.costs, what + " given costs", &given);
     }
   }
 }

@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstdint>
 
-#include "lenti/row_gather.h"
 #include "lenti/stage_threads.h"
 #include "lenti/vector_isa.h"
 #include "lenti/vector_lanes.h"
@@ -183,7 +182,7 @@ constexpr int kMostLanes = 8;
 // A chunk's columns: for sub-pixel i of its pixel j, the first view's at
 // [2 i * kChunkPixels + j], the next view's at [(2 i + 1) * kChunkPixels + j]; the
 // colours there replace them.
-constexpr int kChunkPixels = 256;  // a multiple of every lane count
+constexpr int kChunkPixels = 64;  // a multiple of every lane count
 
 // The phase of one sub-pixel of every lane.
 template <int Bytes>
@@ -192,7 +191,7 @@ struct LanePhases {
 };
 
 // Columns and weights of `pixels` pixels from pixel x. Lanes past the end are worked out
-// too, with columns that lie beyond every view, never negative.
+// too, with columns past the row's last sub-pixel, never negative.
 template <int Bytes>
 LENTI_INLINE void PlanChunk(const NarrowSubpixels& m, LanePhases<Bytes> (&phases)[3], uint32_t view_step,
                             uint32_t part_step, int x, int pixels, int* columns, uint32_t* weights) {
@@ -216,13 +215,15 @@ LENTI_INLINE void PlanChunk(const NarrowSubpixels& m, LanePhases<Bytes> (&phases
       const U32 next_column = m.reversed
                                   ? ((U32)(view == 0) & last_column) | ((U32)(view != 0) & (first_column - vc))
                                   : (U32)(view != n - 1) & (first_column + vc);
-      StoreLanes(columns + 2 * i * kChunkPixels + j, first_column + s);
-      StoreLanes(columns + (2 * i + 1) * kChunkPixels + j, next_column + s);
       // What is left of the view, shifted down 16: (2^32 - part) >> 16, in 32 bits.
       const U32 left = (~p.part >> 16) + ((U32)((p.part & 0xFFFF) == 0) & 1u);
       // (left * per_width + 2^31) >> 32, with per_width split in 16-bit halves.
       const U32 scaled = (left * per_width_high + ((left * per_width_low) >> 16) + (1u << 15)) >> 16;
-      StoreLanes(weights + i * kChunkPixels + j, ((U32)((I32)scaled > 256) & 256u) | ((U32)((I32)scaled <= 256) & scaled));
+      const U32 whole = (U32)((I32)scaled >= 256);
+      StoreLanes(weights + i * kChunkPixels + j, (whole & 256u) | (~whole & scaled));
+      // A sub-pixel wholly in its first view reads that view twice, a read already in cache.
+      StoreLanes(columns + 2 * i * kChunkPixels + j, first_column + s);
+      StoreLanes(columns + (2 * i + 1) * kChunkPixels + j, (whole & first_column) + (~whole & next_column) + s);
       // On to the next vector of pixels: a carry out of the low word moves one view on.
       const U32 part = p.part + part_step;
       const U32 view_after = p.view + view_step + ((U32)(part < part_step) & 1u);
@@ -259,27 +260,25 @@ LENTI_INLINE void BlendChunk(const uint32_t* colours, const uint32_t* weights, u
   }
 }
 
-// Where the vector rows read. From the work image: its row, with the processor's gathers
-// on the 256-bit build.
+// Where the vector rows read. From the work image: its row, one colour at a time.
 struct WorkColours {
   const ConstPixelView& work;
   struct Row {
-    WorkRowOf row;
-    VectorIsa isa;
-    uint32_t operator()(long long column) const {
-      return row.row && column < row.work.width ? row.row[column] : 0u;
-    }
+    const uint32_t* row;  // null beyond the work image
+    unsigned width;
+    uint32_t operator()(long long column) const { return row && column < width ? row[column] : 0u; }
     void ReplaceColumns(int* columns, int lanes) const {
-      uint32_t* colours = reinterpret_cast<uint32_t*>(columns);
-      if (lanes == kChunkPixels) {
-        row.Gather(columns, 6 * kChunkPixels, 0, colours, isa);
-        return;
+      for (int block = 0; block < 6; ++block) {
+        int* c = columns + block * kChunkPixels;
+        if (!row) std::fill_n(c, lanes, 0);
+        else
+          for (int j = 0; j < lanes; ++j) c[j] = static_cast<int>(static_cast<unsigned>(c[j]) < width ? row[c[j]] : 0u);
       }
-      for (int block = 0; block < 6; ++block)
-        row.Gather(columns + block * kChunkPixels, lanes, 0, colours + block * kChunkPixels, isa);
     }
   };
-  Row RowAt(int y, VectorIsa isa) const { return {WorkRowOf(work, y), isa}; }
+  Row RowAt(int y) const {
+    return {y < work.height ? work.row(y) : nullptr, static_cast<unsigned>(work.width)};
+  }
 };
 
 // From the strip: one table gives the strip columns of a sub-pixel's first view and the
@@ -343,7 +342,7 @@ struct StripColours {
       }
     }
   };
-  Row RowAt(int y, VectorIsa) const {
+  Row RowAt(int y) const {
     const int ys = static_cast<int>(y * work.scale_y);
     const bool inside = y < work.height && ys < work.strip.height;
     return {inside ? work.strip.row(ys) : nullptr, static_cast<unsigned>(work.strip.width), pairs.data(),
@@ -384,9 +383,9 @@ LENTI_INLINE void MixPixelsInVectors(const NarrowSubpixels& m, uint32_t* out, in
 
 template <int Bytes, bool kBgr, typename Colours>
 LENTI_INLINE void MixRowsInVectors(const NarrowSubpixels& m, const Sheet& sheet, const Colours& colours,
-                                   const PixelView& display, int y_begin, int y_end, VectorIsa isa) {
+                                   const PixelView& display, int y_begin, int y_end) {
   for (int y = y_begin; y < y_end; ++y) {
-    const auto source = colours.RowAt(y, isa);
+    const auto source = colours.RowAt(y);
     const double start = StripeStart(sheet, y);
     const uint64_t phase = PhaseAtRowStart(m, start);
     const int first = FirstWritten(m, start, display.width);
@@ -403,13 +402,13 @@ LENTI_INLINE void MixRowsInVectors(const NarrowSubpixels& m, const Sheet& sheet,
 template <bool kBgr, typename Colours>
 void MixRowsSse2(const NarrowSubpixels& m, const Sheet& sheet, const Colours& colours, const PixelView& display,
                  int y_begin, int y_end) {
-  MixRowsInVectors<16, kBgr>(m, sheet, colours, display, y_begin, y_end, VectorIsa::sse2);
+  MixRowsInVectors<16, kBgr>(m, sheet, colours, display, y_begin, y_end);
 }
 template <bool kBgr, typename Colours>
 __attribute__((target("avx2"))) void MixRowsAvx2(const NarrowSubpixels& m, const Sheet& sheet,
                                                   const Colours& colours, const PixelView& display, int y_begin,
                                                   int y_end) {
-  MixRowsInVectors<32, kBgr>(m, sheet, colours, display, y_begin, y_end, VectorIsa::avx2);
+  MixRowsInVectors<32, kBgr>(m, sheet, colours, display, y_begin, y_end);
 }
 
 // Whether the vectors' 32-bit arithmetic holds: work columns and sub-pixel positions
@@ -491,7 +490,7 @@ void InterlaceByCoverage(const Sheet& sheet, const ConstPixelView& work, const P
     mix(WorkColours{work});
     return true;
   };
-  MixRows(sheet, work, display, mixing, make_colours, [&](int y) { return WorkColours{work}.RowAt(y, VectorIsa::sse2); });
+  MixRows(sheet, work, display, mixing, make_colours, [&](int y) { return WorkColours{work}.RowAt(y); });
 }
 
 void InterlaceByCoverage(const Sheet& sheet, const StretchedStrip& work, const PixelView& display,

@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <cmath>
 #include <vector>
+#include <immintrin.h>
 
-#include "lenti/row_gather.h"
 #include "lenti/stage_threads.h"
 #include "lenti/vector_isa.h"
 #include "lenti/vector_lanes.h"
@@ -202,6 +202,79 @@ void AssembleRow(uint32_t* row, int width, int k, const uint32_t* line, int firs
   else AssembleInnerSse2(row, k, inner_begin, inner_end, inner_line);
   for (int x = std::max(inner_end, begin); x < end; ++x) edge_pixel(x);
 }
+
+// Vectors of eight steps' colours, read with the processor's gathers: lanes whose sub-pixel
+// (or strip column) lies outside read 0. Runs up to seven steps past count.
+__attribute__((target("avx2"))) void GatherAvx2(const int* index, int count, int offset, const uint32_t* row,
+                                                int width, uint32_t* out) {
+  const __m256i shift = _mm256_set1_epi32(offset), limit = _mm256_set1_epi32(width);
+  for (int sp = 0; sp < count; sp += 8) {
+    const __m256i x = _mm256_add_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(index + sp)), shift);
+    const __m256i inside = _mm256_cmpgt_epi32(limit, x);
+    const __m256i c = _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), reinterpret_cast<const int*>(row), x, inside, 4);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + sp), c);
+  }
+}
+__attribute__((target("avx2"))) void GatherThroughColumnsAvx2(const int* index, int count, int offset,
+                                                              const int* columns, int width, const uint32_t* strip_row,
+                                                              int strip_width, uint32_t* out) {
+  const __m256i shift = _mm256_set1_epi32(offset), limit = _mm256_set1_epi32(width);
+  const __m256i strip_limit = _mm256_set1_epi32(strip_width);
+  for (int sp = 0; sp < count; sp += 8) {
+    const __m256i x = _mm256_add_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(index + sp)), shift);
+    const __m256i inside = _mm256_cmpgt_epi32(limit, x);
+    const __m256i column = _mm256_mask_i32gather_epi32(strip_limit, columns, x, inside, 4);
+    // Columns are never negative: below the strip's width is inside it.
+    const __m256i in_strip = _mm256_cmpgt_epi32(strip_limit, column);
+    const __m256i c =
+        _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), reinterpret_cast<const int*>(strip_row), column, in_strip, 4);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + sp), c);
+  }
+}
+
+// The colours the steps read from work row y: out[sp] = work pixel index[sp] + offset.
+// Sub-pixels are never negative, nor beyond an int.
+struct WorkRowOf {
+  const ConstPixelView& work;
+  const uint32_t* row = nullptr;
+  WorkRowOf(const ConstPixelView& w, int y) : work(w), row(y < w.height ? w.row(y) : nullptr) {}
+  void Gather(const int* index, int count, int offset, uint32_t* out, VectorIsa isa) const {
+    if (!row) {
+      std::fill_n(out, count, 0u);
+    } else if (isa == VectorIsa::avx2) {
+      GatherAvx2(index, count, offset, row, work.width, out);
+    } else {
+      const unsigned width = static_cast<unsigned>(work.width);
+      for (int sp = 0; sp < count; ++sp) {
+        const unsigned x = static_cast<unsigned>(index[sp] + offset);
+        out[sp] = x < width ? row[x] : 0u;
+      }
+    }
+  }
+};
+struct StretchedRowOf {
+  const StretchedStrip& work;
+  const uint32_t* strip_row = nullptr;
+  StretchedRowOf(const StretchedStrip& w, int y) : work(w) {
+    const int ys = static_cast<int>(y * w.scale_y);
+    if (y < w.height && static_cast<unsigned>(ys) < static_cast<unsigned>(w.strip.height)) strip_row = w.strip.row(ys);
+  }
+  void Gather(const int* index, int count, int offset, uint32_t* out, VectorIsa isa) const {
+    if (!strip_row) {
+      std::fill_n(out, count, 0u);
+    } else if (isa == VectorIsa::avx2) {
+      GatherThroughColumnsAvx2(index, count, offset, work.columns, work.width, strip_row, work.strip.width, out);
+    } else {
+      const unsigned width = static_cast<unsigned>(work.width), strip_width = static_cast<unsigned>(work.strip.width);
+      const int* columns = work.columns;
+      for (int sp = 0; sp < count; ++sp) {
+        const unsigned x = static_cast<unsigned>(index[sp] + offset);
+        const unsigned s = x < width ? static_cast<unsigned>(columns[x]) : strip_width;
+        out[sp] = s < strip_width ? strip_row[s] : 0u;
+      }
+    }
+  }
+};
 
 // One row group: the colours its steps read from work row 3j, their step results, then
 // the three display rows it writes, each pixel once.

@@ -274,13 +274,15 @@ std::vector<MixingCase> MixingCases() {
       {"one view per sub-pixel", sheet(9.0, 9, 0.45, 7.5, bgr, false, true, 97, 33), 3 * 97 * 9, 33},
       {"three views, wide lenses", sheet(41.3, 3, 0.55, 2.0, rgb, true, false, 130, 20), 3 * 130 * 3, 20},
       {"99 views", sheet(123.4, 99, -0.42, 500.0, rgb, false, false, 77, 19), 3 * 77 * 99, 19},
+      {"lenses as wide as the vectors take", sheet(380.0, 3, 0.3, 1.0, bgr, true, false, 90, 12), 3 * 90 * 3, 12},
       {"lenses too wide for the vectors", sheet(1000.0, 3, 0.3, 1.0, rgb, true, false, 90, 12), 3 * 90 * 3, 12},
       // Work images narrower and lower than the display asks: reads beyond it are black.
       {"work image too small", sheet(17.357, 9, 0.35, 3.1, bgr, true, false, 120, 30), 2 * 120 * 9 + 5, 21},
   };
 }
 
-// Every vector build, on any row split, gives the picture the one-by-one mixing gives.
+// Every vector build, on any row split, gives the picture the one-by-one mixing gives,
+// from the work image and from strips that hold every column and row read or not all.
 TEST(CoverageRule, TheVectorsMixExactlyAsOneSubpixelAfterAnother) {
   std::printf("vector build: %s\n", VectorIsaName(ChosenVectorIsa()));
   const int threads_before = StageThreads();
@@ -288,22 +290,30 @@ TEST(CoverageRule, TheVectorsMixExactlyAsOneSubpixelAfterAnother) {
     SCOPED_TRACE(c.name);
     const Sheet& sheet = c.sheet;
     const Picture work = Noise(c.work_width, c.work_height, 7);
-    const Picture strip = Noise(c.work_width / 4, c.work_height / 2 + 1, 11);
     StretchColumns columns;
     columns.Plan(0.25, work.width);
-    // Strip columns beyond the strip at the right edge of the last view.
-    const StretchedStrip through{strip.view(), columns.source.data(), work.width, work.height, 0.5};
+    const Picture whole_strip = Noise(c.work_width / 4 + 1, c.work_height / 2 + 1, 11);
+    const Picture cut_strip = Noise(c.work_width / 4 - 2, c.work_height / 3, 13);
     const uint32_t background = 0x5A3C96;
-    Picture from_work(sheet.width, sheet.height, background), from_strip(sheet.width, sheet.height, background);
-    InterlaceByCoverage(sheet, work.view(), from_work.writable(), CoverageMixing::one_by_one);
-    InterlaceByCoverage(sheet, through, from_strip.writable(), CoverageMixing::one_by_one);
+    auto one_by_one = [&](const auto& source) {
+      Picture display(sheet.width, sheet.height, background);
+      InterlaceByCoverage(sheet, source, display.writable(), CoverageMixing::one_by_one);
+      return display;
+    };
+    const StretchedStrip through_whole{whole_strip.view(), columns.source.data(), work.width, work.height, 0.5};
+    const StretchedStrip through_cut{cut_strip.view(), columns.source.data(), work.width, work.height, 0.5};
+    const Picture from_work = one_by_one(work.view()), from_whole = one_by_one(through_whole),
+                  from_cut = one_by_one(through_cut);
     for (int threads : {1, 2, 3, 4}) {
       SetStageThreads(threads);
-      Picture a(sheet.width, sheet.height, background), b(sheet.width, sheet.height, background);
-      InterlaceForSheet(sheet, work.view(), a.writable());
-      InterlaceForSheet(sheet, through, b.writable());
-      EXPECT_EQ(a.words, from_work.words) << threads << " thread(s), from the work image";
-      EXPECT_EQ(b.words, from_strip.words) << threads << " thread(s), from the strip";
+      auto vectors = [&](const auto& source) {
+        Picture display(sheet.width, sheet.height, background);
+        InterlaceForSheet(sheet, source, display.writable());
+        return display;
+      };
+      EXPECT_EQ(vectors(work.view()).words, from_work.words) << threads << " thread(s), from the work image";
+      EXPECT_EQ(vectors(through_whole).words, from_whole.words) << threads << " thread(s), from the whole strip";
+      EXPECT_EQ(vectors(through_cut).words, from_cut.words) << threads << " thread(s), from the cut strip";
     }
   }
   SetStageThreads(threads_before);

@@ -181,7 +181,7 @@ constexpr int kMostLanes = 8;
 
 // A chunk's columns: for sub-pixel i of its pixel j, the first view's at
 // [2 i * kChunkPixels + j], the next view's at [(2 i + 1) * kChunkPixels + j]; the
-// colours there replace them.
+// colours there replace them, read pixel by pixel.
 constexpr int kChunkPixels = 64;  // a multiple of every lane count
 
 // The phase of one sub-pixel of every lane.
@@ -268,12 +268,17 @@ struct WorkColours {
     unsigned width;
     uint32_t operator()(long long column) const { return row && column < width ? row[column] : 0u; }
     void ReplaceColumns(int* columns, int lanes) const {
-      for (int block = 0; block < 6; ++block) {
-        int* c = columns + block * kChunkPixels;
-        if (!row) std::fill_n(c, lanes, 0);
-        else
-          for (int j = 0; j < lanes; ++j) c[j] = static_cast<int>(static_cast<unsigned>(c[j]) < width ? row[c[j]] : 0u);
+      if (!row) {
+        std::fill_n(columns, 6 * kChunkPixels, 0);
+        return;
       }
+      // Pixel by pixel, so the reads run along the views as they lie in memory: far
+      // fewer of them wait for memory than when each block is read on its own.
+      for (int j = 0; j < lanes; ++j)
+        for (int block = 0; block < 6; ++block) {
+          int* c = columns + block * kChunkPixels;
+          c[j] = static_cast<int>(static_cast<unsigned>(c[j]) < width ? row[c[j]] : 0u);
+        }
     }
   };
   Row RowAt(int y) const {
@@ -331,15 +336,14 @@ struct StripColours {
     template <bool kChecked>
     LENTI_INLINE void Replace(int* columns, int lanes) const {
       auto colour = [&](uint32_t c) { return static_cast<int>(!kChecked || c < width ? row[c] : 0u); };
-      for (int i = 0; i < 3; ++i) {
-        int* first = columns + 2 * i * kChunkPixels;
-        int* next = first + kChunkPixels;
-        for (int j = 0; j < lanes; ++j) {
+      for (int j = 0; j < lanes; ++j)
+        for (int i = 0; i < 3; ++i) {
+          int* first = columns + 2 * i * kChunkPixels;
+          int* next = first + kChunkPixels;
           const uint32_t pair = pairs[first[j]];
           first[j] = colour(pair & 0xFFFF);
           next[j] = colour(pair >> 16);
         }
-      }
     }
   };
   Row RowAt(int y) const {

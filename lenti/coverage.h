@@ -32,9 +32,9 @@ enum class CoverageMixing { vectors, one_by_one };
 
 // The display's rows that the sheet has too, split over the stage threads, from the work
 // image (the views side by side, each work.width / views columns wide, stretched so every
-// sub-pixel of the display has a column in every view): each written sub-pixel mixes, view by view, the same channel of
-// that view's work pixel at sub-pixel column s, row y. A work pixel beyond the work image
-// reads as black.
+// sub-pixel of the display has a column in every view): each written sub-pixel mixes,
+// view by view, the same channel of that view's work pixel at sub-pixel column s, row y.
+// A work pixel beyond the work image reads as black.
 void InterlaceByCoverage(const Sheet& sheet, const ConstPixelView& work, const PixelView& display,
                          CoverageMixing mixing = CoverageMixing::vectors);
 // The same from the strip a whole-image stretch made the work image from.

@@ -25,14 +25,20 @@ std::vector<double> ViewSharesOfSubpixel(const Sheet& sheet, int s, int y);
 // The colour channel (0 red, 1 green, 2 blue) shown at sub-pixel position s.
 inline int ChannelAt(const Sheet& sheet, int s) { return sheet.order == SubpixelOrder::rgb ? s % 3 : 2 - s % 3; }
 
-// Rows [y_begin, y_end) of the display from the work image (the views side by side, each
-// work.width / views columns wide, stretched so every sub-pixel of the display has a
-// column in every view): each written sub-pixel mixes, view by view, the same channel of
-// that view's work pixel at sub-pixel column s, row y. Rows and columns beyond either
-// picture are skipped; a work pixel beyond the work image reads as black.
-void InterlaceByCoverage(const Sheet& sheet, const ConstPixelView& work, const PixelView& display, int y_begin, int y_end);
+// How sheets whose sub-pixels are at most one view wide are mixed: with the vector build
+// ChosenVectorIsa picks, or one sub-pixel after another (the form the vectors match bit
+// for bit, and what the rows take where the vectors' 32-bit arithmetic would not hold).
+enum class CoverageMixing { vectors, one_by_one };
+
+// The display's rows that the sheet has too, split over the stage threads, from the work
+// image (the views side by side, each work.width / views columns wide, stretched so every
+// sub-pixel of the display has a column in every view): each written sub-pixel mixes,
+// view by view, the same channel of that view's work pixel at sub-pixel column s, row y.
+// A work pixel beyond the work image reads as black.
+void InterlaceByCoverage(const Sheet& sheet, const ConstPixelView& work, const PixelView& display,
+                         CoverageMixing mixing = CoverageMixing::vectors);
 // The same from the strip a whole-image stretch made the work image from.
-void InterlaceByCoverage(const Sheet& sheet, const StretchedStrip& work, const PixelView& display, int y_begin,
-                         int y_end);
+void InterlaceByCoverage(const Sheet& sheet, const StretchedStrip& work, const PixelView& display,
+                         CoverageMixing mixing = CoverageMixing::vectors);
 
 }  // namespace lenti

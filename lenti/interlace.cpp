@@ -10,13 +10,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
 #include "lenti/stage_threads.h"
 #include "lenti/vector_isa.h"
-
-#define LENTI_INLINE inline __attribute__((always_inline))
+#include "lenti/vector_lanes.h"
 
 namespace lenti {
 
@@ -102,13 +100,6 @@ inline uint32_t Blend(uint32_t a, uint32_t b, double keep, double f) {
   return (channel(16) * 256 + channel(8)) * 256 + channel(0);
 }
 
-template <typename Vec>
-LENTI_INLINE Vec Load(const void* p) {
-  Vec v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-
 // The step results of one line, a vector of steps at a time: each channel as Blend works
 // it out (the same double products and sum, each rounded alone). colours[-1] is the
 // colour before the first step.
@@ -136,8 +127,8 @@ LENTI_INLINE void BlendLine(const uint32_t* colours, const StripePlan& plan, uin
   constexpr int kLanes = Bytes / 4;
   static_assert(kLanes <= kPad);
   for (int sp = 0; sp < plan.count; sp += kLanes) {
-    const U32 c = Load<U32>(colours + sp), before = Load<U32>(colours + sp - 1);
-    const F64 keep = Load<F64>(plan.keep.data() + sp), fraction = Load<F64>(plan.fraction.data() + sp);
+    const U32 c = LoadLanes<U32>(colours + sp), before = LoadLanes<U32>(colours + sp - 1);
+    const F64 keep = LoadLanes<F64>(plan.keep.data() + sp), fraction = LoadLanes<F64>(plan.fraction.data() + sp);
     U32 mixed{};
     for (int shift : {16, 8, 0}) {
       const F64 a = __builtin_convertvector((I32)((c >> shift) & 0xFF), F64);
@@ -145,7 +136,7 @@ LENTI_INLINE void BlendLine(const uint32_t* colours, const StripePlan& plan, uin
       const F64 kept = keep * a, taken = fraction * b;
       mixed |= (U32)__builtin_convertvector(kept + taken, I32) << shift;
     }
-    std::memcpy(line + sp, &mixed, sizeof mixed);
+    StoreLanes(line + sp, mixed);
   }
 }
 

@@ -5,7 +5,6 @@
 
 #include "lenti/coverage.h"
 #include "lenti/interlace.h"
-#include "lenti/stage_threads.h"
 
 namespace lenti {
 
@@ -17,8 +16,7 @@ void InterlaceByRule(const Sheet& sheet, const Work& work, const PixelView& disp
     Interlace(work, display, {sheet.pitch, sheet.views, sheet.width, sheet.height});
     return;
   }
-  ForRowRanges(std::min(sheet.height, display.height),
-               [&](int begin, int end) { InterlaceByCoverage(sheet, work, display, begin, end); });
+  InterlaceByCoverage(sheet, work, display);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The sheet's rules side by side: crosstalk at every view's centre through the simulated
 // sheet (several strip widths), and the interlacing time of the coverage rule against
-// the standard rule on the same work image and strip, in the same run.
+// the standard rule on the same work image and strip, in the same run (its vectors and
+// its one-by-one form).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -88,10 +89,16 @@ void PrintSpeeds() {
     const double coverage_work = MedianMs([&] { InterlaceForSheet(slanted, work.view(), display.writable()); });
     const double part_strip = MedianMs([&] { InterlaceForSheet(standard, through, display.writable()); });
     const double coverage_strip = MedianMs([&] { InterlaceForSheet(slanted, through, display.writable()); });
-    std::printf("  from the work image: part %.2f, coverage at slant 0.35 %.2f (x %.2f)\n", part_work, coverage_work,
-                coverage_work / part_work);
-    std::printf("  from the strip:      part %.2f, coverage at slant 0.35 %.2f (x %.2f)\n", part_strip,
-                coverage_strip, coverage_strip / part_strip);
+    // The coverage rule one sub-pixel after another, the form its vectors match.
+    const double one_by_one_work = MedianMs(
+        [&] { InterlaceByCoverage(slanted, work.view(), display.writable(), CoverageMixing::one_by_one); });
+    const double one_by_one_strip =
+        MedianMs([&] { InterlaceByCoverage(slanted, through, display.writable(), CoverageMixing::one_by_one); });
+    std::printf("  from the work image: part %.2f, coverage at slant 0.35 %.2f (x %.2f), one by one %.2f (x %.2f)\n",
+                part_work, coverage_work, coverage_work / part_work, one_by_one_work, one_by_one_work / part_work);
+    std::printf("  from the strip:      part %.2f, coverage at slant 0.35 %.2f (x %.2f), one by one %.2f (x %.2f)\n",
+                part_strip, coverage_strip, coverage_strip / part_strip, one_by_one_strip,
+                one_by_one_strip / part_strip);
   }
 }
 

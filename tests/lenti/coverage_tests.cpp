@@ -12,6 +12,8 @@
 #include "lenti/sheet_interlace.h"
 #include "lenti/sheet_patterns.h"
 #include "lenti/simulated_eye.h"
+#include "lenti/stage_threads.h"
+#include "lenti/vector_isa.h"
 
 using namespace lenti;
 using lenti_test::FlatViews;
@@ -39,7 +41,7 @@ std::vector<Sheet> SheetTable() {
 
 Picture Interlaced(const Sheet& sheet, const Picture& work, uint32_t background = 0) {
   Picture display(sheet.width, sheet.height, background);
-  InterlaceByCoverage(sheet, work.view(), display.writable(), 0, sheet.height);
+  InterlaceByCoverage(sheet, work.view(), display.writable());
   return display;
 }
 
@@ -234,10 +236,90 @@ TEST(CoverageRule, TheStripThroughTheStretchTablesGivesTheWorkImagesPicture) {
   columns.Plan(64 / (3.0 * sheet.width), work.width);
   const StretchedStrip through{strip.view(), columns.source.data(), work.width, work.height, 48.0 / sheet.height};
   Picture a(sheet.width, sheet.height), b(sheet.width, sheet.height);
-  InterlaceByCoverage(sheet, work.view(), a.writable(), 0, sheet.height);
-  InterlaceByCoverage(sheet, through, b.writable(), 0, sheet.height);
+  InterlaceByCoverage(sheet, work.view(), a.writable());
+  InterlaceByCoverage(sheet, through, b.writable());
   EXPECT_EQ(a.words, b.words);
 }
+
+namespace {
+
+Picture Noise(int width, int height, uint32_t seed) {
+  Picture p(width, height);
+  for (size_t i = 0; i < p.words.size(); ++i) p.words[i] = static_cast<uint32_t>((i + seed) * 2654435761u >> 5) & 0xFFFFFF;
+  return p;
+}
+
+struct MixingCase {
+  const char* name;
+  Sheet sheet;
+  int work_width, work_height;  // of the work image; the strip is a quarter as wide, half as high
+};
+
+std::vector<MixingCase> MixingCases() {
+  auto sheet = [](double pitch, int views, double slant, double phase, SubpixelOrder order, bool cover,
+                  bool reversed, int width, int height) {
+    Sheet s = CoverageSheet(slant, phase, order, cover);
+    s.pitch = pitch;
+    s.views = views;
+    s.views_reversed = reversed;
+    s.width = width;
+    s.height = height;
+    return s;
+  };
+  const SubpixelOrder rgb = SubpixelOrder::rgb, bgr = SubpixelOrder::bgr;
+  return {
+      {"slant 0.35", sheet(17.357, 9, 0.35, 3.1, rgb, false, false, 203, 57), 3 * 203 * 9, 57},
+      {"standard geometry", sheet(17.357, 9, 1.0, 0.0, rgb, false, false, 200, 40), 3 * 200 * 9, 40},
+      {"bgr, reversed, cover on", sheet(17.357, 9, -0.2, -40.0, bgr, true, true, 261, 31), 3 * 261 * 9, 31},
+      {"one view per sub-pixel", sheet(9.0, 9, 0.45, 7.5, bgr, false, true, 97, 33), 3 * 97 * 9, 33},
+      {"three views, wide lenses", sheet(41.3, 3, 0.55, 2.0, rgb, true, false, 130, 20), 3 * 130 * 3, 20},
+      {"99 views", sheet(123.4, 99, -0.42, 500.0, rgb, false, false, 77, 19), 3 * 77 * 99, 19},
+      {"lenses as wide as the vectors take", sheet(380.0, 3, 0.3, 1.0, bgr, true, false, 90, 12), 3 * 90 * 3, 12},
+      {"lenses too wide for the vectors", sheet(1000.0, 3, 0.3, 1.0, rgb, true, false, 90, 12), 3 * 90 * 3, 12},
+      // Work images narrower and lower than the display asks: reads beyond it are black.
+      {"work image too small", sheet(17.357, 9, 0.35, 3.1, bgr, true, false, 120, 30), 2 * 120 * 9 + 5, 21},
+  };
+}
+
+// Every vector build, on any row split, gives the picture the one-by-one mixing gives,
+// from the work image and from strips that hold every column and row read or not all.
+TEST(CoverageRule, TheVectorsMixExactlyAsOneSubpixelAfterAnother) {
+  std::printf("vector build: %s\n", VectorIsaName(ChosenVectorIsa()));
+  const int threads_before = StageThreads();
+  for (const MixingCase& c : MixingCases()) {
+    SCOPED_TRACE(c.name);
+    const Sheet& sheet = c.sheet;
+    const Picture work = Noise(c.work_width, c.work_height, 7);
+    StretchColumns columns;
+    columns.Plan(0.25, work.width);
+    const Picture whole_strip = Noise(c.work_width / 4 + 1, c.work_height / 2 + 1, 11);
+    const Picture cut_strip = Noise(c.work_width / 4 - 2, c.work_height / 3, 13);
+    const uint32_t background = 0x5A3C96;
+    auto one_by_one = [&](const auto& source) {
+      Picture display(sheet.width, sheet.height, background);
+      InterlaceByCoverage(sheet, source, display.writable(), CoverageMixing::one_by_one);
+      return display;
+    };
+    const StretchedStrip through_whole{whole_strip.view(), columns.source.data(), work.width, work.height, 0.5};
+    const StretchedStrip through_cut{cut_strip.view(), columns.source.data(), work.width, work.height, 0.5};
+    const Picture from_work = one_by_one(work.view()), from_whole = one_by_one(through_whole),
+                  from_cut = one_by_one(through_cut);
+    for (int threads : {1, 2, 3, 4}) {
+      SetStageThreads(threads);
+      auto vectors = [&](const auto& source) {
+        Picture display(sheet.width, sheet.height, background);
+        InterlaceForSheet(sheet, source, display.writable());
+        return display;
+      };
+      EXPECT_EQ(vectors(work.view()).words, from_work.words) << threads << " thread(s), from the work image";
+      EXPECT_EQ(vectors(through_whole).words, from_whole.words) << threads << " thread(s), from the whole strip";
+      EXPECT_EQ(vectors(through_cut).words, from_cut.words) << threads << " thread(s), from the cut strip";
+    }
+  }
+  SetStageThreads(threads_before);
+}
+
+}  // namespace
 
 TEST(SheetPatterns, OneViewLitAndNumberedViewsOfAnySize) {
   Sheet sheet = StandardSheet();

@@ -28,7 +28,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using namespace std::chrono_literals;
 
 class MainWindowProcess : public ::testing::Test {
  protected:
@@ -42,7 +41,7 @@ class MainWindowProcess : public ::testing::Test {
   // Starts the program and has it make the slots and text windows of the words.
   void start(std::initializer_list<const char*> words) {
     program.emplace(KVR_SCRIPT_MAIN_WINDOW);
-    ASSERT_TRUE(program->wait_for("ready", 1, 20s));
+    ASSERT_TRUE(program->wait_for("ready"));
     for (const char* word : words) program->tell(word);
     program->tell("go");
     ASSERT_TRUE(program->wait_for("set up"));
@@ -309,7 +308,7 @@ TEST_F(MainWindowProcess, WindowInfoOpensTextWindow0ForTheReport) {
 TEST(AbandonedRequests, EveryRequestOfTheCommandsReturnsMinusOneWhenExitEndsTheWorker) {
   kvt::ScriptProcess program(KVR_SCRIPT_ABANDONED_REQUESTS);
   kvt::MainWindowKeys keys;
-  ASSERT_TRUE(program.wait_for("requests begin", 1, 20s));
+  ASSERT_TRUE(program.wait_for("requests begin"));
   ASSERT_TRUE(keys.find());
   keys.press(XK_Escape);
   EXPECT_EQ(program.wait_exit(), 0);

@@ -234,10 +234,10 @@ class ClipboardManager {
     return text;
   }
 
-  // The next event of the type within a few seconds.
+  // The next event of the type, before the shared deadline.
   bool next_event(int type, XEvent& e) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (std::chrono::steady_clock::now() < deadline) {
+    const kvt::Deadline deadline;
+    while (!deadline.passed()) {
       if (!XPending(d_)) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
         continue;

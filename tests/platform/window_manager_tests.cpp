@@ -272,9 +272,9 @@ TEST_F(WindowManagerTest, WhileMovingIsHandledTheKeysAreThoseHeldWhenTheDragEnde
   // The end of the drag is noticed while Ctrl is still down; it is let go before the
   // moving message is handled.
   Message m;
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  const kvt::Deadline deadline;
   for (;;) {
-    ASSERT_LT(std::chrono::steady_clock::now(), deadline);
+    ASSERT_FALSE(deadline.passed());
     if (!peek_message(m, false)) {
       wait_message(10);
     } else if (m.type == MessageType::moving) {

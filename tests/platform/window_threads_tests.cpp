@@ -27,7 +27,7 @@ class OwnerThread {
   explicit OwnerThread(const char* title, int x = 300, int y = 300) {
     thread_ = std::thread([this, title, x, y] {
       window_ = make_window(title, x, y, 80, 60);
-      pump_until([this] { return stop_.load(); }, std::chrono::hours(1));
+      while (!stop_) pump_until([this] { return stop_.load(); });
       destroy_window(window_);
     });
     kvt::wait_until([this] { return window_.load() != nullptr; });

@@ -266,10 +266,9 @@ namespace {
   return find_by_title(*this, [&](const std::string& t) { return t.rfind(prefix, 0) == 0; });
 }
 
-::Window XDriver::wait_for_window(const std::string& title,
-                                  std::chrono::milliseconds timeout) const {
+::Window XDriver::wait_for_window(const std::string& title) const {
   ::Window found = 0;
-  wait_until([&] { return (found = find_window(title)) != 0 && is_mapped(found); }, timeout);
+  wait_until([&] { return (found = find_window(title)) != 0 && is_mapped(found); });
   return found;
 }
 
@@ -356,10 +355,10 @@ Picture XDriver::grab_screen() const {
   return to_picture(XGetImage(d_, root(), 0, 0, a.width, a.height, AllPlanes, ZPixmap));
 }
 
-bool wait_until(const std::function<bool()>& predicate, std::chrono::milliseconds timeout) {
-  auto deadline = std::chrono::steady_clock::now() + timeout;
+bool wait_until(const std::function<bool()>& predicate) {
+  const Deadline deadline;
   while (!predicate()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
+    if (deadline.passed()) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   return true;

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "deadline.h"
+
 // Xlib is kept out of this header so tests can include it next to GoogleTest, whose
 // names Xlib's macros (None, Bool) would break.
 struct _XDisplay;
@@ -59,8 +61,8 @@ class XDriver {
   XWindowId find_window(const std::string& title) const;  // 0 when none
   // The first window whose title starts with prefix (captions that carry a zoom, say).
   XWindowId find_window_with_prefix(const std::string& prefix) const;
-  XWindowId wait_for_window(const std::string& title,
-                           std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
+  // The mapped window of that title, 0 when none came before the shared deadline.
+  XWindowId wait_for_window(const std::string& title) const;
   std::string window_title(XWindowId w) const;
   // The window's property of 32-bit items (of any type), empty when it has none.
   std::vector<long> property_items(XWindowId w, const char* name) const;
@@ -78,8 +80,7 @@ class XDriver {
   int spare_keycode_ = 0;
 };
 
-// Polls the predicate until it holds or the time-out passes.
-bool wait_until(const std::function<bool()>& predicate,
-                std::chrono::milliseconds timeout = std::chrono::seconds(5));
+// Polls the predicate until it holds (true) or the shared deadline passes (false).
+bool wait_until(const std::function<bool()>& predicate);
 
 }  // namespace kvt

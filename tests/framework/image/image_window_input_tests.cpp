@@ -252,7 +252,7 @@ TEST_F(ImageWindowInput, NoMenuAndNoPickerKeyWhileTheWorkerIsBusy) {
       op.key(XK_r, {XK_Control_L});
       op.key(XK_KP_Add, {XK_Control_L});
       // The window's width on the server tells the zoom: 100 pixels at 111 %.
-      if (!kvt::wait_until([&] { return op.driver().client_rect(w).width == 111; }, std::chrono::seconds(20))) {
+      if (!kvt::wait_until([&] { return op.driver().client_rect(w).width == 111; })) {
         op.key(XK_Escape);  // a menu that should not be there
         kvr_stop.store(1);
       }

@@ -25,7 +25,7 @@ Programs start(int n) {
 
 // The instance number the program reported, -1 when it reported none in time.
 int instance_of(const kvt::ScriptProcess& program) {
-  const auto line = program.wait_for_prefix("instance ", std::chrono::seconds(20));
+  const auto line = program.wait_for_prefix("instance ");
   return line ? std::stoi(line->substr(9)) : -1;
 }
 

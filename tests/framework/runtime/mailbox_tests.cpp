@@ -22,7 +22,7 @@ TEST(Mailbox, RequestsWaitForMainToReturnAndCompleteInOrderWhileTheMainWindowPai
   ASSERT_TRUE(program.wait_for("status set"));
   // Only the interface thread paints the status line, and it is inside a requester's wait.
   EXPECT_TRUE(kvt::wait_until([&] { return x.grab(window).pixels != before.pixels; }));
-  EXPECT_EQ(program.wait_for_prefix("served", std::chrono::milliseconds(0)), std::nullopt);
+  EXPECT_EQ(program.line_with_prefix("served"), std::nullopt);
 
   const kvt::Rect r = x.client_rect(window);
   x.move_pointer(r.x + r.width / 2, r.y + r.height / 2);

@@ -10,6 +10,7 @@
 
 #include "base/camera_close_hook.h"
 #include "camera/oxc.h"
+#include "camera/oxc_module.h"
 #include "camera/simulated_v4l2_device.h"
 #include "framework/kovral.h"
 #include "framework/runtime/main_window.h"
@@ -68,6 +69,7 @@ void KVR_Ready() {
       kvr_camera::simulated::DeviceSetup silent;
       silent.delivers = false;
       new kvr_camera::simulated::SimulatedV4l2({silent});  // lives as long as the process
+      oxc_first_frame_wait_ms = 10 * 60 * 1000;  // far beyond any test's deadline
       ScriptReport("opening");
       open_cameras();
       break;

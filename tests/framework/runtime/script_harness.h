@@ -28,16 +28,15 @@ class ScriptProcess {
   // Index of the first report line equal to `line`, -1 when none.
   int index_of(const std::string& line) const;
   // Waits until `line` has been reported `times` times.
-  bool wait_for(const std::string& line, int times = 1,
-                std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
+  bool wait_for(const std::string& line, int times = 1) const;
   // Waits for a report line starting with `prefix` and returns it.
-  std::optional<std::string> wait_for_prefix(const std::string& prefix,
-                                             std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
+  std::optional<std::string> wait_for_prefix(const std::string& prefix) const;
+  // The first report line starting with `prefix` already there, without waiting.
+  std::optional<std::string> line_with_prefix(const std::string& prefix) const;
   void tell(const std::string& word);
   // The exit code, or nothing when the process did not end in time (or died of a signal).
-  std::optional<int> wait_exit(std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
-    return child_.wait_exit(timeout);
-  }
+  std::optional<int> wait_exit() { return child_.wait_exit(); }
+  bool running() { return child_.running(); }
   void kill_now() { child_.kill_now(); }
 
  private:

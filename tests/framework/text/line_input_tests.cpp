@@ -175,7 +175,7 @@ TEST_F(LineInput, AnInputOnAnotherThreadTakesWhatIsTypedIntoThisThreadsWindow) {
     d.type_text("typed here\n");
   });
   // This thread pumps, as the worker thread does in its idle loop.
-  EXPECT_TRUE(pump_until([&] { return done.load(); }, std::chrono::seconds(10)));
+  EXPECT_TRUE(pump_until([&] { return done.load(); }));
   EXPECT_TRUE(typist.finish());
   other.join();
   EXPECT_EQ(line, "typed here");

@@ -53,7 +53,7 @@ void exit_by_key(kvt::XDriver& x) {
 TEST(TextRequests, OpenTextWindowsAndBoxesThroughTheMailboxAndReadALineOnTheInterfaceThread) {
   kvt::ScriptProcess program(KVR_SCRIPT_TEXT_REQUESTS);
   kvt::XDriver x;
-  ASSERT_TRUE(program.wait_for("opened current=2", 1, std::chrono::seconds(20)));
+  ASSERT_TRUE(program.wait_for("opened current=2"));
   const kvt::XWindowId window = x.wait_for_window("TextWindow 2");
   ASSERT_NE(window, 0u);
   EXPECT_EQ(x.client_rect(window).width, 400);
@@ -81,7 +81,7 @@ TEST(TextRequests, OpenTextWindowsAndBoxesThroughTheMailboxAndReadALineOnTheInte
 TEST(TextExit, ExitDuringALineInputEndsItAtOnceWithAnEmptyLine) {
   kvt::ScriptProcess program(KVR_SCRIPT_EXIT_INPUT);
   kvt::XDriver x;
-  const kvt::XWindowId window = x.wait_for_window("TextWindow 0", std::chrono::seconds(20));
+  const kvt::XWindowId window = x.wait_for_window("TextWindow 0");
   ASSERT_NE(window, 0u);
   ASSERT_TRUE(shows_with_focus(x, window, "Cmd>"));
   // A typed character on the screen shows that the input is waiting for the rest.
@@ -107,7 +107,7 @@ TEST(TextExit, TheLogHoldsEveryWholeLinePrintedUntilTheEnd) {
     kvt::ScriptProcess program(KVR_SCRIPT_LOG_EXIT);
     if (c.ignore_stop) program.tell("ignore stop");
     kvt::XDriver x;
-    ASSERT_TRUE(program.wait_for("start log 0", 1, std::chrono::seconds(20)));
+    ASSERT_TRUE(program.wait_for("start log 0"));
     ASSERT_TRUE(program.wait_for("printed 100"));
     exit_by_key(x);
     EXPECT_EQ(program.wait_exit(), 0);
@@ -136,7 +136,7 @@ TEST(TextExit, EscAndXInATextWindowExit) {
   for (const unsigned long key : {XK_Escape, XK_x}) {
     kvt::ScriptProcess program(KVR_SCRIPT_LOG_EXIT);
     kvt::XDriver x;
-    ASSERT_TRUE(program.wait_for("printed 100", 1, std::chrono::seconds(20)));
+    ASSERT_TRUE(program.wait_for("printed 100"));
     const kvt::XWindowId window = x.wait_for_window("TextWindow 0");
     ASSERT_NE(window, 0u);
     const kvt::Rect r = x.client_rect(window);

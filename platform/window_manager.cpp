@@ -204,7 +204,8 @@ void raise_with_owned(WindowRecord* w) {
       WindowRecord* r = stack.back();
       stack.pop_back();
       if (r->visible) order.push_back(r->id);
-      for (WindowRecord* o : r->owned) stack.push_back(o);
+      for (WindowId id : r->owned)
+        if (WindowRecord* o = record_locked(id)) stack.push_back(o);
     }
   }
   for (WindowId id : order) {

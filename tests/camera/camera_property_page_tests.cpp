@@ -189,8 +189,9 @@ class PropertyPage : public camera_test::SimulatedCameraTest {
   }
 
   // The page once it is on the screen, and the row of the named control once it is drawn.
+  // The page once it has the focus, so the keys that follow reach it.
   kvt::XWindowId wait_for_page(const std::string& caption) {
-    page_ = driver.wait_for_window(caption);
+    page_ = driver.wait_for_focused_window(caption);
     return page_;
   }
   PageRow row(const std::string& name) {

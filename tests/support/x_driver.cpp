@@ -272,6 +272,12 @@ namespace {
   return found;
 }
 
+::Window XDriver::wait_for_focused_window(const std::string& title) const {
+  ::Window found = 0;
+  wait_until([&] { return (found = find_window(title)) != 0 && is_mapped(found) && has_focus_within(found); });
+  return found != 0 && has_focus_within(found) ? found : 0;
+}
+
 void XDriver::request_close(::Window w) {
   XEvent e{};
   e.xclient.type = ClientMessage;

@@ -63,6 +63,8 @@ class XDriver {
   XWindowId find_window_with_prefix(const std::string& prefix) const;
   // The mapped window of that title, 0 when none came before the shared deadline.
   XWindowId wait_for_window(const std::string& title) const;
+  // The same once it has the keyboard focus too: keys sent before would go elsewhere.
+  XWindowId wait_for_focused_window(const std::string& title) const;
   std::string window_title(XWindowId w) const;
   // The window's property of 32-bit items (of any type), empty when it has none.
   std::vector<long> property_items(XWindowId w, const char* name) const;

@@ -310,6 +310,23 @@ bool XDriver::has_focus_within(::Window w) const {
   return false;
 }
 
+bool XDriver::takes_keys(::Window w) const {
+  ::Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(d_, &focus, &revert);
+  if (focus != PointerRoot) return has_focus_within(w);
+  // The keys go to the deepest window under the pointer.
+  ::Window at = root();
+  for (;;) {
+    if (at == w) return true;
+    ::Window root_of = 0, child = 0;
+    int rx, ry, x, y;
+    unsigned mask;
+    if (!XQueryPointer(d_, at, &root_of, &child, &rx, &ry, &x, &y, &mask) || child == 0) return false;
+    at = child;
+  }
+}
+
 Rect XDriver::client_rect(::Window w) const {
   XWindowAttributes a;
   if (!XGetWindowAttributes(d_, w, &a)) return {};

@@ -75,6 +75,9 @@ class XDriver {
   bool is_mapped(XWindowId w) const;
   // The keyboard focus is on the window or one of its descendants.
   bool has_focus_within(XWindowId w) const;
+  // Keys typed now reach the window: it has the focus, or the focus follows the pointer
+  // and the pointer is over it.
+  bool takes_keys(XWindowId w) const;
 
  private:
   unsigned int keycode_for(unsigned long keysym, bool& needs_shift);

@@ -151,9 +151,9 @@ class OperatedImageTest : public DrawingTest {
     const kvt::Rect c = driver_.client_rect(w);
     driver_.click(c.x + 1, c.y + 1);
     driver_.sync();
-    pump();
+    EXPECT_TRUE(pump_until([&] { return driver_.has_focus_within(w); })) << "the click gave no focus";
   }
-  // Pumps this thread's messages until the condition holds; false after 20 seconds.
+  // Pumps this thread's messages until the condition holds; false after the shared deadline.
   static bool pump_until(const std::function<bool()>& condition) {
     return kvt::wait_until([&] {
       platform::wait_message(5);

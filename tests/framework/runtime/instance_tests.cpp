@@ -37,7 +37,7 @@ TEST(InstanceNumbers, TenProcessesHoldZeroToNineTheEleventhIsRefusedAndAFreedNum
 
   kvt::ScriptProcess eleventh(KVR_SCRIPT_IDLE);
   kvt::XDriver x;
-  const kvt::XWindowId box = x.wait_for_window("KOVRAL");
+  const kvt::XWindowId box = x.wait_for_focused_window("KOVRAL");
   ASSERT_NE(box, 0u);
   const kvt::Rect r = x.client_rect(box);
   x.move_pointer(r.x + r.width / 2, r.y + r.height / 2);

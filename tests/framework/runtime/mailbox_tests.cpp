@@ -26,6 +26,7 @@ TEST(Mailbox, RequestsWaitForMainToReturnAndCompleteInOrderWhileTheMainWindowPai
 
   const kvt::Rect r = x.client_rect(window);
   x.move_pointer(r.x + r.width / 2, r.y + r.height / 2);
+  ASSERT_TRUE(kvt::wait_until([&] { return x.takes_keys(window); }));
   x.key_stroke(XK_c);
   ASSERT_TRUE(program.wait_for("request 1 done 101"));
   EXPECT_EQ(program.lines(), (std::vector<std::string>{

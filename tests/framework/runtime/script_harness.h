@@ -2,6 +2,7 @@
 // test's X server, reads its report lines, writes its control file, waits for its end.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <sys/types.h>
 
 #include <chrono>
@@ -51,11 +52,12 @@ struct MainWindowKeys {
   XWindowId window = 0;
 
   bool find() { return (window = x.wait_for_window(kvr_main_caption)) != 0; }
-  // The key goes to the window under the pointer or the focused one: both are the
-  // main window here.
+  // The key goes to the window under the pointer or the focused one: the main window,
+  // once it takes the keys.
   void press(unsigned long keysym, std::initializer_list<unsigned long> modifiers = {}) {
     const Rect r = x.client_rect(window);
     x.move_pointer(r.x + r.width / 2, r.y + r.height / 2);
+    EXPECT_TRUE(wait_until([&] { return x.takes_keys(window); })) << "the main window takes no keys";
     x.key_stroke(keysym, modifiers);
   }
 };

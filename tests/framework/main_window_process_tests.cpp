@@ -325,6 +325,7 @@ TEST_F(MainWindowProcess, CmdPrintsTheStartColoursStartsAndExits) {
   const kvt::Rect r = x.client_rect(w);
   const auto command = [&](const std::string& line) {
     x.click(r.x + 20, r.y + 80);
+    ASSERT_TRUE(kvt::wait_until([&] { return x.takes_keys(w); })) << "the click gave no focus";
     x.key_stroke(XK_space);
     answer("Cmd>", line);
   };

@@ -59,6 +59,7 @@ class TextWindowMenu : public kvt::TextWindowTest {
     act(
         [&](XDriver& d) {
           d.click(r.x + 50, r.y + 50);
+          EXPECT_TRUE(kvt::wait_until([&] { return d.takes_keys(window); })) << "the click gave no focus";
           d.key_stroke(keysym, modifiers);
         },
         done);

@@ -179,9 +179,13 @@ TEST_F(LineInput, AnInputOnAnotherThreadTakesWhatIsTypedIntoThisThreadsWindow) {
   EXPECT_TRUE(typist.finish());
   other.join();
   EXPECT_EQ(line, "typed here");
-  const kvt::Picture picture = x.grab(window);
-  EXPECT_EQ(kvt::find_text(picture, "typed here", platform::console_font(), 0xFFFFFF, 0x000000),
-            (kvt::TextSpot{0, 0}));
+  // The window is this thread's: it shows the line once this thread has painted it.
+  std::optional<kvt::TextSpot> shown;
+  EXPECT_TRUE(pump_until([&] {
+    return (shown = kvt::find_text(x.grab(window), "typed here", platform::console_font(), 0xFFFFFF, 0x000000))
+        .has_value();
+  }));
+  EXPECT_EQ(shown, (kvt::TextSpot{0, 0}));
 }
 
 }  // namespace

@@ -177,17 +177,18 @@ TEST(CrossThreadCalls, AThreadThatRefusesSentCallsFailsWaitingAndNewSendersAtOnc
 
 // One thread keeps a pool of live windows, making a new one and ending the oldest without
 // a pause, half of them owned by the window of a third thread that ends and is made
-// again all the while; another thread makes a fixed number of calls on them (moves,
-// raises, titles, geometry, owners) and on handles of windows already gone. Under the
-// sanitizer builds any touch of a freed record is a report.
+// again all the while; another thread makes calls on them (moves, raises, titles,
+// geometry, owners) and on handles of windows already gone, until there have been a fixed
+// number of calls, of ended windows and of ended owners. Under the sanitizer builds any
+// touch of a freed record is a report.
 TEST(CrossThreadCalls, WindowsMadeAndEndedUnderAnotherThreadsCallsStayClean) {
-  constexpr int wanted_calls = 2000;
+  constexpr int wanted_calls = 2000, wanted_ended = 200, wanted_owners_ended = 20;
   constexpr size_t pool_size = 6;
   std::mutex mutex;
   std::vector<WindowId> live, ended;
   std::atomic<WindowId> owner_window{nullptr};
   std::atomic<bool> stop{false};
-  std::atomic<int> made{0}, calls{0}, stale_seen_live{0};
+  std::atomic<int> ended_windows{0}, ended_owners{0}, calls{0}, stale_seen_live{0};
 
   auto dispatch_waiting = [] {
     Message m;
@@ -200,6 +201,7 @@ TEST(CrossThreadCalls, WindowsMadeAndEndedUnderAnotherThreadsCallsStayClean) {
       for (int i = 0; i < 5 && !stop; ++i) dispatch_waiting();
       owner_window = nullptr;
       destroy_window(w);
+      ++ended_owners;
     }
     dispatch_waiting();
   });
@@ -223,7 +225,7 @@ TEST(CrossThreadCalls, WindowsMadeAndEndedUnderAnotherThreadsCallsStayClean) {
         std::lock_guard lock(mutex);
         ended.push_back(oldest);
       }
-      ++made;
+      ++ended_windows;
     }
     // Calls sent while it stopped still get their answer before the thread ends.
     dispatch_waiting();
@@ -232,7 +234,10 @@ TEST(CrossThreadCalls, WindowsMadeAndEndedUnderAnotherThreadsCallsStayClean) {
 
   std::mt19937 random(13);
   const kvt::Deadline deadline;
-  while (calls < wanted_calls && !deadline.passed()) {
+  auto enough = [&] {
+    return calls >= wanted_calls && ended_windows >= wanted_ended && ended_owners >= wanted_owners_ended;
+  };
+  while (!enough() && !deadline.passed()) {
     WindowId target = nullptr, gone = nullptr;
     {
       std::lock_guard lock(mutex);
@@ -260,8 +265,8 @@ TEST(CrossThreadCalls, WindowsMadeAndEndedUnderAnotherThreadsCallsStayClean) {
   stop = true;
   maker.join();
   owners.join();
-  EXPECT_EQ(calls.load(), wanted_calls);
-  EXPECT_GT(made.load(), 0);
+  EXPECT_TRUE(enough()) << calls << " calls, " << ended_windows << " windows and " << ended_owners
+                        << " owners ended";
   EXPECT_EQ(stale_seen_live.load(), 0);
 }
 

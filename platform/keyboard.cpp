@@ -5,6 +5,7 @@
 #include <X11/XKBlib.h>
 #include <X11/keysym.h>
 
+#include <mutex>
 #include <vector>
 
 #include "utf8.h"
@@ -135,14 +136,22 @@ WindowRecord* key_target(ThreadState& t, WindowRecord* top) {
 void open_input_method(ThreadState& t) {
   XkbSetDetectableAutoRepeat(t.display, True, nullptr);
   t.num_lock_mask = find_num_lock_mask(t.display);
-  if (XSupportsLocale()) {
+  if (!XSupportsLocale()) return;
+  // The locale modifiers belong to the process and Xlib guards them for no thread: the
+  // first thread to open an input method chooses them (no input method server when none
+  // answers it), the others, waiting for that choice, only read them.
+  static std::once_flag modifiers_chosen;
+  bool chose = false;
+  std::call_once(modifiers_chosen, [&] {
+    chose = true;
     XSetLocaleModifiers("");
     t.input_method = XOpenIM(t.display, nullptr, nullptr, nullptr);
     if (!t.input_method) {
       XSetLocaleModifiers("@im=none");
       t.input_method = XOpenIM(t.display, nullptr, nullptr, nullptr);
     }
-  }
+  });
+  if (!chose) t.input_method = XOpenIM(t.display, nullptr, nullptr, nullptr);
 }
 
 void keyboard_mapping_changed(ThreadState& t) { t.num_lock_mask = find_num_lock_mask(t.display); }

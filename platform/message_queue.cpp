@@ -226,8 +226,7 @@ ThreadState::~ThreadState() {
     WindowRecord* w = *it;
     records.push_back(unregister_live(w));
     std::lock_guard lock(registry_mutex());
-    if (w->owner) std::erase(w->owner->owned, w);
-    for (WindowRecord* o : w->owned) o->owner = nullptr;
+    unlink_locked(w);
   }
   if (display) {
     begin_closing(display);

@@ -4,6 +4,7 @@
 #include <X11/Xatom.h>
 
 #include <map>
+#include <utility>
 
 #include "platform/x11/menu_look.h"
 #include "metrics.h"
@@ -62,7 +63,7 @@ void set_x_title(WindowRecord* w, std::string_view utf8) {
   }
 }
 
-void make_top_level(ThreadState& t, WindowRecord* w, const CreateParams& p) {
+void make_top_level(ThreadState& t, WindowRecord* w, const CreateParams& p, WindowRecord* owner) {
   Display* d = t.display;
   Size client{std::max(1, p.client_width), std::max(1, p.client_height)};
   Point at{p.x, p.y};
@@ -79,7 +80,7 @@ void make_top_level(ThreadState& t, WindowRecord* w, const CreateParams& p) {
   create_input_context(t, w, events);
   XSelectInput(d, w->top, events);
   if (!w->style.popup)
-    set_wm_properties(d, w->top, w->style, {client.width, client.height + w->menu_band}, w->owner);
+    set_wm_properties(d, w->top, w->style, {client.width, client.height + w->menu_band}, owner);
   w->client = w->top;
   if (w->menu_band) {
     w->client = create_x_window(d, w->top, {0, w->menu_band, client.width, w->menu_band + client.height},
@@ -106,9 +107,11 @@ void link(ThreadState& t, WindowRecord* w) {
   if (w->client != w->top) t.by_xid[w->client] = w;
   std::lock_guard lock(registry_mutex());
   if (w->parent) w->parent->children.push_back(w);
-  // An owner of another thread may have ended meanwhile: then the window has none.
-  if (w->owner && record_locked(w->owner->id) != w->owner) w->owner = nullptr;
-  if (w->owner) w->owner->owned.push_back(w);
+  // An owner of another thread may have ended, or begun its end, meanwhile: then the
+  // window has none.
+  WindowRecord* owner = record_locked(w->owner);
+  if (owner && owner->takes_owned) owner->owned.push_back(w->id);
+  else w->owner = nullptr;
 }
 
 // The top-level window of a window of any thread, held while it is needed.
@@ -143,6 +146,19 @@ WindowRecord* record_for_xid(ThreadState& t, ::Window xid) {
   return it == t.by_xid.end() ? nullptr : it->second;
 }
 
+void unlink_locked(WindowRecord* w) {
+  w->takes_owned = false;
+  if (WindowRecord* owner = record_locked(w->owner)) std::erase(owner->owned, w->id);
+  w->owner = nullptr;
+  for (WindowId id : w->owned)
+    if (WindowRecord* o = record_locked(id)) o->owner = nullptr;
+  w->owned.clear();
+  if (w->parent) {
+    std::erase(w->parent->children, w);
+    if (w->parent->menu_bar == w) w->parent->menu_bar = nullptr;
+  }
+}
+
 WindowId create_window(const CreateParams& p) {
   ThreadState& t = this_thread();
   if (!t.display) return nullptr;
@@ -169,10 +185,10 @@ WindowId create_window(const CreateParams& p) {
     // Owned by the owner's top-level window, as children cannot own. The owner may
     // belong to another thread: only its fixed fields are read here.
     owner = top_level_record(p.owner);
-    w->owner = owner.get();
+    if (owner) w->owner = owner->id;
     w->menu = p.menu_bar;
     if (p.menu_bar) w->menu_band = metrics().menu_bar_height;
-    make_top_level(t, w, p);
+    make_top_level(t, w, p, owner.get());
     set_x_title(w, p.title);
   }
   register_live(std::move(record));
@@ -216,21 +232,26 @@ void destroy_own(ThreadState& t, WindowRecord* w) {
   if (w->destroying) return;
   w->destroying = true;
 
-  std::vector<WindowRecord*> owned;
+  // The owned windows of other threads may end at any moment on their threads: they are
+  // told apart and let go in one critical section, and no window is owned from now on.
+  std::vector<WindowId> owned_here;
   {
     std::lock_guard lock(registry_mutex());
-    owned = w->owned;
-  }
-  for (WindowRecord* o : owned) {
-    if (o->owner_thread == w->owner_thread) {
-      destroy_own(t, o);
-    } else {
-      // Another thread's window is not destroyed from here; it stays, unowned.
-      std::lock_guard lock(registry_mutex());
-      o->owner = nullptr;
-      std::erase(w->owned, o);
+    w->takes_owned = false;
+    for (WindowId id : std::exchange(w->owned, {})) {
+      WindowRecord* o = record_locked(id);
+      if (!o) continue;
+      if (o->owner_thread == w->owner_thread) {
+        owned_here.push_back(id);
+        w->owned.push_back(id);
+      } else {
+        o->owner = nullptr;  // not destroyed from here: it stays, unowned
+      }
     }
   }
+  // A procedure may end one of these windows while another ends.
+  for (WindowId id : owned_here)
+    if (WindowRecord* o = own_record(id)) destroy_own(t, o);
   std::vector<WindowRecord*> children;
   {
     std::lock_guard lock(registry_mutex());
@@ -246,11 +267,7 @@ void destroy_own(ThreadState& t, WindowRecord* w) {
   forget_focus(t, w);
   {
     std::lock_guard lock(registry_mutex());
-    if (w->owner) std::erase(w->owner->owned, w);
-    if (w->parent) {
-      std::erase(w->parent->children, w);
-      if (w->parent->menu_bar == w) w->parent->menu_bar = nullptr;
-    }
+    unlink_locked(w);
   }
   std::shared_ptr<WindowRecord> record = unregister_live(w);
   purge_messages(t, w);
@@ -355,7 +372,7 @@ WindowId parent_of(WindowId window) {
 WindowId owner_of(WindowId window) {
   std::lock_guard lock(registry_mutex());
   WindowRecord* w = record_locked(window);
-  return w && w->owner ? w->owner->id : nullptr;
+  return w && record_locked(w->owner) ? w->owner : nullptr;
 }
 
 int control_id(WindowId window) {

@@ -35,8 +35,19 @@ std::atomic<int> wm_state{-1};  // -1 unknown, 0 none, 1 running
 std::mutex extents_mutex;  // guards extents_by_style; never held while the window manager is asked
 std::map<std::tuple<bool, bool, bool>, Extents> extents_by_style;
 
-Extents read_extents(Display* d, ::Window xid) {
-  Extents e;
+// The connection every probe asks on, for the life of the process: the ids of its probe
+// windows are never given out again, so an answer the window manager sends after a probe
+// gave up lands on a window that is gone, never on a later probe's. One probe at a time
+// uses it.
+std::mutex probe_mutex;
+Display* probe_connection() {
+  static Display* const d = native::open_connection();
+  return d;
+}
+
+// The window's _NET_FRAME_EXTENTS, nothing when it has none.
+std::optional<Extents> extents_property(Display* d, ::Window xid) {
+  std::optional<Extents> e;
   Atom type;
   int format;
   unsigned long count, after;
@@ -47,26 +58,24 @@ Extents read_extents(Display* d, ::Window xid) {
       data) {
     if (format == 32 && count == 4) {
       auto* v = reinterpret_cast<long*>(data);
-      e = {static_cast<int>(v[0]), static_cast<int>(v[1]), static_cast<int>(v[2]),
-           static_cast<int>(v[3])};
+      e = Extents{static_cast<int>(v[0]), static_cast<int>(v[1]), static_cast<int>(v[2]),
+                  static_cast<int>(v[3])};
     }
     XFree(data);
   }
   return e;
 }
 
-// Asks the window manager for the frame it would give a window of this style, on a
-// connection of its own so no thread's events are disturbed and two probes never read
-// each other's answers. A window manager that has only just started may drop a request:
-// ask again until it answers. Late answers go to a probe window that ends with the
-// connection.
+Extents read_extents(Display* d, ::Window xid) { return extents_property(d, xid).value_or(Extents{}); }
+
+// Asks the window manager for the frame it would give a window of this style, on the
+// probe connection so no thread's events are disturbed. A window manager that has only
+// just started may drop a request: ask again until it answers. Only a new value on this
+// probe's own window is its answer.
 std::optional<Extents> probe_extents(const WindowStyle& style) {
-  Display* d = native::open_connection();
+  std::lock_guard lock(probe_mutex);
+  Display* d = probe_connection();
   if (!d) return std::nullopt;
-  struct Closer {
-    Display* d;
-    ~Closer() { native::close_connection(d); }
-  } closer{d};
   ::Window root = DefaultRootWindow(d);
   XSetWindowAttributes a{};
   a.event_mask = PropertyChangeMask;
@@ -89,7 +98,7 @@ std::optional<Extents> probe_extents(const WindowStyle& style) {
         XEvent event;
         XNextEvent(d, &event);
         answered = event.type == PropertyNotify && event.xproperty.window == probe &&
-                   event.xproperty.atom == extents_atom;
+                   event.xproperty.atom == extents_atom && event.xproperty.state == PropertyNewValue;
       }
       auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                       deadline - std::chrono::steady_clock::now())
@@ -99,8 +108,11 @@ std::optional<Extents> probe_extents(const WindowStyle& style) {
       poll(&fd, 1, static_cast<int>(left));
     }
   }
-  if (!answered) return std::nullopt;
-  return read_extents(d, probe);
+  std::optional<Extents> answer;
+  if (answered) answer = extents_property(d, probe);
+  XDestroyWindow(d, probe);
+  XFlush(d);
+  return answer;
 }
 
 struct Geometry {
@@ -204,7 +216,8 @@ void raise_with_owned(WindowRecord* w) {
       WindowRecord* r = stack.back();
       stack.pop_back();
       if (r->visible) order.push_back(r->id);
-      for (WindowRecord* o : r->owned) stack.push_back(o);
+      for (WindowId id : r->owned)
+        if (WindowRecord* o = record_locked(id)) stack.push_back(o);
     }
   }
   for (WindowId id : order) {
@@ -235,13 +248,17 @@ bool window_manager_running() {
 Extents expected_extents(const WindowStyle& style) {
   if (style.popup || style.child || !window_manager_running()) return {};
   auto key = std::make_tuple(style.caption, style.resizable, style.close_box);
-  std::lock_guard lock(extents_mutex);
-  auto it = extents_by_style.find(key);
-  if (it != extents_by_style.end()) return it->second;
+  auto cached = [&]() -> std::optional<Extents> {
+    std::lock_guard lock(extents_mutex);
+    auto it = extents_by_style.find(key);
+    if (it == extents_by_style.end()) return std::nullopt;
+    return it->second;
+  };
+  if (std::optional<Extents> e = cached()) return *e;
   std::optional<Extents> e = probe_extents(style);
   if (!e) return {};  // no answer: asked again next time
-  extents_by_style.emplace(key, *e);
-  return *e;
+  std::lock_guard lock(extents_mutex);
+  return extents_by_style.emplace(key, *e).first->second;
 }
 
 void set_size_hints(Display* d, ::Window xid, const WindowStyle& style, Size whole) {

@@ -83,9 +83,12 @@ struct WindowRecord {
   int menu_band = 0;    // height of the menu bar band above the client area
 
   WindowRecord* parent = nullptr;  // child windows
-  WindowRecord* owner = nullptr;   // top-level windows; guarded by the registry lock
+  // Owner and owned windows may belong to other threads, which end them at any moment:
+  // ids, resolved under the registry lock, which guards these three.
+  WindowId owner = nullptr;  // top-level windows
+  std::vector<WindowId> owned;
+  bool takes_owned = true;  // false once the window's end has begun
   std::vector<WindowRecord*> children;
-  std::vector<WindowRecord*> owned;  // guarded by the registry lock
   WindowRecord* menu_bar = nullptr;  // child of class menu_bar_class in the band
   MenuId menu = nullptr;
   int control_id = 0;
@@ -198,6 +201,9 @@ void handle_drop_selection(ThreadState& t, XSelectionEvent& e);
 
 // window.cpp
 WindowRecord* top_level_of(WindowRecord* window);
+// Under registry_mutex, at the window's end: it leaves its owner's and its parent's
+// lists, and the windows it still owns have no owner any more.
+void unlink_locked(WindowRecord* window);
 WindowRecord* record_for_xid(ThreadState& t, ::Window xid);
 
 // display_connection.cpp

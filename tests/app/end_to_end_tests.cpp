@@ -41,14 +41,8 @@
 
 namespace {
 
-using namespace std::chrono_literals;
 
-// Generous, for runs in parallel with other test programs: the waits poll and end as
-// soon as what they wait for is there.
-constexpr auto kStartTimeout = 30s;
-constexpr auto kStepTimeout = 15s;
-
-bool eventually(const std::function<bool()>& condition) { return kvt::wait_until(condition, kStepTimeout); }
+bool eventually(const std::function<bool()>& condition) { return kvt::wait_until(condition); }
 
 // The button box: 11 columns of 98 x 26 buttons, 4 pixels around and between them.
 constexpr int kButtonColumns = 11, kButtonWidth = 98, kButtonHeight = 26, kButtonGap = 4;
@@ -85,8 +79,7 @@ class LentiProgram : public ::testing::Test {
         [&] {
           const kvt::Picture p = grab_shown("lenti-display(");
           return std::any_of(p.pixels.begin(), p.pixels.end(), [](uint32_t c) { return c != 0; });
-        },
-        kStartTimeout))
+        }))
         << "no picture in \"lenti-display\"";
     ASSERT_NE(shown("ButtonBox"), 0u);
     ASSERT_NE(shown("InputBox"), 0u);
@@ -627,7 +620,7 @@ TEST_F(LentiProgram, StopAndExitEndARecordingWithAWholeFile) {
   ASSERT_TRUE(eventually([&] { return console_shows("Recording lenti-display to second.mkv"); }));
   ASSERT_TRUE(eventually(frames_recorded));
   main_window_key(XK_x);
-  ASSERT_EQ(program.wait_exit(kStepTimeout), 0);
+  ASSERT_EQ(program.wait_exit(), 0);
   for (const char* name : {"first.mkv", "second.mkv"}) {
     const std::string path = program.directory() + "/" + name;
     const media_test::DecodedPictures got = media_test::read_pictures(path);
@@ -675,7 +668,7 @@ TEST_F(LentiProgram, InputBoxButtonsStopAndExitAsTheOperatorUsesThem) {
 
   // Exit ends the process, cameras closed, with success.
   main_window_key(XK_x);
-  EXPECT_EQ(program.wait_exit(kStepTimeout), 0);
+  EXPECT_EQ(program.wait_exit(), 0);
 }
 
 // What the program's windows ask of the window manager's frame (_MOTIF_WM_HINTS): the
@@ -733,8 +726,7 @@ TEST_F(LentiOnFailingCamera, ALostCameraIsToldOnceAndTheLoopGoesOnToExit) {
   click_button(kWaitSyncButton);
   ASSERT_TRUE(eventually([&] { return console_shows("wait sync on"); }));
   // Two passes more, the first with a second's wait: slow in the sanitizer builds.
-  ASSERT_TRUE(kvt::wait_until([&] { return console_shows("wait sync off: camera 0 sends no frames"); },
-                              kStartTimeout));
+  ASSERT_TRUE(eventually([&] { return console_shows("wait sync off: camera 0 sends no frames"); }));
   EXPECT_EQ(times_console_shows(grab_shown("TextWindow 0"), lost), 1);
   EXPECT_FALSE(console_shows("camera 1 lost"));
   // Stopped first, so that Exit finds the worker idle even in the slow sanitizer builds
@@ -742,12 +734,12 @@ TEST_F(LentiOnFailingCamera, ALostCameraIsToldOnceAndTheLoopGoesOnToExit) {
   main_window_key(XK_c);
   ASSERT_TRUE(eventually([&] { return console_shows("Stop"); }));
   main_window_key(XK_x);
-  EXPECT_EQ(program.wait_exit(kStepTimeout), 0);
+  EXPECT_EQ(program.wait_exit(), 0);
 }
 
 TEST_F(LentiProgram, TheBoxesKeepTheirDialogKeysWhileAPropertyPageIsOpen) {
   click_button(kPropertyPageButton);
-  const kvt::XWindowId page = x.wait_for_window("Synthetic stereo rig, right camera", kStepTimeout);
+  const kvt::XWindowId page = x.wait_for_window("Synthetic stereo rig, right camera");
   ASSERT_NE(page, 0u);
   // Enter in the input box confirms the typed width (taken once the page closes and the
   // loop goes on), Tab moves on to the next field, Esc in the button box is no Exit.
@@ -762,7 +754,7 @@ TEST_F(LentiProgram, TheBoxesKeepTheirDialogKeysWhileAPropertyPageIsOpen) {
   x.request_close(page);
   EXPECT_TRUE(eventually([&] { return shows_image_of_size("lenti-display(", 640, 470); }));
   EXPECT_NE(x.find_window(kvr_main_caption), 0u) << "Esc in the button box ended the program";
-  EXPECT_FALSE(program.wait_exit(std::chrono::milliseconds(0)).has_value());
+  EXPECT_TRUE(program.running());
 }
 
 TEST_F(LentiProgram, SizesWhoseImagesCannotBeShownAreRefusedWithAConsoleLine) {
@@ -873,7 +865,7 @@ TEST_F(LentiProgram, AHugeNegativeWidthAtAFlatDisplayLeavesTheLoopRunning) {
         if (screen.at(column, y) != 0) return true;
     return false;
   })) << "no picture in \"lenti-display\" after a valid size";
-  EXPECT_FALSE(program.wait_exit(std::chrono::milliseconds(0)).has_value()) << "the program ended";
+  EXPECT_TRUE(program.running()) << "the program ended";
 }
 // A pitch that is no finite number above 0 and up to 1000 is refused with a console line:
 // the field shows the pitch in force and the display keeps its stripes.

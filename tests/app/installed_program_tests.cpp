@@ -30,8 +30,6 @@ using namespace std::chrono_literals;
 
 // Generous, for runs in parallel with other test programs: the waits poll and end as
 // soon as what they wait for is there.
-constexpr auto kStartTimeout = 30s;
-constexpr auto kStepTimeout = 15s;
 
 std::string read_file(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -64,14 +62,7 @@ class InstalledProgram : public ::testing::Test {
   bool focus_main_window(kvt::XWindowId w) {
     const kvt::Rect r = x.client_rect(w);
     x.click(r.x + r.width / 2, r.y + r.height - 8);
-    return kvt::wait_until(
-        [&] {
-          ::Window focus = 0;
-          int revert = 0;
-          XGetInputFocus(x.display(), &focus, &revert);
-          return focus == w;
-        },
-        kStepTimeout);
+    return kvt::wait_until([&] { return x.takes_keys(w); });
   }
 
   fs::path work;
@@ -95,21 +86,24 @@ TEST_F(InstalledProgram, ReadsAWmfPictureWithTextFromAMovedPrefix) {
   ASSERT_TRUE(expected);
 
   program.start(installed_program().string(), {"KOVRAL_CAMERAS=synthetic:still"});
-  ASSERT_TRUE(kvt::wait_until([&] { return x.find_window_with_prefix("lenti-display(") != 0; }, kStartTimeout));
-  const kvt::XWindowId main_window = x.wait_for_window(kvr_main_caption, kStepTimeout);
+  ASSERT_TRUE(kvt::wait_until([&] { return x.find_window_with_prefix("lenti-display(") != 0; }));
+  const kvt::XWindowId main_window = x.wait_for_window(kvr_main_caption);
   ASSERT_NE(main_window, 0u);
   // Drops open pictures only while the loop is stopped.
   ASSERT_TRUE(focus_main_window(main_window));
   x.key_stroke(XK_c);
-  ASSERT_TRUE(kvt::wait_until([&] { return x.find_window_with_prefix("lenti-display(") == 0; }, kStepTimeout));
+  ASSERT_TRUE(kvt::wait_until([&] { return x.find_window_with_prefix("lenti-display(") == 0; }));
 
   const kvt::Rect r = x.client_rect(main_window);
-  const kvt::DropOutcome dropped =
-      kvt::start_drag({main_window, r.x + r.width / 2, r.y + r.height - 8, kvt::file_uri(wmf.string()) + "\r\n"}).get();
-  EXPECT_TRUE(dropped.finished_accepted);
+  // The windows close before the loop's end is over, and the main window takes drops
+  // only once it is: a refused drop opens nothing, so it is dropped again until taken.
+  EXPECT_TRUE(kvt::wait_until([&] {
+    return kvt::start_drag({main_window, r.x + r.width / 2, r.y + r.height - 8, kvt::file_uri(wmf.string()) + "\r\n"})
+        .get()
+        .finished_accepted;
+  }));
   kvt::XWindowId shown = 0;
-  ASSERT_TRUE(kvt::wait_until([&] { return (shown = x.find_window_with_prefix("000 seed_text.wmf(")) != 0; },
-                              kStepTimeout));
+  ASSERT_TRUE(kvt::wait_until([&] { return (shown = x.find_window_with_prefix("000 seed_text.wmf(")) != 0; }));
   // A picture smaller than the smallest window is shown zoomed: its dark text, counted
   // as the codecs' own test counts it, scaled with the window.
   const auto ink = [](const std::vector<uint32_t>& pixels) {
@@ -123,8 +117,7 @@ TEST_F(InstalledProgram, ReadsAWmfPictureWithTextFromAMovedPrefix) {
         picture = x.grab(shown);
         const double scale = double(picture.width) * picture.height / (double(expected->width) * expected->height);
         return std::abs(ink(picture.pixels) - decoded_ink * scale) <= decoded_ink * scale * 0.25;
-      },
-      kStepTimeout))
+      }))
       << x.window_title(shown) << ": " << ink(picture.pixels) << " dark pixels shown, " << decoded_ink << " decoded";
 }
 
@@ -141,8 +134,7 @@ TEST_F(InstalledProgram, WithoutItsCodecConfigurationSaysSo) {
       [&] {
         return read_file(errors).find("KOVRAL: no codec configuration (share/kovral/codec_config) beside the program") !=
                std::string::npos;
-      },
-      kStartTimeout))
+      }))
       << read_file(errors);
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/worker_set.h"
+#include "deadline.h"
 
 TEST(WorkerSet, EveryItemRunsOnceWhateverTheSize) {
   base::WorkerSet workers;
@@ -43,7 +44,7 @@ TEST(WorkerSet, ResizingRightAfterAJobNeverStallsTheNext) {
     }
     result->set_value(total.load());
   }).detach();
-  ASSERT_EQ(done.wait_for(std::chrono::seconds(30)), std::future_status::ready) << "a job stalled";
+  ASSERT_EQ(done.wait_for(kvt::give_up_time()), std::future_status::ready) << "a job stalled";
   EXPECT_EQ(done.get(), 6000);
 }
 

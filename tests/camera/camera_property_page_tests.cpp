@@ -188,14 +188,20 @@ class PropertyPage : public camera_test::SimulatedCameraTest {
     ASSERT_EQ(oxc_Open(30.0), oxc_open_done);
   }
 
-  // The page once it is on the screen, and the row of the named control once it is drawn.
+  // The page once it is on the screen with the focus, so the keys that follow reach it,
+  // and the row of the named control once it is drawn (with its "Auto" box, when it is
+  // to have one: the box is told apart by its drawn text).
   kvt::XWindowId wait_for_page(const std::string& caption) {
-    page_ = driver.wait_for_window(caption);
+    page_ = driver.wait_for_focused_window(caption);
     return page_;
   }
-  PageRow row(const std::string& name) {
+  enum class Automatic { no, yes };
+  PageRow row(const std::string& name, Automatic automatic = Automatic::no) {
     std::optional<PageRow> found;
-    kvt::wait_until([&] { return (found = find_row(driver, page_, name)).has_value(); });
+    kvt::wait_until([&] {
+      found = find_row(driver, page_, name);
+      return found && (automatic == Automatic::no || found->automatic);
+    });
     if (!found) ADD_FAILURE() << "no row " << name;
     return found.value_or(PageRow{});
   }
@@ -245,7 +251,7 @@ TEST_F(PropertyPage, AutoCheckBoxesSwitchTheAutomaticModes) {
   open_synthetic();
   PageThread thread(1);
   ASSERT_NE(wait_for_page("Synthetic stereo rig, left camera"), 0u);
-  const PageRow exposure = row("Exposure");
+  const PageRow exposure = row("Exposure", Automatic::yes);
   ASSERT_TRUE(exposure.automatic);
   EXPECT_TRUE(kvt::wait_until([&] { return marked(driver, *exposure.automatic); }));
   click(driver, *exposure.automatic);
@@ -255,7 +261,7 @@ TEST_F(PropertyPage, AutoCheckBoxesSwitchTheAutomaticModes) {
   EXPECT_TRUE(is_automatic(oxc_Exposure, 0));
 
   // Moving the slider of an automatic control takes it into manual mode, and the page shows it.
-  const PageRow focus = row("Focus");
+  const PageRow focus = row("Focus", Automatic::yes);
   ASSERT_TRUE(focus.automatic);
   drag(driver, focus.setter, 0.5, 0.0);
   EXPECT_TRUE(kvt::wait_until([] { return percent(oxc_Focus, 1) == 0.0; }));
@@ -296,7 +302,7 @@ TEST_F(PropertyPage, V4l2CameraShowsItsControlsMenusAndCompanions) {
   // Companions are the check boxes of the controls they take over, not rows of their own.
   EXPECT_FALSE(has_row("White Balance, Auto"));
   EXPECT_FALSE(has_row("Auto Exposure"));
-  const PageRow exposure = row("Exposure Time, Absolute");
+  const PageRow exposure = row("Exposure Time, Absolute", Automatic::yes);
   ASSERT_TRUE(exposure.automatic);
   click(driver, *exposure.automatic);
   EXPECT_TRUE(kvt::wait_until([&] { return kernel.control(0, Control::exposure_auto) == 1; }));
@@ -304,7 +310,7 @@ TEST_F(PropertyPage, V4l2CameraShowsItsControlsMenusAndCompanions) {
   EXPECT_TRUE(kvt::wait_until([&] { return kernel.control(0, Control::exposure_auto) == 3; }));
 
   // The camera refuses a temperature while its automatic balance is on: the page switches it off.
-  const PageRow balance = row("White Balance Temperature");
+  const PageRow balance = row("White Balance Temperature", Automatic::yes);
   ASSERT_TRUE(balance.automatic);
   drag(driver, balance.setter, 0.5, 0.0);
   EXPECT_TRUE(kvt::wait_until(
@@ -410,7 +416,8 @@ TEST_F(PropertyPage, CamerasClosedWhileItIsUpLeaveItWorking) {
 
   // Opened again meanwhile, the cameras are new ones the page was not made for.
   open_synthetic();
-  const PageRow exposure = row("Exposure");
+  const PageRow exposure = row("Exposure", Automatic::yes);
+  ASSERT_TRUE(exposure.automatic);
   click(driver, *exposure.automatic);
   driver.sync();
   const std::optional<Widget> close = button("Close");

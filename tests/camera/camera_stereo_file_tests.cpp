@@ -351,8 +351,7 @@ TEST_F(StereoFiles, VideoFramesComeInOrderWithGrowingSampleTimesAndLoop) {
     ASSERT_EQ(rig.cameras[i]->start(*recorders[i]).code, 0);
   }
   constexpr size_t wanted = 3 * kVideoFrames;
-  ASSERT_TRUE(wait_for([&] { return left.deliveries().size() >= wanted && right.deliveries().size() >= wanted; },
-                       std::chrono::milliseconds(10000)));
+  ASSERT_TRUE(wait_for([&] { return left.deliveries().size() >= wanted && right.deliveries().size() >= wanted; }));
   for (auto& camera : rig.cameras) camera->stop();
 
   const double start = std::min(left.deliveries()[0].time, right.deliveries()[0].time);
@@ -396,16 +395,15 @@ TEST_F(StereoFiles, AVideoThatFailsMidWayStopsDeliveringAndSaysSo) {
   // The file loses its contents under the playing video.
   ASSERT_EQ(truncate(file("sbs.mp4").c_str(), 0), 0);
   // Both cameras are told their stream ended, after the message.
-  ASSERT_TRUE(wait_for([&] { return oxc_cameras[kRightCamera].lost_error.load() != 0; },
-                       std::chrono::milliseconds(10000)))
+  ASSERT_TRUE(wait_for([&] { return oxc_cameras[kRightCamera].lost_error.load() != 0; }))
       << messages.text();
   ASSERT_TRUE(wait_for([&] { return oxc_cameras[kLeftCamera].lost_error.load() != 0; }));
   EXPECT_EQ(oxc_cameras[kRightCamera].lost_error.load(), EIO);
   // Ending the streams is the thread's last act: for ten frame periods of the video after
   // it, nothing more arrives.
   const double last = oxc_cameras[kRightCamera].sample_time.load();
-  EXPECT_FALSE(wait_for([&] { return oxc_cameras[kRightCamera].sample_time.load() > last; },
-                        std::chrono::milliseconds(10 * 1000 / kVideoFps)));
+  std::this_thread::sleep_for(std::chrono::milliseconds(10 * 1000 / kVideoFps));
+  EXPECT_EQ(oxc_cameras[kRightCamera].sample_time.load(), last);
   EXPECT_EQ(messages.text(), "KOVRAL_CAMERAS file \"" + file("sbs.mp4") + "\": the video stopped: no picture in a whole pass\n");
 }
 
@@ -676,8 +674,7 @@ TEST_F(StereoFiles, ColourAndDepthVideosPlayInStep) {
     ASSERT_EQ(rig.cameras[i]->start(*recorders[i]).code, 0);
   }
   constexpr size_t wanted = 2 * kVideoFrames;
-  ASSERT_TRUE(wait_for([&] { return colour.deliveries().size() >= wanted && depth.deliveries().size() >= wanted; },
-                       std::chrono::milliseconds(10000)));
+  ASSERT_TRUE(wait_for([&] { return colour.deliveries().size() >= wanted && depth.deliveries().size() >= wanted; }));
   for (auto& camera : rig.cameras) camera->stop();
   const std::vector<Recorder::Delivery> c = colour.deliveries(), d = depth.deliveries();
   for (size_t i = 0; i < std::min(c.size(), d.size()); ++i) {

@@ -14,14 +14,14 @@
 #include "camera/oxc.h"
 #include "camera/oxc_module.h"
 #include "camera/simulated_v4l2_device.h"
+#include "deadline.h"
 
 namespace camera_test {
 
-inline bool wait_for(const std::function<bool()>& condition,
-                     std::chrono::milliseconds timeout = std::chrono::milliseconds(3000)) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
+inline bool wait_for(const std::function<bool()>& condition) {
+  const kvt::Deadline deadline;
   while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
+    if (deadline.passed()) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   return true;

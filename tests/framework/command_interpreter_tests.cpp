@@ -92,16 +92,17 @@ TEST_F(CommandInterpreter, TheSpaceBarAndTheCommandItemSelectTheWindowAndRunCmd)
   const kvt::Rect r = x.client_rect(other);
   struct Case {
     const char* what;
-    void (*start)(kvt::XDriver&, const kvt::Rect&);
+    void (*start)(kvt::XDriver&, kvt::XWindowId, const kvt::Rect&);
   };
   const Case cases[] = {
       {"space bar",
-       [](kvt::XDriver& d, const kvt::Rect& at) {
+       [](kvt::XDriver& d, kvt::XWindowId w, const kvt::Rect& at) {
          d.click(at.x + 50, at.y + 50);
+         ASSERT_TRUE(kvt::wait_until([&] { return d.takes_keys(w); })) << "the click gave no focus";
          d.key_stroke(XK_space);
        }},
       {"Command item",
-       [](kvt::XDriver& d, const kvt::Rect& at) {
+       [](kvt::XDriver& d, kvt::XWindowId, const kvt::Rect& at) {
          d.click(at.x + 50, at.y + 50, 3);
          kvt::click_menu_item(d, "Command");
        }},
@@ -110,7 +111,7 @@ TEST_F(CommandInterpreter, TheSpaceBarAndTheCommandItemSelectTheWindowAndRunCmd)
     ASSERT_EQ(KVR_SelectTextWindow(0), 0);
     act(
         [&](kvt::XDriver& d) {
-          c.start(d, r);
+          c.start(d, other, r);
           kvt::wait_for_input(d, other);
           d.type_text("help\n");
         },

@@ -18,7 +18,7 @@ std::string report_of(const std::string& source) {
   kvt::ScriptProcess program(KVR_SCRIPT_LAYOUT);
   std::ofstream(program.directory() + "/layout.src") << source;
   program.tell("go");
-  EXPECT_TRUE(program.wait_for("built", 1, std::chrono::seconds(20)));
+  EXPECT_TRUE(program.wait_for("built"));
   program.tell("report");
   EXPECT_TRUE(program.wait_for("reported"));
   EXPECT_EQ(program.lines(), (std::vector<std::string>{"built", "reported"}));

@@ -30,7 +30,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using namespace std::chrono_literals;
 
 class MainWindowProcess : public ::testing::Test {
  protected:
@@ -44,7 +43,7 @@ class MainWindowProcess : public ::testing::Test {
   // Starts the program and has it make the slots and text windows of the words.
   void start(std::initializer_list<const char*> words) {
     program.emplace(KVR_SCRIPT_MAIN_WINDOW);
-    ASSERT_TRUE(program->wait_for("ready", 1, 20s));
+    ASSERT_TRUE(program->wait_for("ready"));
     for (const char* word : words) program->tell(word);
     program->tell("go");
     ASSERT_TRUE(program->wait_for("set up"));
@@ -219,7 +218,7 @@ TEST_F(MainWindowProcess, PasteMakesTheNextFreeSlotAndTheEarlierImageIsCurrentAg
 // again (Exit here) long before the owner would be done.
 TEST_F(MainWindowProcess, PasteFromASlowOwnerGivesUpAndTheMainWindowAnswersAgain) {
   start({});
-  kvt::ClipboardOwner slow({}, "image/png", 1, {.pause = 500ms, .chunks = 40});
+  kvt::ClipboardOwner slow({}, "image/png", 1, {.pause = std::chrono::milliseconds(500), .chunks = 40});
   focus_main();
   keys.press(XK_v, {XK_Control_L});
   ASSERT_TRUE(kvt::wait_until([&] { return slow.requests().size() == 2; }));  // TARGETS, image/png
@@ -413,7 +412,7 @@ TEST_F(MainWindowProcess, WindowInfoRunsWhileAQuestionWaitsAndPasteSaysWhyNot) {
 TEST(AbandonedRequests, EveryRequestOfTheCommandsReturnsMinusOneWhenExitEndsTheWorker) {
   kvt::ScriptProcess program(KVR_SCRIPT_ABANDONED_REQUESTS);
   kvt::MainWindowKeys keys;
-  ASSERT_TRUE(program.wait_for("requests begin", 1, 20s));
+  ASSERT_TRUE(program.wait_for("requests begin"));
   ASSERT_TRUE(keys.find());
   keys.press(XK_Escape);
   EXPECT_EQ(program.wait_exit(), 0);
@@ -430,6 +429,7 @@ TEST_F(MainWindowProcess, CmdPrintsTheStartColoursStartsAndExits) {
   const kvt::Rect r = x.client_rect(w);
   const auto command = [&](const std::string& line) {
     x.click(r.x + 20, r.y + 80);
+    ASSERT_TRUE(kvt::wait_until([&] { return x.takes_keys(w); })) << "the click gave no focus";
     x.key_stroke(XK_space);
     answer("Cmd>", line);
   };

@@ -216,7 +216,7 @@ TEST(Clipboard, AReadWhileTheStartWaitsForTheServerGivesUpAtItsDeadline) {
     EXPECT_FALSE(platform::clipboard_take_text());
     read_over = true;
   });
-  const bool over_while_grabbed = kvt::wait_until([&] { return read_over.load(); }, std::chrono::seconds(10));
+  const bool over_while_grabbed = kvt::wait_until([&] { return read_over.load(); });
   XUngrabServer(driver.display());
   driver.sync();
   starter.join();
@@ -273,10 +273,10 @@ class ClipboardManager {
     return text;
   }
 
-  // The next event of the type within a few seconds.
+  // The next event of the type, before the shared deadline.
   bool next_event(int type, XEvent& e) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (std::chrono::steady_clock::now() < deadline) {
+    const kvt::Deadline deadline;
+    while (!deadline.passed()) {
       if (!XPending(d_)) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
         continue;

@@ -34,9 +34,8 @@ class ColourChooser : public ::testing::Test {
   // Runs the chooser while the user acts on its client area.
   bool run(uint32_t& colour, const std::function<void(kvt::XDriver&, const kvt::Rect&)>& actions) {
     kvt::User user(owner, [&](kvt::XDriver& d) {
-      const kvt::XWindowId w = d.wait_for_window("Color");
+      const kvt::XWindowId w = d.wait_for_focused_window("Color");
       ASSERT_NE(w, 0u);
-      ASSERT_TRUE(kvt::wait_until([&] { return d.is_mapped(w); }));
       actions(d, d.client_rect(w));
     });
     const bool chosen = choose_colour(owner, colour, custom);

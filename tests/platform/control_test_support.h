@@ -47,10 +47,9 @@ inline platform::WindowId make_dialog(const char* title, int x, int y, int width
 }
 
 // Dispatches the calling thread's messages, the dialog keys of `dialog` first, until the
-// predicate holds (false after 5 s).
-inline bool pump_dialog_until(platform::WindowId dialog, const std::function<bool()>& done,
-                              std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
-  return pump_until(done, timeout,
+// predicate holds (false after the shared deadline).
+inline bool pump_dialog_until(platform::WindowId dialog, const std::function<bool()>& done) {
+  return pump_until(done, give_up_time(),
                     [dialog](platform::Message& m) { return platform::handle_dialog_message(dialog, m); });
 }
 

@@ -24,9 +24,8 @@ class FontChooser : public ::testing::Test {
 
   bool run(FontDescription& d, uint32_t& colour, const std::function<void(kvt::XDriver&)>& actions) {
     kvt::User user(owner, [&](kvt::XDriver& driver) {
-      const kvt::XWindowId w = driver.wait_for_window("Font");
+      const kvt::XWindowId w = driver.wait_for_focused_window("Font");
       ASSERT_NE(w, 0u);
-      ASSERT_TRUE(kvt::wait_until([&] { return driver.is_mapped(w); }));
       actions(driver);
     });
     const bool chosen = choose_font(owner, d, colour, "ja");

@@ -25,10 +25,14 @@ class MessageBoxTest : public ::testing::Test {
   }
   void TearDown() override { destroy_window(other); }
 
-  // Shows the box while the user acts; true when it returned by itself.
+  // Shows the box while the user acts once it has the focus; true when it returned by
+  // itself.
   bool show(WindowId owner, const char* caption, MessageBoxIcon icon,
             std::function<void(kvt::XDriver&)> actions) {
-    kvt::User user(other, std::move(actions));
+    kvt::User user(other, [&](kvt::XDriver& d) {
+      ASSERT_NE(d.wait_for_focused_window(caption), 0u);
+      actions(d);
+    });
     message_box(owner, text, caption, icon);
     return user.finish();
   }

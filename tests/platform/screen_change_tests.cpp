@@ -89,6 +89,12 @@ TEST(ScreenChange, MetricsFollowASmallerScreenAndANewWorkArea) {
   screen.set(1024, 768, false);
   EXPECT_TRUE(pump_until([] { return metrics().screen_width == 1024; })) << metrics().screen_width;
   EXPECT_EQ(metrics().screen_height, 768);
+  // The window manager writes the work area of the new screen (one per desktop): a work
+  // area set before it has would be written over.
+  ASSERT_TRUE(kvt::wait_until([&] {
+    const std::vector<long> area = driver.property_items(driver.root(), "_NET_WORKAREA");
+    return area.size() >= 4 && std::vector<long>(area.begin(), area.begin() + 4) == std::vector<long>{0, 0, 1024, 768};
+  }));
 
   const unsigned before = metrics_generation();
   set_work_area(driver.display(), 0, 0, 1000, 700);

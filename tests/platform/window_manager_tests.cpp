@@ -7,6 +7,9 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
+#include <signal.h>
+
+#include <thread>
 
 #include "platform/keys.h"
 #include "platform/menu.h"
@@ -14,6 +17,7 @@
 #include "platform/x11/x11_native.h"
 #include "window_test_support.h"
 #include "x_driver.h"
+#include "x_server.h"
 
 using namespace platform;
 using kvt::message_log;
@@ -176,6 +180,59 @@ TEST_F(WindowManagerTest, AFixedWindowWithAMenuBarKeepsItsBandAndClientArea) {
   destroy_menu(bar);
 }
 
+// A window manager that answers late. Openbox is stopped while the probe of a sizable
+// window's frame asks and gives up; its late answer (written here where openbox writes
+// it, on that probe's window) comes while the probe of a fixed window's frame waits for
+// openbox to go on. The fixed frame is still the one openbox draws.
+TEST_F(WindowManagerTest, ALateFrameAnswerToAProbeThatGaveUpIsNotTakenByTheNextProbe) {
+  Display* d = driver.display();
+  XSelectInput(d, driver.root(), SubstructureNotifyMask);
+  XSync(d, False);
+  // Probes are the 100 x 100 windows at the screen's top-left.
+  auto next_probe = [&] {
+    ::Window probe = 0;
+    EXPECT_TRUE(kvt::wait_until([&] {
+      while (!probe && XPending(d)) {
+        XEvent e;
+        XNextEvent(d, &e);
+        const XCreateWindowEvent& c = e.xcreatewindow;
+        if (e.type == CreateNotify && c.x == 0 && c.y == 0 && c.width == 100 && c.height == 100) probe = c.window;
+      }
+      return probe != 0;
+    }));
+    return probe;
+  };
+  struct StoppedWindowManager {
+    pid_t pid = kvt::test_program_server().window_manager_pid();
+    StoppedWindowManager() { kill(pid, SIGSTOP); }
+    ~StoppedWindowManager() { go_on(); }
+    void go_on() { kill(pid, SIGCONT); }
+  } window_manager;
+  ASSERT_GT(window_manager.pid, 0);
+
+  std::thread sizable_probe([] { outer_size_for_client(200, 100, sizable(), false); });
+  const ::Window given_up = next_probe();
+  sizable_probe.join();
+  const WindowStyle fixed;
+  std::thread fixed_probe([&] { outer_size_for_client(200, 100, fixed, false); });
+  next_probe();
+  const long late[4] = {7, 7, 30, 7};
+  XChangeProperty(d, given_up, XInternAtom(d, "_NET_FRAME_EXTENTS", False), XA_CARDINAL, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(late), 4);
+  XSync(d, False);
+  window_manager.go_on();
+  fixed_probe.join();
+
+  const WindowId w = make_window("fixed after a late answer", 100, 100, 200, 100, fixed);
+  std::vector<long> drawn;
+  ASSERT_TRUE(pump_until([&] { return (drawn = driver.property_items(native::top_xid(w), "_NET_FRAME_EXTENTS")).size() == 4; }));
+  const Size outer{static_cast<int>(200 + drawn[0] + drawn[1]), static_cast<int>(100 + drawn[2] + drawn[3])};
+  EXPECT_EQ(outer_size_for_client(200, 100, fixed, false), outer);
+  EXPECT_EQ(outer_rect(w).width(), outer.width);
+  EXPECT_EQ(outer_rect(w).height(), outer.height);
+  destroy_window(w);
+}
+
 TEST_F(WindowManagerTest, AUserResizeGivesSizingWithTheEdgeThenSizeAndAnAdjustmentIsApplied) {
   // The procedure keeps the height, as the input box does.
   static Rect current_at_sizing;
@@ -272,9 +329,9 @@ TEST_F(WindowManagerTest, WhileMovingIsHandledTheKeysAreThoseHeldWhenTheDragEnde
   // The end of the drag is noticed while Ctrl is still down; it is let go before the
   // moving message is handled.
   Message m;
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  const kvt::Deadline deadline;
   for (;;) {
-    ASSERT_LT(std::chrono::steady_clock::now(), deadline);
+    ASSERT_FALSE(deadline.passed());
     if (!peek_message(m, false)) {
       wait_message(10);
     } else if (m.type == MessageType::moving) {

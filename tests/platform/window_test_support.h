@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/message.h"
+#include "deadline.h"
 #include "platform/window.h"
 
 namespace kvt {
@@ -111,10 +112,11 @@ inline platform::WindowId make_window(const char* title, int x, int y, int w, in
                                   .client_height = h, .style = style, .owner = owner});
 }
 
-// Dispatches the calling thread's messages until the predicate holds (false after the
-// time-out). `takes`, when given, sees each message first; what it took is not dispatched.
+// Dispatches the calling thread's messages until the predicate holds (false once the
+// time passes: the shared deadline unless a pause of that length is all that is asked).
+// `takes`, when given, sees each message first; what it took is not dispatched.
 inline bool pump_until(const std::function<bool()>& done,
-                       std::chrono::milliseconds timeout = std::chrono::seconds(5),
+                       std::chrono::milliseconds timeout = give_up_time(),
                        const std::function<bool(platform::Message&)>& takes = {}) {
   auto deadline = std::chrono::steady_clock::now() + timeout;
   platform::Message m;

@@ -1,8 +1,8 @@
 // Windows used from threads other than their owner's, on a real X server without a window
 // manager: stale handles, posted and sent calls, two threads sending to each other, a
-// thread that refuses sent calls, a stress run of one thread making and ending windows
-// while another moves, raises, retitles and measures them, and a thread whose queue
-// cannot be made.
+// thread that refuses sent calls, owners and owned windows of different threads ending
+// together, a stress run of one thread making and ending windows while another moves,
+// raises, retitles and measures them, and a thread whose queue cannot be made.
 #include <gtest/gtest.h>
 
 #include <linux/filter.h>
@@ -38,7 +38,7 @@ class OwnerThread {
   explicit OwnerThread(const char* title, int x = 300, int y = 300) {
     thread_ = std::thread([this, title, x, y] {
       window_ = make_window(title, x, y, 80, 60);
-      pump_until([this] { return stop_.load(); }, std::chrono::hours(1));
+      while (!stop_) pump_until([this] { return stop_.load(); });
       destroy_window(window_);
     });
     kvt::wait_until([this] { return window_.load() != nullptr; });
@@ -216,74 +216,157 @@ TEST(CrossThreadCalls, AThreadThatRefusesSentCallsFailsWaitingAndNewSendersAtOnc
   owner.join();
 }
 
-// One thread creates, shows and destroys windows without a pause while another moves,
-// raises, retitles and measures them and handles of windows already gone, for a fixed
-// time. Under the sanitizer builds any touch of a freed record is a report.
+// One thread keeps a pool of live windows, making a new one and ending the oldest without
+// a pause, half of them owned by the window of a third thread that ends and is made
+// again all the while; another thread makes calls on them (moves, raises, titles,
+// geometry, owners) and on handles of windows already gone, until there have been a fixed
+// number of calls, of ended windows and of ended owners. Under the sanitizer builds any
+// touch of a freed record is a report.
 TEST(CrossThreadCalls, WindowsMadeAndEndedUnderAnotherThreadsCallsStayClean) {
-  constexpr auto run_for = std::chrono::seconds(3);
+  constexpr int wanted_calls = 2000, wanted_ended = 200, wanted_owners_ended = 20;
+  constexpr size_t pool_size = 6;
   std::mutex mutex;
   std::vector<WindowId> live, ended;
+  std::atomic<WindowId> owner_window{nullptr};
   std::atomic<bool> stop{false};
-  std::atomic<int> made{0}, calls{0}, stale_seen_live{0};
+  std::atomic<int> ended_windows{0}, ended_owners{0}, calls{0}, stale_seen_live{0};
 
-  std::thread maker([&] {
+  auto dispatch_waiting = [] {
     Message m;
-    int n = 0;
-    while (!stop) {
-      WindowId w = make_window("stress", 20 + n % 300, 20 + n % 200, 40 + n % 50, 30 + n % 40);
-      ++n;
+    while (peek_message(m)) dispatch_message(m);
+  };
+  std::thread owners([&] {
+    for (int n = 0; !stop; ++n) {
+      WindowId w = make_window("stress owner", 400 + n % 50, 20, 50, 40);
+      owner_window = w;
+      for (int i = 0; i < 5 && !stop; ++i) dispatch_waiting();
+      owner_window = nullptr;
+      destroy_window(w);
+      ++ended_owners;
+    }
+    dispatch_waiting();
+  });
+  std::thread maker([&] {
+    for (int n = 0; !stop; ++n) {
+      const WindowId owner = n % 2 ? owner_window.load() : nullptr;
+      WindowId w = make_window("stress", 20 + n % 300, 20 + n % 200, 40 + n % 50, 30 + n % 40, {}, owner);
+      WindowId oldest = nullptr;
       {
         std::lock_guard lock(mutex);
         live.push_back(w);
+        if (live.size() > pool_size) {
+          oldest = live.front();
+          live.erase(live.begin());
+        }
       }
-      for (int i = 0; i < 3; ++i)
-        while (peek_message(m)) dispatch_message(m);
+      dispatch_waiting();
+      if (!oldest) continue;
+      destroy_window(oldest);
       {
         std::lock_guard lock(mutex);
-        std::erase(live, w);
+        ended.push_back(oldest);
       }
-      destroy_window(w);
-      {
-        std::lock_guard lock(mutex);
-        ended.push_back(w);
-      }
-      ++made;
+      ++ended_windows;
     }
     // Calls sent while it stopped still get their answer before the thread ends.
-    while (peek_message(m)) dispatch_message(m);
+    dispatch_waiting();
+    for (WindowId w : live) destroy_window(w);
   });
 
-  std::thread caller([&] {
-    std::mt19937 random(13);
-    while (!stop) {
-      WindowId target = nullptr, gone = nullptr;
-      {
-        std::lock_guard lock(mutex);
-        if (!live.empty()) target = live[random() % live.size()];
-        if (!ended.empty()) gone = ended[random() % ended.size()];
-      }
-      if (gone && (is_window(gone) || outer_rect(gone) != Rect{} || !title(gone).empty())) ++stale_seen_live;
-      if (!target) continue;
-      switch (random() % 7) {
-        case 0: move_window(target, static_cast<int>(random() % 400), static_cast<int>(random() % 300)); break;
-        case 1: bring_to_foreground(target); break;
-        case 2: set_title(target, "retitled"); break;
-        case 3: outer_rect(target); break;
-        case 4: client_rect_on_screen(target); break;
-        case 5: resize_client(target, 30 + static_cast<int>(random() % 60), 30); break;
-        case 6: invalidate(target); break;
-      }
-      ++calls;
+  std::mt19937 random(13);
+  const kvt::Deadline deadline;
+  auto enough = [&] {
+    return calls >= wanted_calls && ended_windows >= wanted_ended && ended_owners >= wanted_owners_ended;
+  };
+  while (!enough() && !deadline.passed()) {
+    WindowId target = nullptr, gone = nullptr;
+    {
+      std::lock_guard lock(mutex);
+      if (!live.empty()) target = live[random() % live.size()];
+      if (!ended.empty()) gone = ended[random() % ended.size()];
     }
-  });
-
-  std::this_thread::sleep_for(run_for);
+    if (gone && (is_window(gone) || outer_rect(gone) != Rect{} || !title(gone).empty() || owner_of(gone)))
+      ++stale_seen_live;
+    if (!target) {
+      std::this_thread::yield();
+      continue;
+    }
+    switch (random() % 8) {
+      case 0: move_window(target, static_cast<int>(random() % 400), static_cast<int>(random() % 300)); break;
+      case 1: bring_to_foreground(target); break;
+      case 2: set_title(target, "retitled"); break;
+      case 3: outer_rect(target); break;
+      case 4: client_rect_on_screen(target); break;
+      case 5: resize_client(target, 30 + static_cast<int>(random() % 60), 30); break;
+      case 6: invalidate(target); break;
+      case 7: is_window(owner_of(target)); break;
+    }
+    ++calls;
+  }
   stop = true;
-  caller.join();
   maker.join();
-  EXPECT_GT(made.load(), 10);
-  EXPECT_GT(calls.load(), 10);
+  owners.join();
+  EXPECT_TRUE(enough()) << calls << " calls, " << ended_windows << " windows and " << ended_owners
+                        << " owners ended";
   EXPECT_EQ(stale_seen_live.load(), 0);
+}
+
+// Links between windows of different threads. A window made with an owner whose end has
+// begun on the owner's thread is made without one: that owner's record is freed once its
+// end is over.
+TEST(CrossThreadOwners, AWindowMadeWhileItsOwnerEndsGetsNoOwner) {
+  std::atomic<WindowId> owner{nullptr};
+  std::atomic<bool> end_owner{false}, owner_ending{false}, owned_made{false};
+  kvt::message_hook() = [&](WindowId w, Message& m) {
+    if (m.type != MessageType::destroy || w != owner.load()) return;
+    owner_ending = true;
+    kvt::wait_until([&] { return owned_made.load(); });
+  };
+  std::thread owner_thread([&] {
+    owner = make_window("ending owner", 50, 50, 60, 40);
+    kvt::wait_until([&] { return end_owner.load(); });
+    destroy_window(owner);
+  });
+  ASSERT_TRUE(kvt::wait_until([&] { return owner.load() != nullptr; }));
+  end_owner = true;
+  ASSERT_TRUE(kvt::wait_until([&] { return owner_ending.load(); }));
+  const WindowId owned = make_window("owned while its owner ends", 120, 50, 60, 40, {}, owner);
+  owned_made = true;
+  owner_thread.join();
+  kvt::message_hook() = nullptr;
+  ASSERT_TRUE(is_window(owned));
+  EXPECT_EQ(owner_of(owned), nullptr);
+  destroy_window(owned);
+}
+
+// An owner ends while the window of another thread that it owns ends on that thread: here
+// the owned window is gone by the time the owner's end has ended its own thread's first
+// owned window.
+TEST(CrossThreadOwners, AnOwnedWindowOfAnotherThreadEndingDuringItsOwnersEndStaysClean) {
+  std::atomic<WindowId> owner{nullptr}, first_owned{nullptr};
+  std::atomic<bool> end_owner{false}, end_other{false}, other_ended{false};
+  kvt::message_hook() = [&](WindowId w, Message& m) {
+    if (m.type != MessageType::destroy || w != first_owned.load()) return;
+    end_other = true;
+    kvt::wait_until([&] { return other_ended.load(); });
+  };
+  std::thread owner_thread([&] {
+    owner = make_window("owner of two", 50, 50, 60, 40);
+    first_owned = make_window("owned here", 50, 120, 60, 40, {}, owner);
+    kvt::wait_until([&] { return end_owner.load(); });
+    destroy_window(owner);
+  });
+  ASSERT_TRUE(kvt::wait_until([&] { return first_owned.load() != nullptr; }));
+  const WindowId other = make_window("owned from another thread", 150, 50, 60, 40, {}, owner);
+  ASSERT_EQ(owner_of(other), owner.load());
+  end_owner = true;
+  ASSERT_TRUE(kvt::wait_until([&] { return end_other.load(); }));
+  EXPECT_TRUE(destroy_window(other));
+  other_ended = true;
+  owner_thread.join();
+  kvt::message_hook() = nullptr;
+  EXPECT_FALSE(is_window(owner));
+  EXPECT_FALSE(is_window(first_owned));
 }
 
 }  // namespace

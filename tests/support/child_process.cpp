@@ -44,14 +44,18 @@ void ChildProcess::start(const std::string& program, const std::vector<std::stri
   }
 }
 
-std::optional<int> ChildProcess::wait_exit(std::chrono::milliseconds timeout) {
-  if (pid_ <= 0) return std::nullopt;
+bool ChildProcess::running() {
+  if (pid_ <= 0) return false;
   int status = 0;
-  const bool ended = wait_until([&] { return waitpid(pid_, &status, WNOHANG) == pid_; }, timeout);
-  if (!ended) return std::nullopt;
+  if (waitpid(pid_, &status, WNOHANG) != pid_) return true;
   pid_ = -1;
-  if (!WIFEXITED(status)) return std::nullopt;
-  return WEXITSTATUS(status);
+  status_ = status;
+  return false;
+}
+
+std::optional<int> ChildProcess::wait_exit() {
+  if (!wait_until([&] { return !running(); }) || !status_ || !WIFEXITED(*status_)) return std::nullopt;
+  return WEXITSTATUS(*status_);
 }
 
 void ChildProcess::kill_now() {

@@ -5,7 +5,6 @@
 
 #include <sys/types.h>
 
-#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,13 +23,17 @@ class ChildProcess {
   void start(const std::string& program, const std::vector<std::string>& environment = {});
   pid_t pid() const { return pid_; }
   const std::string& directory() const { return dir_; }
-  // The exit code, or nothing when the process did not end in time (or died of a signal).
-  std::optional<int> wait_exit(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+  // The exit code, or nothing when the process did not end before the shared deadline
+  // (or died of a signal).
+  std::optional<int> wait_exit();
+  // A look without waiting: false once the process has ended.
+  bool running();
   void kill_now();
 
  private:
   std::string dir_;
   pid_t pid_ = -1;
+  std::optional<int> status_;  // how it ended, once it has
 };
 
 }  // namespace kvt

@@ -2,6 +2,8 @@
 // for the endless target writes a new chunk a pause after every PropertyDelete.
 #include "clipboard_owner.h"
 
+#include "x_driver.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <poll.h>
@@ -18,7 +20,7 @@ ClipboardOwner::ClipboardOwner(std::map<std::string, std::vector<unsigned char>>
                                size_t chunk_bytes, IncrPace pace)
     : data_(std::move(data)), endless_target_(std::move(endless_target)), chunk_bytes_(chunk_bytes), pace_(pace) {
   thread_ = std::thread([this] { run(); });
-  while (!ready_) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  wait_until([this] { return ready_.load(); });  // an owner that never started shows in the reads
 }
 
 ClipboardOwner::~ClipboardOwner() {

@@ -98,15 +98,15 @@ TEST(Harness, AKilledTestProcessLeavesNoServerBehind) {
     kvt::ChildProcess test_process("kvt_hold");
     test_process.start(KVT_HOLD_X_SERVER, c.environment);
     const std::string pids_file = test_process.directory() + "/pids";
-    ASSERT_TRUE(kvt::wait_until([&] { return std::ifstream(pids_file).good(); }, std::chrono::seconds(30)));
+    ASSERT_TRUE(kvt::wait_until([&] { return std::ifstream(pids_file).good(); }));
     int server = 0, window_manager = 0;
     std::ifstream(pids_file) >> server >> window_manager;
     ASSERT_GT(server, 0);
     ASSERT_FALSE(process_gone(server));
     test_process.kill_now();
-    EXPECT_TRUE(kvt::wait_until([&] { return process_gone(server); }, std::chrono::seconds(10)));
+    EXPECT_TRUE(kvt::wait_until([&] { return process_gone(server); }));
     if (window_manager > 0) {
-      EXPECT_TRUE(kvt::wait_until([&] { return process_gone(window_manager); }, std::chrono::seconds(10)));
+      EXPECT_TRUE(kvt::wait_until([&] { return process_gone(window_manager); }));
     }
     // What a failed check leaves would otherwise outlive the suite.
     if (!process_gone(server)) kill(server, SIGKILL);

@@ -4,6 +4,12 @@
 
 #include "x_server.h"
 
+namespace {
+const kvt::PrivateXServer* program_server = nullptr;
+}
+
+const kvt::PrivateXServer& kvt::test_program_server() { return *program_server; }
+
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   kvt::XServerOptions options;
@@ -11,5 +17,6 @@ int main(int argc, char** argv) {
   options.window_manager = true;
 #endif
   kvt::PrivateXServer server(options);
+  program_server = &server;
   return RUN_ALL_TESTS();
 }

@@ -266,11 +266,16 @@ namespace {
   return find_by_title(*this, [&](const std::string& t) { return t.rfind(prefix, 0) == 0; });
 }
 
-::Window XDriver::wait_for_window(const std::string& title,
-                                  std::chrono::milliseconds timeout) const {
+::Window XDriver::wait_for_window(const std::string& title) const {
   ::Window found = 0;
-  wait_until([&] { return (found = find_window(title)) != 0 && is_mapped(found); }, timeout);
+  wait_until([&] { return (found = find_window(title)) != 0 && is_mapped(found); });
   return found;
+}
+
+::Window XDriver::wait_for_focused_window(const std::string& title) const {
+  ::Window found = 0;
+  wait_until([&] { return (found = find_window(title)) != 0 && is_mapped(found) && has_focus_within(found); });
+  return found != 0 && has_focus_within(found) ? found : 0;
 }
 
 void XDriver::request_close(::Window w) {
@@ -303,6 +308,23 @@ bool XDriver::has_focus_within(::Window w) const {
     focus = parent;
   }
   return false;
+}
+
+bool XDriver::takes_keys(::Window w) const {
+  ::Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(d_, &focus, &revert);
+  if (focus != PointerRoot) return has_focus_within(w);
+  // The keys go to the deepest window under the pointer.
+  ::Window at = root();
+  for (;;) {
+    if (at == w) return true;
+    ::Window root_of = 0, child = 0;
+    int rx, ry, x, y;
+    unsigned mask;
+    if (!XQueryPointer(d_, at, &root_of, &child, &rx, &ry, &x, &y, &mask) || child == 0) return false;
+    at = child;
+  }
 }
 
 Rect XDriver::client_rect(::Window w) const {
@@ -356,10 +378,10 @@ Picture XDriver::grab_screen() const {
   return to_picture(XGetImage(d_, root(), 0, 0, a.width, a.height, AllPlanes, ZPixmap));
 }
 
-bool wait_until(const std::function<bool()>& predicate, std::chrono::milliseconds timeout) {
-  auto deadline = std::chrono::steady_clock::now() + timeout;
+bool wait_until(const std::function<bool()>& predicate) {
+  const Deadline deadline;
   while (!predicate()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
+    if (deadline.passed()) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   return true;

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "deadline.h"
+
 // Xlib is kept out of this header so tests can include it next to GoogleTest, whose
 // names Xlib's macros (None, Bool) would break.
 struct _XDisplay;
@@ -59,8 +61,10 @@ class XDriver {
   XWindowId find_window(const std::string& title) const;  // 0 when none
   // The first window whose title starts with prefix (captions that carry a zoom, say).
   XWindowId find_window_with_prefix(const std::string& prefix) const;
-  XWindowId wait_for_window(const std::string& title,
-                           std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
+  // The mapped window of that title, 0 when none came before the shared deadline.
+  XWindowId wait_for_window(const std::string& title) const;
+  // The same once it has the keyboard focus too: keys sent before would go elsewhere.
+  XWindowId wait_for_focused_window(const std::string& title) const;
   std::string window_title(XWindowId w) const;
   // The window's property of 32-bit items (of any type), empty when it has none.
   std::vector<long> property_items(XWindowId w, const char* name) const;
@@ -71,6 +75,9 @@ class XDriver {
   bool is_mapped(XWindowId w) const;
   // The keyboard focus is on the window or one of its descendants.
   bool has_focus_within(XWindowId w) const;
+  // Keys typed now reach the window: it has the focus, or the focus follows the pointer
+  // and the pointer is over it.
+  bool takes_keys(XWindowId w) const;
 
  private:
   unsigned int keycode_for(unsigned long keysym, bool& needs_shift);
@@ -78,8 +85,7 @@ class XDriver {
   int spare_keycode_ = 0;
 };
 
-// Polls the predicate until it holds or the time-out passes.
-bool wait_until(const std::function<bool()>& predicate,
-                std::chrono::milliseconds timeout = std::chrono::seconds(5));
+// Polls the predicate until it holds (true) or the shared deadline passes (false).
+bool wait_until(const std::function<bool()>& predicate);
 
 }  // namespace kvt

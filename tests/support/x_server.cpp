@@ -2,6 +2,8 @@
 // number, and never touches the user's own display.
 #include "x_server.h"
 
+#include "deadline.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <fcntl.h>
@@ -130,8 +132,8 @@ void PrivateXServer::start_xvfb(const XServerOptions& options) {
   close(fds[1]);
   std::string number;
   pollfd p{fds[0], POLLIN, 0};
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (std::chrono::steady_clock::now() < deadline) {
+  const Deadline deadline;
+  while (!deadline.passed()) {
     if (poll(&p, 1, 100) > 0) {
       char c;
       ssize_t n = read(fds[0], &c, 1);
@@ -153,9 +155,9 @@ void PrivateXServer::start_window_manager() {
   wm_pid_ = spawn(argv, -1);
   Display* d = XOpenDisplay(display_.c_str());
   if (!d) throw std::runtime_error("cannot open the private display");
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  const Deadline deadline;
   while (!window_manager_ready(d)) {
-    if (std::chrono::steady_clock::now() > deadline) {
+    if (deadline.passed()) {
       XCloseDisplay(d);
       throw std::runtime_error("openbox did not start");
     }

@@ -59,4 +59,7 @@ class PrivateXServer {
   pid_t wm_pid_ = -1;
 };
 
+// The server that a test program's entry (test_main_x.cpp) started for the whole program.
+const PrivateXServer& test_program_server();
+
 }  // namespace kvt

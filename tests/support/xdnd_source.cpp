@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "deadline.h"
 #include "selection_reply.h"
 
 namespace kvt {
@@ -47,9 +48,9 @@ DropOutcome run_drag(const DropRequest& r) {
   send(d, r.target, source, a("XdndEnter"), 5L << 24 | (types.size() > 3 ? 1 : 0), type_at(0), type_at(1), type_at(2));
   send(d, r.target, source, a("XdndPosition"), 0, static_cast<long>(r.root_x) << 16 | r.root_y, CurrentTime,
        static_cast<long>(a("XdndActionCopy")));
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  const Deadline deadline;
   bool dropped = false;
-  while (std::chrono::steady_clock::now() < deadline && !out.finished) {
+  while (!deadline.passed() && !out.finished) {
     while (XPending(d)) {
       XEvent e;
       XNextEvent(d, &e);

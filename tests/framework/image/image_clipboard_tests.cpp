@@ -119,7 +119,10 @@ TEST_F(ImageClipboard, CtrlCCopiesAndCtrlVPastesAtTheOrigin) {
     ASSERT_NE(w, 0u);
     const kvt::Rect r = driver.client_rect(w);
     driver.click(r.x + 2, r.y + 2);  // a left click in an image window does nothing else
-    pump();
+    ASSERT_TRUE(kvt::wait_until([&] {
+      pump();
+      return driver.has_focus_within(w);
+    }));
     driver.key_stroke(key, {XK_Control_L});
   };
   type_into("keys-a", XK_c);

@@ -51,7 +51,9 @@ class ImageDrop : public ImageSlotTest {
     EXPECT_NE(w, 0u);
     const kvt::Rect r = driver.client_rect(w);
     std::future<kvt::DropOutcome> outcome = kvt::start_drag({w, r.x + 1, r.y + 1, uri_list, std::move(types)});
-    while (outcome.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) pump();
+    const kvt::Deadline deadline;
+    while (outcome.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready && !deadline.passed()) pump();
+    EXPECT_FALSE(deadline.passed()) << "the drag did not end";
     pump();
     return outcome.get();
   }

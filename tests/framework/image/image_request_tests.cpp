@@ -16,7 +16,7 @@ namespace {
 TEST(ImageRequests, CreateUpdateAndPasteThroughTheMailbox) {
   kvt::ScriptProcess program(KVR_SCRIPT_REQUESTS);
   kvt::XDriver x;
-  ASSERT_TRUE(program.wait_for("shown", 1, std::chrono::seconds(20)));
+  ASSERT_TRUE(program.wait_for("shown"));
   const kvt::XWindowId requested = x.wait_for_window("requested(100%)[8bit]");
   ASSERT_NE(requested, 0u);
   const kvt::Picture ramp = x.grab(requested);

@@ -320,7 +320,7 @@ TEST_F(ImageWindowInput, NoMenuAndNoPickerKeyWhileTheWorkerIsBusy) {
       op.key(XK_r, {XK_Control_L});
       op.key(XK_KP_Add, {XK_Control_L});
       // The window's width on the server tells the zoom: 100 pixels at 111 %.
-      if (!kvt::wait_until([&] { return op.driver().client_rect(w).width == 111; }, std::chrono::seconds(20))) {
+      if (!kvt::wait_until([&] { return op.driver().client_rect(w).width == 111; })) {
         op.key(XK_Escape);  // a menu that should not be there
         kvr_stop.store(1);
       }
@@ -564,9 +564,8 @@ TEST_F(ImageWindowInput, CommandsWithoutAPickerRunTheirFunctions) {
 // (none when x < 0), then the key.
 void answer_chooser(int x, int y, unsigned long keysym) {
   kvt::XDriver d;
-  const kvt::XWindowId w = d.wait_for_window("Color");
+  const kvt::XWindowId w = d.wait_for_focused_window("Color");
   ASSERT_NE(w, 0u);
-  ASSERT_TRUE(kvt::wait_until([&] { return d.is_mapped(w); }));
   const kvt::Rect c = d.client_rect(w);
   if (x >= 0) {
     d.click(c.x + x, c.y + y);
@@ -620,9 +619,8 @@ TEST_F(ImageWindowInput, TheColourChooserOnAnEightBitImageTakesAndGivesPaletteIn
 // The font chooser answered from a thread of its own: Esc, or Bold at 24 and OK.
 void answer_font_chooser(bool bold_24) {
   kvt::XDriver d;
-  const kvt::XWindowId w = d.wait_for_window("Font");
+  const kvt::XWindowId w = d.wait_for_focused_window("Font");
   ASSERT_NE(w, 0u);
-  ASSERT_TRUE(kvt::wait_until([&] { return d.is_mapped(w); }));
   auto click_text = [&](std::string_view text, uint32_t background) {
     std::optional<kvt::TextSpot> spot;
     ASSERT_TRUE(kvt::wait_until([&] {

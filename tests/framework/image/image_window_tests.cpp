@@ -198,7 +198,7 @@ TEST_F(ImageWindow, CaptionFollowsZoomDepthAndStretchMode) {
     s.change();
     SCOPED_TRACE(s.caption);
     EXPECT_EQ(platform::title(kvr_images[s.slot].hwnd), s.caption);
-    EXPECT_NE(driver.wait_for_window(s.caption, std::chrono::seconds(2)), 0u);
+    EXPECT_NE(driver.wait_for_window(s.caption), 0u);
   }
   EXPECT_EQ(KVR_GetStretchMode(1), COLORONCOLOR);
   EXPECT_EQ(KVR_GetStretchMode(2), HALFTONE);

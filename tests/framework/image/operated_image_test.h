@@ -46,10 +46,10 @@ class Operator {
   }
   bool wait_status(const std::string& text) {
     const std::string line = StatusLine(text);
-    return kvt::wait_until([&] { return driver_.window_title(status_) == line; }, std::chrono::seconds(20));
+    return kvt::wait_until([&] { return driver_.window_title(status_) == line; });
   }
   bool wait_pixel(int x, int y, uint32_t colour) {
-    return kvt::wait_until([&] { return shown_pixel(x, y) == colour; }, std::chrono::seconds(20));
+    return kvt::wait_until([&] { return shown_pixel(x, y) == colour; });
   }
   uint32_t shown_pixel(int x, int y) { return driver_.grab(window_).at(x * zoom_ / 100, y * zoom_ / 100); }
   // One stroke of the key with the modifier keysyms held, to the focused window.
@@ -63,7 +63,7 @@ class Operator {
     kvt::wait_until([&] {
       spot = kvt::find_ui_text(driver_.grab_screen(), text, platform::colour_window_text, platform::colour_button_face);
       return spot.has_value();
-    }, std::chrono::seconds(20));
+    });
     return spot;
   }
   bool click_label(std::string_view text) {
@@ -136,7 +136,7 @@ class OperatedImageTest : public DrawingTest {
     std::thread person([&] {
       Operator op(window, status_, zoom);
       script(op);
-      if (!kvt::wait_until([] { return pick_active.load() == 0; }, std::chrono::seconds(20))) {
+      if (!kvt::wait_until([] { return pick_active.load() == 0; })) {
         ADD_FAILURE() << "the picker still waits";
         kvr_stop.store(1);
       }
@@ -151,15 +151,15 @@ class OperatedImageTest : public DrawingTest {
     const kvt::Rect c = driver_.client_rect(w);
     driver_.click(c.x + 1, c.y + 1);
     driver_.sync();
-    pump();
+    EXPECT_TRUE(pump_until([&] { return driver_.has_focus_within(w); })) << "the click gave no focus";
   }
-  // Pumps this thread's messages until the condition holds; false after 20 seconds.
+  // Pumps this thread's messages until the condition holds; false after the shared deadline.
   static bool pump_until(const std::function<bool()>& condition) {
     return kvt::wait_until([&] {
       platform::wait_message(5);
       pump();
       return condition();
-    }, std::chrono::seconds(20));
+    });
   }
 
   kvt::XDriver driver_;

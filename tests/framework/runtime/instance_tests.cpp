@@ -25,7 +25,7 @@ Programs start(int n) {
 
 // The instance number the program reported, -1 when it reported none in time.
 int instance_of(const kvt::ScriptProcess& program) {
-  const auto line = program.wait_for_prefix("instance ", std::chrono::seconds(20));
+  const auto line = program.wait_for_prefix("instance ");
   return line ? std::stoi(line->substr(9)) : -1;
 }
 
@@ -37,7 +37,7 @@ TEST(InstanceNumbers, TenProcessesHoldZeroToNineTheEleventhIsRefusedAndAFreedNum
 
   kvt::ScriptProcess eleventh(KVR_SCRIPT_IDLE);
   kvt::XDriver x;
-  const kvt::XWindowId box = x.wait_for_window("KOVRAL");
+  const kvt::XWindowId box = x.wait_for_focused_window("KOVRAL");
   ASSERT_NE(box, 0u);
   const kvt::Rect r = x.client_rect(box);
   x.move_pointer(r.x + r.width / 2, r.y + r.height / 2);

@@ -22,10 +22,11 @@ TEST(Mailbox, RequestsWaitForMainToReturnAndCompleteInOrderWhileTheMainWindowPai
   ASSERT_TRUE(program.wait_for("status set"));
   // Only the interface thread paints the status line, and it is inside a requester's wait.
   EXPECT_TRUE(kvt::wait_until([&] { return x.grab(window).pixels != before.pixels; }));
-  EXPECT_EQ(program.wait_for_prefix("served", std::chrono::milliseconds(0)), std::nullopt);
+  EXPECT_EQ(program.line_with_prefix("served"), std::nullopt);
 
   const kvt::Rect r = x.client_rect(window);
   x.move_pointer(r.x + r.width / 2, r.y + r.height / 2);
+  ASSERT_TRUE(kvt::wait_until([&] { return x.takes_keys(window); }));
   x.key_stroke(XK_c);
   ASSERT_TRUE(program.wait_for("request 1 done 101"));
   EXPECT_EQ(program.lines(), (std::vector<std::string>{

@@ -89,6 +89,7 @@ void KVR_Ready() {
       kvr_camera::simulated::DeviceSetup silent;
       silent.delivers = false;
       new kvr_camera::simulated::SimulatedV4l2({silent});  // lives as long as the process
+      oxc_first_frame_wait_ms = 10 * 60 * 1000;  // far beyond any test's deadline
       ScriptReport("opening");
       open_cameras();
       break;

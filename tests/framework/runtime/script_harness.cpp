@@ -38,24 +38,19 @@ int ScriptProcess::index_of(const std::string& line) const {
   return -1;
 }
 
-bool ScriptProcess::wait_for(const std::string& line, int times, std::chrono::milliseconds timeout) const {
-  return wait_until([&] { return count(line) >= times; }, timeout);
+bool ScriptProcess::wait_for(const std::string& line, int times) const {
+  return wait_until([&] { return count(line) >= times; });
 }
 
-std::optional<std::string> ScriptProcess::wait_for_prefix(const std::string& prefix,
-                                                          std::chrono::milliseconds timeout) const {
+std::optional<std::string> ScriptProcess::line_with_prefix(const std::string& prefix) const {
+  for (const std::string& l : lines())
+    if (l.rfind(prefix, 0) == 0) return l;
+  return std::nullopt;
+}
+
+std::optional<std::string> ScriptProcess::wait_for_prefix(const std::string& prefix) const {
   std::optional<std::string> found;
-  wait_until(
-      [&] {
-        for (const std::string& l : lines()) {
-          if (l.rfind(prefix, 0) == 0) {
-            found = l;
-            return true;
-          }
-        }
-        return false;
-      },
-      timeout);
+  wait_until([&] { return (found = line_with_prefix(prefix)).has_value(); });
   return found;
 }
 

@@ -76,7 +76,7 @@ TEST(Pause, ShowsAModalBoxCaptionedPauseAndReturnsOnOk) {
   std::atomic<bool> pressed{false};
   std::thread operator_hand([&] {
     kvt::XDriver x;
-    const kvt::XWindowId box = x.wait_for_window("Pause");
+    const kvt::XWindowId box = x.wait_for_focused_window("Pause");
     if (box == 0) return;
     const kvt::Rect r = x.client_rect(box);
     x.move_pointer(r.x + r.width / 2, r.y + r.height / 2);

@@ -175,13 +175,17 @@ TEST_F(LineInput, AnInputOnAnotherThreadTakesWhatIsTypedIntoThisThreadsWindow) {
     d.type_text("typed here\n");
   });
   // This thread pumps, as the worker thread does in its idle loop.
-  EXPECT_TRUE(pump_until([&] { return done.load(); }, std::chrono::seconds(10)));
+  EXPECT_TRUE(pump_until([&] { return done.load(); }));
   EXPECT_TRUE(typist.finish());
   other.join();
   EXPECT_EQ(line, "typed here");
-  const kvt::Picture picture = x.grab(window);
-  EXPECT_EQ(kvt::find_text(picture, "typed here", platform::console_font(), 0xFFFFFF, 0x000000),
-            (kvt::TextSpot{0, 0}));
+  // The window is this thread's: it shows the line once this thread has painted it.
+  std::optional<kvt::TextSpot> shown;
+  EXPECT_TRUE(pump_until([&] {
+    return (shown = kvt::find_text(x.grab(window), "typed here", platform::console_font(), 0xFFFFFF, 0x000000))
+        .has_value();
+  }));
+  EXPECT_EQ(shown, (kvt::TextSpot{0, 0}));
 }
 
 }  // namespace

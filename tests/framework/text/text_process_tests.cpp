@@ -55,7 +55,7 @@ void exit_by_key(kvt::XDriver& x) {
 TEST(TextRequests, OpenTextWindowsAndBoxesThroughTheMailboxAndReadALineOnTheInterfaceThread) {
   kvt::ScriptProcess program(KVR_SCRIPT_TEXT_REQUESTS);
   kvt::XDriver x;
-  ASSERT_TRUE(program.wait_for("opened current=2", 1, std::chrono::seconds(20)));
+  ASSERT_TRUE(program.wait_for("opened current=2"));
   const kvt::XWindowId window = x.wait_for_window("TextWindow 2");
   ASSERT_NE(window, 0u);
   EXPECT_EQ(x.client_rect(window).width, 400);
@@ -83,7 +83,7 @@ TEST(TextRequests, OpenTextWindowsAndBoxesThroughTheMailboxAndReadALineOnTheInte
 TEST(TextExit, ExitDuringALineInputEndsItAtOnceWithAnEmptyLine) {
   kvt::ScriptProcess program(KVR_SCRIPT_EXIT_INPUT);
   kvt::XDriver x;
-  const kvt::XWindowId window = x.wait_for_window("TextWindow 0", std::chrono::seconds(20));
+  const kvt::XWindowId window = x.wait_for_window("TextWindow 0");
   ASSERT_NE(window, 0u);
   ASSERT_TRUE(shows_with_focus(x, window, "Cmd>"));
   // A typed character on the screen shows that the input is waiting for the rest.
@@ -109,7 +109,7 @@ TEST(TextExit, TheLogHoldsEveryWholeLinePrintedUntilTheEnd) {
     kvt::ScriptProcess program(KVR_SCRIPT_LOG_EXIT);
     if (c.ignore_stop) program.tell("ignore stop");
     kvt::XDriver x;
-    ASSERT_TRUE(program.wait_for("start log 0", 1, std::chrono::seconds(20)));
+    ASSERT_TRUE(program.wait_for("start log 0"));
     ASSERT_TRUE(program.wait_for("printed 100"));
     exit_by_key(x);
     EXPECT_EQ(program.wait_exit(), 0);
@@ -159,7 +159,7 @@ TEST_P(EndSignals, EndTheProgramAsExitDoes) {
   const SignalCase c = GetParam();
   kvt::ScriptProcess program(KVR_SCRIPT_LOG_EXIT);
   if (c.ignore_stop) program.tell("ignore stop");
-  ASSERT_TRUE(program.wait_for("printed 100", 1, std::chrono::seconds(20)));
+  ASSERT_TRUE(program.wait_for("printed 100"));
   ASSERT_EQ(kill(program.pid(), c.signal), 0);
   EXPECT_EQ(program.wait_exit(), 128 + c.signal);
   const std::string text = log_of(program);
@@ -180,7 +180,7 @@ INSTANTIATE_TEST_SUITE_P(Signals, EndSignals,
 TEST(TextLog, EveryLineIsInTheFileWhenItIsPrinted) {
   kvt::ScriptProcess program(KVR_SCRIPT_LOG_EXIT);
   program.tell("hold after 100");
-  ASSERT_TRUE(program.wait_for("printed 100", 1, std::chrono::seconds(20)));
+  ASSERT_TRUE(program.wait_for("printed 100"));
   program.kill_now();
   EXPECT_EQ(numbered_lines(log_of(program)), 101);
 }
@@ -191,7 +191,7 @@ TEST(TextExit, EscAndXInATextWindowExit) {
   for (const unsigned long key : {XK_Escape, XK_x}) {
     kvt::ScriptProcess program(KVR_SCRIPT_LOG_EXIT);
     kvt::XDriver x;
-    ASSERT_TRUE(program.wait_for("printed 100", 1, std::chrono::seconds(20)));
+    ASSERT_TRUE(program.wait_for("printed 100"));
     const kvt::XWindowId window = x.wait_for_window("TextWindow 0");
     ASSERT_NE(window, 0u);
     const kvt::Rect r = x.client_rect(window);

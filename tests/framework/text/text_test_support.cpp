@@ -47,7 +47,7 @@ void TextTest::act(const std::function<void(XDriver&)>& actions, const std::func
     actions(d);
     acted = true;
   });
-  EXPECT_TRUE(pump_until([&] { return acted && kvr_line_input.load() == 0 && done(); }, std::chrono::seconds(10)));
+  EXPECT_TRUE(pump_until([&] { return acted && kvr_line_input.load() == 0 && done(); }));
   EXPECT_TRUE(typist.finish());
 }
 

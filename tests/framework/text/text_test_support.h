@@ -33,9 +33,10 @@ class TextTest : public ::testing::Test {
   void TearDown() override { close_everything(); }
 
   // Dispatches this thread's messages through KVR_DoEvents (dialog keys included) until
-  // the predicate holds; false after the time-out.
+  // the predicate holds; false once the time passes (the shared deadline unless a pause
+  // of that length is all that is asked).
   static bool pump_until(const std::function<bool()>& done,
-                         std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
+                         std::chrono::milliseconds timeout = give_up_time()) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (!done()) {
       if (std::chrono::steady_clock::now() > deadline) return false;
@@ -92,7 +93,7 @@ class Typist {
       : thread_([this, actions] {
           XDriver driver;
           actions(driver);
-          if (!wait_until([this] { return over_.load(); }, std::chrono::seconds(5))) {
+          if (!wait_until([this] { return over_.load(); })) {
             gave_up_ = true;
             kvr_line_input.store(0);
           }

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "clipboard_text.h"
 #include "find_text.h"
@@ -58,6 +59,7 @@ class TextWindowMenu : public kvt::TextWindowTest {
     act(
         [&](XDriver& d) {
           d.click(r.x + 50, r.y + 50);
+          EXPECT_TRUE(kvt::wait_until([&] { return d.takes_keys(window); })) << "the click gave no focus";
           d.key_stroke(keysym, modifiers);
         },
         done);
@@ -174,13 +176,10 @@ TEST_F(TextWindowMenu, NoMenuWhileAPickerRuns) {
   pick_active.store(1);
   with_menu([](XDriver& d) {
     d.sync();
-    const bool shown = kvt::wait_until(
-        [&] {
-          return kvt::find_ui_text(d.grab_screen(), "Start Log", platform::colour_window_text,
-                                   platform::colour_button_face)
-              .has_value();
-        },
-        std::chrono::milliseconds(700));
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    const bool shown = kvt::find_ui_text(d.grab_screen(), "Start Log", platform::colour_window_text,
+                                         platform::colour_button_face)
+                           .has_value();
     EXPECT_FALSE(shown);
     if (shown) d.key_stroke(XK_Escape);
   });

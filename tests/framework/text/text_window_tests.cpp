@@ -271,7 +271,7 @@ TEST_F(TextWindows, PrintingGoesOnWhileAClosingWindowWaitsForTheServer) {
   std::thread watcher([&] {
     closing_waits = kvt::wait_until([&] { return slot(0).open.load() == 0 && kvt::thread_sleeps(closer); });
     go = true;
-    printed_while_grabbed = kvt::wait_until([&] { return printed.load(); }, std::chrono::seconds(10));
+    printed_while_grabbed = kvt::wait_until([&] { return printed.load(); });
     XUngrabServer(x.display());
     x.sync();
   });

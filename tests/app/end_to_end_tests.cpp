@@ -112,13 +112,20 @@ class LentiProgram : public ::testing::Test {
   // Clicks a point of a top-level window; without a window manager the program gives
   // itself the input focus on the click, and keys typed after that reach the window.
   bool click_to_focus(kvt::XWindowId w, int dx, int dy) {
-    const kvt::Rect r = x.client_rect(w);
-    x.click(r.x + dx, r.y + dy);
+    // A window the program opens meanwhile takes the focus the click gave: a click that
+    // has not given it is given again, spaced beyond a double click.
+    std::chrono::steady_clock::time_point last_click{};
     return eventually([&] {
       ::Window focus = 0;
       int revert = 0;
       XGetInputFocus(x.display(), &focus, &revert);
-      return focus == w;
+      if (focus == w) return true;
+      if (const auto now = std::chrono::steady_clock::now(); now - last_click > std::chrono::milliseconds(700)) {
+        const kvt::Rect r = x.client_rect(w);
+        x.click(r.x + dx, r.y + dy);
+        last_click = now;
+      }
+      return false;
     });
   }
 

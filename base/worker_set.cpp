@@ -1,10 +1,30 @@
 // Helpers claim items through an atomic counter, so the split adapts to however quickly
 // each thread wakes up; a new job waits until every helper has left the previous one.
+// Stages run back to back, so a helper and the caller first watch for what they wait for
+// a moment: waking a sleeping thread costs more than the gap between two stages.
 #include "base/worker_set.h"
 
 #include <sched.h>
 
 #include <algorithm>
+#include <chrono>
+
+namespace {
+
+constexpr auto kWatchBeforeSleeping = std::chrono::microseconds(50);
+
+// Watches until done() holds or the moment has passed; the caller then waits the
+// sleeping way, which also covers whatever this missed.
+template <typename Done>
+void WatchBriefly(const Done& done) {
+  const auto until = std::chrono::steady_clock::now() + kWatchBeforeSleeping;
+  while (!done()) {
+    for (int i = 0; i < 64; ++i) __builtin_ia32_pause();
+    if (std::chrono::steady_clock::now() >= until) return;
+  }
+}
+
+}  // namespace
 
 namespace base {
 
@@ -44,6 +64,9 @@ void WorkerSet::resize(int threads) {
 void WorkerSet::serve(int worker, uint64_t seen) {
   std::unique_lock lock(mutex_);
   for (;;) {
+    lock.unlock();
+    WatchBriefly([&] { return quit_ || generation_ != seen; });
+    lock.lock();
     wake_.wait(lock, [&] { return quit_ || generation_ != seen; });
     if (quit_) return;
     seen = generation_;
@@ -78,6 +101,7 @@ void WorkerSet::run(int count, const std::function<void(int worker, int item)>& 
   }
   wake_.notify_all();
   take_items(0);
+  WatchBriefly([&] { return finished_ == count_; });
   std::unique_lock lock(mutex_);
   done_.wait(lock, [&] { return finished_ == count_; });
 }

@@ -1,5 +1,6 @@
 // A small persistent set of helper threads that share the items of one job with the
-// calling thread; the helpers sleep between jobs. Relies on std::thread.
+// calling thread; between jobs the helpers watch for the next one for a moment, then
+// sleep. Relies on std::thread.
 #pragma once
 #include <atomic>
 #include <condition_variable>
@@ -39,8 +40,8 @@ class WorkerSet {
   std::mutex mutex_;
   std::condition_variable wake_, done_;
   std::vector<std::thread> helpers_;
-  uint64_t generation_ = 0;  // counts jobs; a change wakes the helpers
-  bool quit_ = false;
+  std::atomic<uint64_t> generation_{0};  // counts jobs; a change wakes the helpers
+  std::atomic<bool> quit_{false};
   int helpers_busy_ = 0;  // helpers still inside the current job
   const std::function<void(int, int)>* job_ = nullptr;
   int count_ = 0;

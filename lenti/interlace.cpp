@@ -206,7 +206,8 @@ void AssembleRow(uint32_t* row, int width, int k, const uint32_t* line, int firs
 }
 
 // Vectors of eight steps' colours, read with the processor's gathers: lanes whose sub-pixel
-// (or strip column) lies outside read 0. Runs up to seven steps past count.
+// lies outside read 0. Runs up to seven steps past count. From the work image they beat
+// plain loads; through the strip's column table plain loads win (1.1-1.2 x).
 __attribute__((target("avx2"))) inline __m256i LanesBelow(__m256i value, __m256i limit) {
   const __m256i sign = _mm256_set1_epi32(INT32_MIN);  // compared as unsigned numbers
   return _mm256_cmpgt_epi32(_mm256_xor_si256(limit, sign), _mm256_xor_si256(value, sign));
@@ -221,20 +222,6 @@ __attribute__((target("avx2"))) void GatherAvx2(const int* index, int count, int
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + sp), c);
   }
 }
-__attribute__((target("avx2"))) void GatherThroughColumnsAvx2(const int* index, int count, int offset,
-                                                              const int* columns, int width, const uint32_t* strip_row,
-                                                              int strip_width, uint32_t* out) {
-  const __m256i shift = _mm256_set1_epi32(offset), limit = _mm256_set1_epi32(width);
-  const __m256i strip_limit = _mm256_set1_epi32(strip_width);
-  for (int sp = 0; sp < count; sp += 8) {
-    const __m256i x = _mm256_add_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(index + sp)), shift);
-    const __m256i column = _mm256_mask_i32gather_epi32(strip_limit, columns, x, LanesBelow(x, limit), 4);
-    const __m256i c = _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), reinterpret_cast<const int*>(strip_row),
-                                                  column, LanesBelow(column, strip_limit), 4);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + sp), c);
-  }
-}
-
 // The colours the steps read from work row y: out[sp] = work pixel index[sp] + offset.
 struct WorkRowOf {
   const ConstPixelView& work;
@@ -261,11 +248,9 @@ struct StretchedRowOf {
     const int ys = static_cast<int>(y * w.scale_y);
     if (y < w.height && static_cast<unsigned>(ys) < static_cast<unsigned>(w.strip.height)) strip_row = w.strip.row(ys);
   }
-  void Gather(const int* index, int count, int offset, uint32_t* out, VectorIsa isa) const {
+  void Gather(const int* index, int count, int offset, uint32_t* out, VectorIsa) const {
     if (!strip_row) {
       std::fill_n(out, count, 0u);
-    } else if (isa == VectorIsa::avx2) {
-      GatherThroughColumnsAvx2(index, count, offset, work.columns, work.width, strip_row, work.strip.width, out);
     } else {
       const unsigned width = static_cast<unsigned>(work.width), strip_width = static_cast<unsigned>(work.strip.width);
       const int* columns = work.columns;

@@ -295,17 +295,16 @@ void Report(int width, int height) {
 }  // namespace
 
 int main() {
+  const kvb::MachineLines machine;
   kvt::PrivateXServer server({.window_manager = false, .width = 2600, .height = 1400});
   RegisterImageWindowClass();
   if (!LoadFrame("left.png", frame_buf1) || !LoadFrame("right.png", frame_buf0)) {
     std::fprintf(stderr, "cannot read the tsukuba pair from %s\n", KVR_BENCH_DATA);
     return 1;
   }
-  kvb::PrintMachine("start");
   CreateStereoImages();
   Report(800, 480);
   Report(1920, 1080);
   ReleaseStereoImages();
-  kvb::PrintMachine("end");
   return 0;
 }

@@ -7,6 +7,7 @@
 
 #include "camera/oxc.h"
 #include "camera/synthetic_scene.h"
+#include "machine_report.h"
 
 namespace {
 
@@ -43,4 +44,11 @@ BENCHMARK_CAPTURE(SyntheticFramePair, out_of_focus, PictureSettings{.focus = 240
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  const kvb::MachineLines machine;
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

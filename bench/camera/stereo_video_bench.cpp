@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "camera/oxc.h"
+#include "machine_report.h"
 #include "video_writer.h"
 
 namespace {
@@ -65,6 +66,7 @@ void paint(int k, std::vector<unsigned char>& bgr) {
 }  // namespace
 
 int main() {
+  const kvb::MachineLines machine;
   char pattern[] = "/tmp/kvr_stereo_video_bench_XXXXXX";
   if (!mkdtemp(pattern)) return 1;
   const std::string path = std::string(pattern) + "/sbs.mkv";

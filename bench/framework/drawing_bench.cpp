@@ -13,6 +13,7 @@
 #include "framework/image/image_store.h"
 #include "framework/image/shapes.h"
 #include "literal_drawing.h"
+#include "machine_report.h"
 
 namespace {
 
@@ -87,6 +88,7 @@ void line_case() {
 }  // namespace
 
 int main() {
+  const kvb::MachineLines machine;
   use_memory_as_slot();
   std::printf("Drawing on a %d x %d 32-bit image, median of 9 runs\n", kWidth, kHeight);
   fill_case("flood fill, empty image", 0.0);

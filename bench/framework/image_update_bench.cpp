@@ -10,6 +10,7 @@
 #include "framework/image/image_store.h"
 #include "framework/image/image_window.h"
 #include "framework/image/image_window_class.h"
+#include "machine_report.h"
 #include "platform/message.h"
 #include "x_server.h"
 
@@ -58,6 +59,7 @@ void run(const Case& c) {
 }  // namespace
 
 int main() {
+  const kvb::MachineLines machine;
   kvt::PrivateXServer server({.window_manager = false, .width = 1920, .height = 1200});
   RegisterImageWindowClass();
   const Case cases[] = {

@@ -14,6 +14,7 @@
 #include "framework/image/image_window.h"
 #include "framework/image/image_window_class.h"
 #include "framework/runtime/snapping.h"
+#include "machine_report.h"
 #include "platform/message.h"
 #include "x_server.h"
 
@@ -42,6 +43,7 @@ Spread spread(std::vector<double> ms) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const kvb::MachineLines machine;
   const bool window_manager = argc > 1 && std::strcmp(argv[1], "--window-manager") == 0;
   kvt::PrivateXServer server({.window_manager = window_manager, .width = 1920, .height = 1200});
   RegisterImageWindowClass();

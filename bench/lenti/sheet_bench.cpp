@@ -11,6 +11,7 @@
 #include "lenti/interlace.h"
 #include "lenti/sheet_interlace.h"
 #include "lenti/stage_threads.h"
+#include "machine_report.h"
 
 using namespace lenti;
 
@@ -105,6 +106,7 @@ void PrintSpeeds() {
 }  // namespace
 
 int main() {
+  const kvb::MachineLines machine;
   PrintCrosstalk();
   PrintSpeeds();
   return 0;

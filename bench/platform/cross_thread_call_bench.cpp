@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "machine_report.h"
 #include "platform/message.h"
 #include "platform/window.h"
 #include "x_server.h"
@@ -39,6 +40,7 @@ std::vector<double> time_rounds(int rounds, const std::function<void(int)>& roun
 }  // namespace
 
 int main() {
+  const kvb::MachineLines machine;
   kvt::PrivateXServer server({.window_manager = false});
   platform::register_class({.name = "bench.window", .procedure = platform::default_window_proc});
   std::atomic<platform::WindowId> window{nullptr};

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "clipboard_owner.h"
+#include "machine_report.h"
 #include "platform/clipboard.h"
 #include "platform/clipboard_picture.h"
 #include "platform/image_codec.h"
@@ -50,6 +51,7 @@ platform::Surface* photo(int w, int h, int bits) {
 }  // namespace
 
 int main() {
+  const kvb::MachineLines machine;
   kvt::PrivateXServer server({.window_manager = false, .width = 1920, .height = 1200});
   platform::start_image_codecs();
   const std::string dir = std::filesystem::temp_directory_path() / "kvr_image_bench";

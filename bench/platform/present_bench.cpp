@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "machine_report.h"
 #include "platform/present.h"
 #include "platform/surface.h"
 #include "platform/x11/x11_native.h"
@@ -72,6 +73,7 @@ void run(Display* d, const Case& c) {
 }  // namespace
 
 int main() {
+  const kvb::MachineLines machine;
   kvt::PrivateXServer server({.window_manager = false, .width = 1920, .height = 1200});
   Display* d = platform::native::open_connection();
   if (!d) {

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "machine_report.h"
 #include "platform/message.h"
 #include "platform/window.h"
 #include "x_server.h"
@@ -21,6 +22,7 @@ void pump() {
 }  // namespace
 
 int main() {
+  const kvb::MachineLines machine;
   kvt::PrivateXServer server({.window_manager = false});
   platform::register_class({.name = "bench.window", .procedure = platform::default_window_proc});
   constexpr int rounds = 1000;

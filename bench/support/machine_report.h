@@ -6,4 +6,13 @@ namespace kvb {
 
 void PrintMachine(const char* when);  // when: "start" or "end"
 
+// Prints the machine line when made and again when gone, so a benchmark's main that
+// returns early still says what its figures were measured on.
+struct MachineLines {
+  MachineLines() { PrintMachine("start"); }
+  ~MachineLines() { PrintMachine("end"); }
+  MachineLines(const MachineLines&) = delete;
+  MachineLines& operator=(const MachineLines&) = delete;
+};
+
 }  // namespace kvb

@@ -1,6 +1,7 @@
-// The worker set shares every item of a job exactly once, on any thread count, and a
-// resize right after a job never stalls the next one; the default thread count follows
-// the processors the process may run on.
+// The worker set shares every item of a job exactly once, on any thread count, whether
+// its helpers are still watching for the next job or asleep, and a resize right after a
+// job never stalls the next one; the default thread count follows the processors the
+// process may run on.
 #include <gtest/gtest.h>
 #include <sched.h>
 
@@ -46,6 +47,30 @@ TEST(WorkerSet, ResizingRightAfterAJobNeverStallsTheNext) {
   }).detach();
   ASSERT_EQ(done.wait_for(kvt::give_up_time()), std::future_status::ready) << "a job stalled";
   EXPECT_EQ(done.get(), 6000);
+}
+
+TEST(WorkerSet, HelpersWatchingOrAsleepTakeTheNextJobAndItsResultsAreSeen) {
+  // Back to back, a job meets its helpers still watching for it; after a pause far longer
+  // than they watch, asleep. Each item writes plain memory the caller reads after run().
+  for (auto pause : {std::chrono::microseconds(0), std::chrono::microseconds(2000)}) {
+    SCOPED_TRACE(pause.count());
+    auto result = std::make_shared<std::promise<bool>>();
+    std::future<bool> done = result->get_future();
+    std::thread([result, pause] {
+      base::WorkerSet workers;
+      workers.resize(3);
+      bool all_seen = true;
+      for (int round = 0; round < 300; ++round) {
+        std::vector<int> written(41, -1);
+        workers.run(41, [&](int, int item) { written[item] = round * 100 + item; });
+        for (int item = 0; item < 41; ++item) all_seen = all_seen && written[item] == round * 100 + item;
+        if (pause.count() > 0) std::this_thread::sleep_for(pause);
+      }
+      result->set_value(all_seen);
+    }).detach();
+    ASSERT_EQ(done.wait_for(std::chrono::seconds(60)), std::future_status::ready) << "a job stalled";
+    EXPECT_TRUE(done.get());
+  }
 }
 
 TEST(WorkerSet, DefaultThreadsAreTheUsableCpusAtMostFour) {

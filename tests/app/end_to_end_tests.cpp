@@ -114,17 +114,18 @@ class LentiProgram : public ::testing::Test {
   bool click_to_focus(kvt::XWindowId w, int dx, int dy) {
     // A window the program opens meanwhile takes the focus the click gave: a click that
     // has not given it is given again, spaced beyond a double click.
-    std::chrono::steady_clock::time_point last_click{};
+    const auto click = [&] {
+      const kvt::Rect r = x.client_rect(w);
+      x.click(r.x + dx, r.y + dy);
+      return std::chrono::steady_clock::now();
+    };
+    auto last_click = click();
     return eventually([&] {
       ::Window focus = 0;
       int revert = 0;
       XGetInputFocus(x.display(), &focus, &revert);
       if (focus == w) return true;
-      if (const auto now = std::chrono::steady_clock::now(); now - last_click > std::chrono::milliseconds(700)) {
-        const kvt::Rect r = x.client_rect(w);
-        x.click(r.x + dx, r.y + dy);
-        last_click = now;
-      }
+      if (std::chrono::steady_clock::now() - last_click > std::chrono::milliseconds(700)) last_click = click();
       return false;
     });
   }

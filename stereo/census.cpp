@@ -129,32 +129,7 @@ __attribute__((target("avx2"))) void cost_row_avx2(const uint16_t* left_codes,
   }
 }
 
-template <int Bytes>
-STEREO_INLINE void sum_lanes(const uint8_t* a, const uint8_t* b, const uint8_t* c, size_t count,
-                             uint8_t* sum) {
-  using Costs = typename CostLanes<2 * Bytes>::Costs;
-  for (size_t i = 0; i < count; i += Bytes)
-    store(sum + i, load<Costs>(a + i) + load<Costs>(b + i) + load<Costs>(c + i));
-}
-
-void sum_sse2(const uint8_t* a, const uint8_t* b, const uint8_t* c, size_t count, uint8_t* sum) {
-  sum_lanes<kSse2Bytes>(a, b, c, count, sum);
-}
-
-__attribute__((target("avx2"))) void sum_avx2(const uint8_t* a, const uint8_t* b,
-                                              const uint8_t* c, size_t count, uint8_t* sum) {
-  sum_lanes<kAvx2Bytes>(a, b, c, count, sum);
-}
-
 }  // namespace
-
-void sum_cost_rows(const uint8_t* a, const uint8_t* b, const uint8_t* c, size_t count,
-                   uint8_t* sum, VectorIsa isa) {
-  if (isa == VectorIsa::avx2)
-    sum_avx2(a, b, c, count, sum);
-  else
-    sum_sse2(a, b, c, count, sum);
-}
 
 void census_cost_row(const uint16_t* left_codes, const uint16_t* right_codes, int width,
                      int max_disparity, ptrdiff_t stride, std::vector<uint16_t>& reversed,

@@ -33,8 +33,4 @@ void census_cost_row(const uint16_t* left_codes, const uint16_t* right_codes, in
                      int max_disparity, ptrdiff_t stride, std::vector<uint16_t>& reversed,
                      uint8_t* costs, VectorIsa isa = chosen_vector_isa());
 
-// sum[i] = a[i] + b[i] + c[i] for i < count, a multiple of 32; the sums must fit a byte.
-void sum_cost_rows(const uint8_t* a, const uint8_t* b, const uint8_t* c, size_t count,
-                   uint8_t* sum, VectorIsa isa = chosen_vector_isa());
-
 }  // namespace stereo

@@ -1,5 +1,5 @@
-// The census codes against their definition, edge pixels included, and the cost rows and
-// their sums against plain bit counting, on every vector build.
+// The census codes against their definition, edge pixels included, and the cost rows
+// against plain bit counting, on every vector build.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -56,10 +56,6 @@ TEST(Census, CostRowsCountTheDifferingBitsOnEveryBuild) {
             ASSERT_EQ(costs[x * stride + d],
                       std::popcount(static_cast<unsigned>(left[x] ^ right[x - d])) * stereo::kCensusBitCost)
                 << stereo::vector_isa_name(isa) << " width " << width << " x " << x << " d " << d;
-        std::vector<uint8_t> sum(costs.size());
-        stereo::sum_cost_rows(costs.data(), costs.data(), costs.data(), costs.size(), sum.data(), isa);
-        for (size_t i = 0; i < costs.size(); ++i)
-          ASSERT_EQ(sum[i], static_cast<uint8_t>(3 * costs[i])) << stereo::vector_isa_name(isa) << " " << i;
       }
     }
   }

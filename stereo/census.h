@@ -30,7 +30,7 @@ constexpr int kCensusBitCost = 1;
 // x - d >= 0 (other entries up to stride hold no match; stride: cost_row_stride).
 // `reversed` is scratch.
 void census_cost_row(const uint16_t* left_codes, const uint16_t* right_codes, int width,
-                     int max_disparity, ptrdiff_t stride, std::vector<uint16_t>& reversed,
+                     int max_disparity, ptrdiff_t stride, std::vector<uint8_t>& reversed,
                      uint8_t* costs, VectorIsa isa = chosen_vector_isa());
 
 }  // namespace stereo

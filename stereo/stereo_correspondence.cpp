@@ -50,7 +50,7 @@ struct Engine {
   // Per worker: the cost rows of the rows around the one it matches, in turn.
   struct CostScratch {
     std::vector<uint8_t> rows;
-    std::vector<uint16_t> reversed;
+    std::vector<uint8_t> reversed;
   };
   std::vector<CostScratch> cost_scratch;
   bool steady = false;  // whether disparities are held where the picture is still

@@ -43,7 +43,8 @@ TEST(Census, CostRowsCountTheDifferingBitsOnEveryBuild) {
   std::mt19937 random(8);
   for (const int width : {1, 17, 320}) {
     for (const int max_d : {0, 5, 31, 32, 100}) {
-      std::vector<uint16_t> left(width), right(width), reversed;
+      std::vector<uint16_t> left(width), right(width);
+      std::vector<uint8_t> reversed;
       for (uint16_t& c : left) c = static_cast<uint16_t>(random());
       for (uint16_t& c : right) c = static_cast<uint16_t>(random());
       const ptrdiff_t stride = stereo::cost_row_stride(max_d);

@@ -1,7 +1,7 @@
-// Inside the picture a code is sixteen passes of comparisons at fixed offsets, loops that
-// vectorise; the cost rows come in GCC vector types for SSE2 and in AVX2 intrinsics (the
-// byte shuffle has no portable form), with the same results (vector_isa.h);
-// the two columns at each end take their neighbours through clamped positions.
+// Inside the picture the codes come a vector of pixels at a time; the cost rows come in GCC
+// vector types for SSE2 and in AVX2 intrinsics (the byte shuffle has no portable form), with
+// the same results (vector_isa.h); the two columns at each end take their neighbours
+// through clamped positions.
 #include "stereo/census.h"
 
 #include <immintrin.h>
@@ -38,15 +38,28 @@ void census_row(const uint8_t* picture, ptrdiff_t step, int width, int height, i
   };
   const int inner_end = std::max(kReach, width - kReach);
   for (int x = 0; x < std::min(kReach, width); ++x) codes[x] = edge_code(x);
-  std::fill(codes + kReach, codes + inner_end, 0);
-  for (int bit = 0; bit < kCensusBits; ++bit) {
-    const uint8_t* __restrict other = rows[bit] + kNeighbours[bit].dx;
-    uint16_t* __restrict out = codes;
-    const uint16_t value = static_cast<uint16_t>(1u << bit);
-    for (int x = kReach; x < inner_end; ++x)
-      out[x] = static_cast<uint16_t>(out[x] | (other[x] < centre[x] ? value : 0));
+  // Inside, a vector of pixels at a time, each half of the code gathered in byte lanes
+  // kept in registers; pixels short of a whole vector go the edge way (no clamping there).
+  typedef uint8_t Pixels __attribute__((vector_size(kSse2Bytes)));
+  typedef uint16_t Codes __attribute__((vector_size(2 * kSse2Bytes)));
+  constexpr int lanes = kSse2Bytes;
+  auto half_code = [&](Pixels middle, int x, int first_bit) {
+    Pixels half{};
+    for (int bit = first_bit; bit < first_bit + 8; ++bit) {
+      const Pixels darker =
+          reinterpret_cast<Pixels>(load<Pixels>(rows[bit] + kNeighbours[bit].dx + x) < middle);
+      half |= darker & static_cast<uint8_t>(1u << (bit - first_bit));
+    }
+    return half;
+  };
+  int x = kReach;
+  for (; x + lanes <= inner_end; x += lanes) {
+    const Pixels middle = load<Pixels>(centre + x);
+    const Codes low = __builtin_convertvector(half_code(middle, x, 0), Codes);
+    const Codes high = __builtin_convertvector(half_code(middle, x, 8), Codes);
+    store(codes + x, low | (high << 8));
   }
-  for (int x = std::max(inner_end, kReach); x < width; ++x) codes[x] = edge_code(x);
+  for (; x < width; ++x) codes[x] = edge_code(x);
 }
 
 namespace {

@@ -4,9 +4,12 @@
 // Relies on GCC vector extensions and the target attribute for the AVX2 variant.
 #include "stereo/scanline_match.h"
 
+#include <immintrin.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <limits>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -132,6 +135,14 @@ struct ForwardRow {
 // caller gives, in one row or three.
 enum class Measure { sampled, given, given_three };
 
+// 16 byte costs widened to 16-bit lanes in one instruction (GCC's generic conversion takes
+// three). Not forced inline: it inlines once the forward pass lands in an AVX2 function.
+typedef uint8_t GivenBytes16 __attribute__((vector_size(16)));
+typedef int16_t GivenCosts16 __attribute__((vector_size(kAvx2Bytes)));
+__attribute__((target("avx2"))) inline GivenCosts16 widen_avx2(GivenBytes16 bytes) {
+  return reinterpret_cast<GivenCosts16>(_mm256_cvtepu8_epi16(reinterpret_cast<__m128i>(bytes)));
+}
+
 // The per-column broadcasts of the forward pass.
 template <typename Vec>
 struct ColumnLanes {
@@ -168,11 +179,17 @@ STEREO_INLINE Vec forward_lanes(const ForwardRow<Cost>& row, const Cost* __restr
   const Vec reached = lanes_min(diag, entry + occlusion);
   const int at = base + d0;
   if constexpr (measure != Measure::sampled) {
-    typedef uint8_t Bytes __attribute__((vector_size(sizeof(Vec) / sizeof(Cost))));
-    Bytes given = load<Bytes>(col.given + d0);
-    if constexpr (measure == Measure::given_three)
-      given += load<Bytes>(col.given_above + d0) + load<Bytes>(col.given_below + d0);
-    return reached + __builtin_convertvector(given, Vec) + col.floor;
+    auto summed = [&]<typename Bytes>(Bytes given) {
+      if constexpr (measure == Measure::given_three)
+        given += load<Bytes>(col.given_above + d0) + load<Bytes>(col.given_below + d0);
+      return given;
+    };
+    if constexpr (std::is_same_v<Vec, GivenCosts16>) {
+      return reached + widen_avx2(summed(load<GivenBytes16>(col.given + d0))) + col.floor;
+    } else {
+      typedef uint8_t Bytes __attribute__((vector_size(sizeof(Vec) / sizeof(Cost))));
+      return reached + __builtin_convertvector(summed(load<Bytes>(col.given + d0)), Vec) + col.floor;
+    }
   }
   // Dissimilarity both ways, the reward already folded into the bounds.
   const Vec value = load<Vec>(row.right_value + at);

@@ -1,7 +1,8 @@
 // The scanline dynamic programme. The forward pass keeps only costs, a vector of
 // disparities at a time in GCC vector types (16-bit lanes when the row's costs fit, else
 // 32-bit); the backtrack re-derives each step from the stored costs.
-// Relies on GCC vector extensions and the target attribute for the AVX2 variant.
+// Relies on GCC vector extensions and the target attribute for the AVX2 variant, which widens
+// byte costs with an AVX2 intrinsic.
 #include "stereo/scanline_match.h"
 
 #include <immintrin.h>

@@ -48,7 +48,7 @@ void census_row(const uint8_t* picture, ptrdiff_t step, int width, int height, i
     for (int bit = first_bit; bit < first_bit + 8; ++bit) {
       const Pixels darker =
           reinterpret_cast<Pixels>(load<Pixels>(rows[bit] + kNeighbours[bit].dx + x) < middle);
-      half |= darker & static_cast<uint8_t>(1u << (bit - first_bit));
+      half |= darker & splat<Pixels>(static_cast<uint8_t>(1u << (bit - first_bit)));
     }
     return half;
   };

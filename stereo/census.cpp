@@ -1,7 +1,7 @@
-// Inside the picture a code is sixteen passes of comparisons at fixed offsets, loops that
-// vectorise; the cost rows come in GCC vector types for SSE2 and in AVX2 intrinsics (the
-// byte shuffle has no portable form), with the same results (vector_isa.h);
-// the two columns at each end take their neighbours through clamped positions.
+// Inside the picture the codes come a vector of pixels at a time; the cost rows come in GCC
+// vector types for SSE2 and in AVX2 intrinsics (the byte shuffle has no portable form), with
+// the same results (vector_isa.h); the two columns at each end take their neighbours
+// through clamped positions.
 #include "stereo/census.h"
 
 #include <immintrin.h>
@@ -38,135 +38,139 @@ void census_row(const uint8_t* picture, ptrdiff_t step, int width, int height, i
   };
   const int inner_end = std::max(kReach, width - kReach);
   for (int x = 0; x < std::min(kReach, width); ++x) codes[x] = edge_code(x);
-  std::fill(codes + kReach, codes + inner_end, 0);
-  for (int bit = 0; bit < kCensusBits; ++bit) {
-    const uint8_t* __restrict other = rows[bit] + kNeighbours[bit].dx;
-    uint16_t* __restrict out = codes;
-    const uint16_t value = static_cast<uint16_t>(1u << bit);
-    for (int x = kReach; x < inner_end; ++x)
-      out[x] = static_cast<uint16_t>(out[x] | (other[x] < centre[x] ? value : 0));
+  // Inside, a vector of pixels at a time, each half of the code gathered in byte lanes
+  // kept in registers; pixels short of a whole vector go the edge way (no clamping there).
+  typedef uint8_t Pixels __attribute__((vector_size(kSse2Bytes)));
+  typedef uint16_t Codes __attribute__((vector_size(2 * kSse2Bytes)));
+  constexpr int lanes = kSse2Bytes;
+  auto half_code = [&](Pixels middle, int x, int first_bit) {
+    Pixels half{};
+    for (int bit = first_bit; bit < first_bit + 8; ++bit) {
+      const Pixels darker =
+          reinterpret_cast<Pixels>(load<Pixels>(rows[bit] + kNeighbours[bit].dx + x) < middle);
+      half |= darker & splat<Pixels>(static_cast<uint8_t>(1u << (bit - first_bit)));
+    }
+    return half;
+  };
+  int x = kReach;
+  for (; x + lanes <= inner_end; x += lanes) {
+    const Pixels middle = load<Pixels>(centre + x);
+    const Codes low = __builtin_convertvector(half_code(middle, x, 0), Codes);
+    const Codes high = __builtin_convertvector(half_code(middle, x, 8), Codes);
+    store(codes + x, low | (high << 8));
   }
-  for (int x = std::max(inner_end, kReach); x < width; ++x) codes[x] = edge_code(x);
+  for (; x < width; ++x) codes[x] = edge_code(x);
 }
 
 namespace {
 
-// Set bits of each 16-bit lane.
-template <typename Codes>
-STEREO_INLINE Codes bit_count(Codes v) {
-  v = v - ((v >> 1) & 0x5555);
-  v = (v & 0x3333) + ((v >> 2) & 0x3333);
-  v = (v + (v >> 4)) & 0x0F0F;
-  return (v + (v >> 8)) & 0x1F;
-}
-
-// Vector types of a width, declared outside the function templates that use them.
+// Byte vectors of a width, declared outside the function templates that use them.
 template <int Bytes>
 struct CostLanes {
-  typedef uint16_t Codes __attribute__((vector_size(Bytes)));
-  typedef uint8_t Costs __attribute__((vector_size(Bytes / 2)));
+  typedef uint8_t Costs __attribute__((vector_size(Bytes)));
 };
 
-template <int Bytes>
-STEREO_INLINE void cost_row_lanes(const uint16_t* left_codes, const uint16_t* reversed, int width,
-                                  int max_disparity, ptrdiff_t stride, uint8_t* costs) {
-  using Codes = typename CostLanes<Bytes>::Codes;
+// Set bits of two bytes, lane by lane: shifts and masks, for SSE2. The shifts go by 16-bit
+// lanes, which SSE2 has, the masks dropping what crosses a byte; the two bytes' nibble
+// counts (at most 4 each) are added before the last step.
+struct MaskedBitCount {
+  template <typename Costs>
+  STEREO_INLINE Costs operator()(Costs low, Costs high) const {
+    typedef uint16_t Wide __attribute__((vector_size(sizeof(Costs))));
+    auto down = [](Costs v, int bits) {
+      return reinterpret_cast<Costs>(reinterpret_cast<Wide>(v) >> bits);
+    };
+    auto nibbles = [&](Costs v) {
+      v = v - (down(v, 1) & 0x55);
+      return (v & 0x33) + (down(v, 2) & 0x33);
+    };
+    const Costs both = nibbles(low) + nibbles(high);
+    return (both & 0x0F) + (down(both, 4) & 0x0F);
+  }
+};
+
+// AVX2 counts by a table of the sixteen nibbles (a byte shuffle), far fewer instructions
+// than the shifts and masks; the counts are the same.
+struct NibbleBitCount {
+  using Costs = CostLanes<kAvx2Bytes>::Costs;
+  // Not forced inline: that would happen inside the generic loop, before the loop lands in
+  // the AVX2 function; there it inlines as usual.
+  __attribute__((target("avx2"))) static __m256i count(Costs v) {
+    const __m256i table = _mm256_setr_epi8(0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4, 0, 1,
+                                           1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4);
+    const __m256i nibble = _mm256_set1_epi8(0x0F);
+    const __m256i bytes = reinterpret_cast<__m256i>(v);
+    return _mm256_add_epi8(
+        _mm256_shuffle_epi8(table, _mm256_and_si256(bytes, nibble)),
+        _mm256_shuffle_epi8(table, _mm256_and_si256(_mm256_srli_epi16(bytes, 4), nibble)));
+  }
+  __attribute__((target("avx2"))) Costs operator()(Costs low, Costs high) const {
+    return reinterpret_cast<Costs>(_mm256_add_epi8(count(low), count(high)));
+  }
+};
+
+// The codes come split into their low and high bytes, so that a vector holds a byte per
+// disparity and the counts need no packing to the byte costs.
+template <int Bytes, typename BitCount>
+STEREO_INLINE void cost_row_lanes(const uint16_t* left_codes, const uint8_t* reversed_low,
+                                  const uint8_t* reversed_high, int width, int max_disparity,
+                                  ptrdiff_t stride, uint8_t* costs) {
   using Costs = typename CostLanes<Bytes>::Costs;
-  constexpr int lanes = Bytes / sizeof(uint16_t);
+  constexpr int lanes = Bytes;
+  const BitCount bit_count;
   for (int x = 0; x < width; ++x) {
     uint8_t* out = costs + x * stride;
-    const uint16_t* right = reversed + (width - 1 - x);  // right code x - d at d
-    const Codes code = splat<Codes>(left_codes[x]);
+    const int right = width - 1 - x;  // right code x - d at right + d
+    // A scalar operand spreads to all lanes in registers (a lane written in memory and
+    // read back as a vector would stall the load).
+    const Costs low = Costs{} + static_cast<uint8_t>(left_codes[x]);
+    const Costs high = Costs{} + static_cast<uint8_t>(left_codes[x] >> 8);
     const int end = (std::min(x, max_disparity) + lanes) / lanes * lanes;
     for (int d0 = 0; d0 < end; d0 += lanes) {
-      const Codes bits = bit_count(code ^ load<Codes>(right + d0)) * kCensusBitCost;
-      store(out + d0, __builtin_convertvector(bits, Costs));
+      const Costs bits = bit_count(low ^ load<Costs>(reversed_low + right + d0),
+                                   high ^ load<Costs>(reversed_high + right + d0));
+      store(out + d0, bits * kCensusBitCost);
     }
     std::fill(out + end, out + stride, 0);
   }
 }
 
-void cost_row_sse2(const uint16_t* left_codes, const uint16_t* reversed, int width,
-                   int max_disparity, ptrdiff_t stride, uint8_t* costs) {
-  cost_row_lanes<kSse2Bytes>(left_codes, reversed, width, max_disparity, stride, costs);
-}
-
-// AVX2 counts the bits by a table of the sixteen nibbles (a byte shuffle), far fewer
-// instructions than the shifts and masks; the counts are the same.
-__attribute__((target("avx2"))) STEREO_INLINE __m256i bits_avx2(__m256i codes) {
-  const __m256i table = _mm256_setr_epi8(0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4, 0, 1, 1, 2,
-                                         1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4);
-  const __m256i nibble = _mm256_set1_epi8(0x0F);
-  const __m256i bytes =
-      _mm256_add_epi8(_mm256_shuffle_epi8(table, _mm256_and_si256(codes, nibble)),
-                      _mm256_shuffle_epi8(table, _mm256_and_si256(_mm256_srli_epi16(codes, 4), nibble)));
-  const __m256i bits = _mm256_add_epi16(_mm256_and_si256(bytes, _mm256_set1_epi16(0xFF)),
-                                        _mm256_srli_epi16(bytes, 8));
-  if constexpr (kCensusBitCost == 1) return bits;
-  return _mm256_mullo_epi16(bits, _mm256_set1_epi16(kCensusBitCost));
+void cost_row_sse2(const uint16_t* left_codes, const uint8_t* reversed_low,
+                   const uint8_t* reversed_high, int width, int max_disparity, ptrdiff_t stride,
+                   uint8_t* costs) {
+  cost_row_lanes<kSse2Bytes, MaskedBitCount>(left_codes, reversed_low, reversed_high, width,
+                                             max_disparity, stride, costs);
 }
 
 __attribute__((target("avx2"))) void cost_row_avx2(const uint16_t* left_codes,
-                                                   const uint16_t* reversed, int width,
+                                                   const uint8_t* reversed_low,
+                                                   const uint8_t* reversed_high, int width,
                                                    int max_disparity, ptrdiff_t stride,
                                                    uint8_t* costs) {
-  constexpr int lanes = 2 * kAvx2Bytes / sizeof(uint16_t);  // two vectors of codes at a time
-  for (int x = 0; x < width; ++x) {
-    uint8_t* out = costs + x * stride;
-    const uint16_t* right = reversed + (width - 1 - x);  // right code x - d at d
-    const __m256i code = _mm256_set1_epi16(static_cast<short>(left_codes[x]));
-    const int end = (std::min(x, max_disparity) + lanes) / lanes * lanes;
-    for (int d0 = 0; d0 < end; d0 += lanes) {
-      const __m256i first = bits_avx2(_mm256_xor_si256(
-          code, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(right + d0))));
-      const __m256i second = bits_avx2(_mm256_xor_si256(
-          code, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(right + d0 + lanes / 2))));
-      // The pack interleaves the 128-bit halves; the permutation puts them in order.
-      const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi16(first, second), 0xD8);
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + d0), packed);
-    }
-    std::fill(out + end, out + stride, 0);
-  }
-}
-
-template <int Bytes>
-STEREO_INLINE void sum_lanes(const uint8_t* a, const uint8_t* b, const uint8_t* c, size_t count,
-                             uint8_t* sum) {
-  using Costs = typename CostLanes<2 * Bytes>::Costs;
-  for (size_t i = 0; i < count; i += Bytes)
-    store(sum + i, load<Costs>(a + i) + load<Costs>(b + i) + load<Costs>(c + i));
-}
-
-void sum_sse2(const uint8_t* a, const uint8_t* b, const uint8_t* c, size_t count, uint8_t* sum) {
-  sum_lanes<kSse2Bytes>(a, b, c, count, sum);
-}
-
-__attribute__((target("avx2"))) void sum_avx2(const uint8_t* a, const uint8_t* b,
-                                              const uint8_t* c, size_t count, uint8_t* sum) {
-  sum_lanes<kAvx2Bytes>(a, b, c, count, sum);
+  cost_row_lanes<kAvx2Bytes, NibbleBitCount>(left_codes, reversed_low, reversed_high, width,
+                                             max_disparity, stride, costs);
 }
 
 }  // namespace
 
-void sum_cost_rows(const uint8_t* a, const uint8_t* b, const uint8_t* c, size_t count,
-                   uint8_t* sum, VectorIsa isa) {
-  if (isa == VectorIsa::avx2)
-    sum_avx2(a, b, c, count, sum);
-  else
-    sum_sse2(a, b, c, count, sum);
-}
-
 void census_cost_row(const uint16_t* left_codes, const uint16_t* right_codes, int width,
-                     int max_disparity, ptrdiff_t stride, std::vector<uint16_t>& reversed,
+                     int max_disparity, ptrdiff_t stride, std::vector<uint8_t>& reversed,
                      uint8_t* costs, VectorIsa isa) {
-  // Right codes reversed, so that rising disparity walks forward through memory; padded
-  // for whole vectors past the left end of the row.
-  reversed.assign(width + kAvx2Bytes, 0);
-  std::reverse_copy(right_codes, right_codes + width, reversed.data());
+  // Right codes reversed, so that rising disparity walks forward through memory, as a plane
+  // of low bytes and one of high bytes; padded for whole vectors past the left end of the row.
+  const size_t plane = static_cast<size_t>(width) + kAvx2Bytes;
+  reversed.assign(2 * plane, 0);
+  uint8_t* low = reversed.data();
+  uint8_t* high = low + plane;
+  for (int i = 0; i < width; ++i) {
+    const uint16_t code = right_codes[width - 1 - i];
+    low[i] = static_cast<uint8_t>(code);
+    high[i] = static_cast<uint8_t>(code >> 8);
+  }
   if (isa == VectorIsa::avx2)
-    cost_row_avx2(left_codes, reversed.data(), width, max_disparity, stride, costs);
+    cost_row_avx2(left_codes, low, high, width, max_disparity, stride, costs);
   else
-    cost_row_sse2(left_codes, reversed.data(), width, max_disparity, stride, costs);
+    cost_row_sse2(left_codes, low, high, width, max_disparity, stride, costs);
 }
 
 }  // namespace stereo

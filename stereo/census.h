@@ -30,11 +30,7 @@ constexpr int kCensusBitCost = 1;
 // x - d >= 0 (other entries up to stride hold no match; stride: cost_row_stride).
 // `reversed` is scratch.
 void census_cost_row(const uint16_t* left_codes, const uint16_t* right_codes, int width,
-                     int max_disparity, ptrdiff_t stride, std::vector<uint16_t>& reversed,
+                     int max_disparity, ptrdiff_t stride, std::vector<uint8_t>& reversed,
                      uint8_t* costs, VectorIsa isa = chosen_vector_isa());
-
-// sum[i] = a[i] + b[i] + c[i] for i < count, a multiple of 32; the sums must fit a byte.
-void sum_cost_rows(const uint8_t* a, const uint8_t* b, const uint8_t* c, size_t count,
-                   uint8_t* sum, VectorIsa isa = chosen_vector_isa());
 
 }  // namespace stereo

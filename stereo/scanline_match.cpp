@@ -1,12 +1,16 @@
 // The scanline dynamic programme. The forward pass keeps only costs, a vector of
 // disparities at a time in GCC vector types (16-bit lanes when the row's costs fit, else
 // 32-bit); the backtrack re-derives each step from the stored costs.
-// Relies on GCC vector extensions and the target attribute for the AVX2 variant.
+// Relies on GCC vector extensions and the target attribute for the AVX2 variant, which widens
+// byte costs with an AVX2 intrinsic.
 #include "stereo/scanline_match.h"
+
+#include <immintrin.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <limits>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -129,14 +133,22 @@ struct ForwardRow {
 };
 
 // What a match costs: the sampling-insensitive grey-level dissimilarity, or the costs the
-// caller gives.
-enum class Measure { sampled, given };
+// caller gives, in one row or three.
+enum class Measure { sampled, given, given_three };
+
+// 16 byte costs widened to 16-bit lanes in one instruction (GCC's generic conversion takes
+// three). Not forced inline: it inlines once the forward pass lands in an AVX2 function.
+typedef uint8_t GivenBytes16 __attribute__((vector_size(16)));
+typedef int16_t GivenCosts16 __attribute__((vector_size(kAvx2Bytes)));
+__attribute__((target("avx2"))) inline GivenCosts16 widen_avx2(GivenBytes16 bytes) {
+  return reinterpret_cast<GivenCosts16>(_mm256_cvtepu8_epi16(reinterpret_cast<__m128i>(bytes)));
+}
 
 // The per-column broadcasts of the forward pass.
 template <typename Vec>
 struct ColumnLanes {
   Vec left_gate, left_value, left_low, left_high, occlusion, floor;
-  const uint8_t* given;  // the column's given costs
+  const uint8_t *given, *given_above, *given_below;  // the column's given costs
 };
 
 // Where the least-cost sequence ends.
@@ -167,9 +179,18 @@ STEREO_INLINE Vec forward_lanes(const ForwardRow<Cost>& row, const Cost* __restr
   const Vec entry = lanes_min(right, lanes_max(left, col.left_gate));
   const Vec reached = lanes_min(diag, entry + occlusion);
   const int at = base + d0;
-  if constexpr (measure == Measure::given) {
-    typedef uint8_t Bytes __attribute__((vector_size(sizeof(Vec) / sizeof(Cost))));
-    return reached + __builtin_convertvector(load<Bytes>(col.given + d0), Vec) + col.floor;
+  if constexpr (measure != Measure::sampled) {
+    auto summed = [&]<typename Bytes>(Bytes given) {
+      if constexpr (measure == Measure::given_three)
+        given += load<Bytes>(col.given_above + d0) + load<Bytes>(col.given_below + d0);
+      return given;
+    };
+    if constexpr (std::is_same_v<Vec, GivenCosts16>) {
+      return reached + widen_avx2(summed(load<GivenBytes16>(col.given + d0))) + col.floor;
+    } else {
+      typedef uint8_t Bytes __attribute__((vector_size(sizeof(Vec) / sizeof(Cost))));
+      return reached + __builtin_convertvector(summed(load<Bytes>(col.given + d0)), Vec) + col.floor;
+    }
   }
   // Dissimilarity both ways, the reward already folded into the bounds.
   const Vec value = load<Vec>(row.right_value + at);
@@ -201,8 +222,12 @@ STEREO_INLINE FinalNode forward_pass(const ForwardRow<Cost>& row_in) {
     Cost* __restrict cur = row.cost + (x + 1) * row.padded_d;
     const int base = row.width - 1 - x;
     col.left_gate = broadcast<Vec>(row.left_gate + x);
-    if constexpr (measure == Measure::given) {
+    if constexpr (measure != Measure::sampled) {
       col.given = row.given.row + x * row.given.stride;
+      if constexpr (measure == Measure::given_three) {
+        col.given_above = row.given.above + x * row.given.stride;
+        col.given_below = row.given.below + x * row.given.stride;
+      }
     } else {
       col.left_value = broadcast<Vec>(row.left_value + x);
       col.left_low = broadcast<Vec>(row.left_low + x);
@@ -335,6 +360,9 @@ struct ScanlineMatcher::Row {
                                best_by_right.data(), cost.data(),
                                width,              max_d,                padded_d,
                                occlusion,          reward};
+    if (by_given && given.three_rows())
+      return isa == VectorIsa::avx2 ? forward_avx2<Measure::given_three>(row)
+                                    : forward_sse2<Measure::given_three>(row);
     if (by_given)
       return isa == VectorIsa::avx2 ? forward_avx2<Measure::given>(row)
                                     : forward_sse2<Measure::given>(row);
@@ -346,7 +374,11 @@ struct ScanlineMatcher::Row {
 
   int32_t dissimilarity(int x, int d) const {
     const int i = width - 1 - x + d;
-    if (by_given) return given.row[x * given.stride + d] - reward;
+    if (by_given) {
+      const ptrdiff_t at = x * given.stride + d;
+      const int sum = given.row[at] + (given.three_rows() ? given.above[at] + given.below[at] : 0);
+      return sum - reward;
+    }
     const int32_t from_left = std::max(left_value[x] - right_high[i], right_low[i] - left_value[x]);
     const int32_t from_right =
         std::max(right_value[i] - left_high[x], left_low[x] - right_value[i]);

@@ -25,10 +25,16 @@ struct ScanlineCosts {
 
 // Match costs given by the caller instead of the grey-level dissimilarity: a match of left
 // pixel x with right pixel x - d costs row[x * stride + d] half grey levels, for d up to
-// the searched range (stride: cost_row_stride).
+// the searched range (stride: cost_row_stride), plus the same entries of `above` and
+// `below` when both are given (the three then add up within a byte). Summed as they are
+// read, the rows need no pass of their own.
 struct GivenCosts {
   const uint8_t* row;
   ptrdiff_t stride;
+  const uint8_t* above = nullptr;
+  const uint8_t* below = nullptr;
+
+  bool three_rows() const { return above && below; }
 };
 
 // The stride of cost rows for a search up to max_disparity.

@@ -49,8 +49,8 @@ struct Engine {
   std::vector<uint16_t> left_codes, right_codes;
   // Per worker: the cost rows of the rows around the one it matches, in turn.
   struct CostScratch {
-    std::vector<uint8_t> rows, sum;
-    std::vector<uint16_t> reversed;
+    std::vector<uint8_t> rows;
+    std::vector<uint8_t> reversed;
   };
   std::vector<CostScratch> cost_scratch;
   bool steady = false;  // whether disparities are held where the picture is still
@@ -157,7 +157,6 @@ extern "C" void cvFindStereoCorrespondence(const CvArr* leftImage, const CvArr* 
   e.workers.run((height + kRowsPerBlock - 1) / kRowsPerBlock, [&](int worker, int block) {
     Engine::CostScratch& scratch = e.cost_scratch[worker];
     scratch.rows.resize(kCostRows * row_bytes);
-    scratch.sum.resize(row_bytes);
     auto clamped = [&](int y) { return std::clamp(y, 0, height - 1); };
     auto slot = [&](int y) { return scratch.rows.data() + (y % kCostRows) * row_bytes; };
     const int first = block * kRowsPerBlock, last = std::min(height, first + kRowsPerBlock);
@@ -168,10 +167,8 @@ extern "C" void cvFindStereoCorrespondence(const CvArr* leftImage, const CvArr* 
         census_cost_row(e.left_codes.data() + at, e.right_codes.data() + at, width,
                         costs.max_disparity, stride, scratch.reversed, slot(r), e.isa);
       }
-      // At most kCostRows x 16 x kCensusBitCost: a byte holds it.
-      sum_cost_rows(slot(clamped(y - 1)), slot(y), slot(clamped(y + 1)), row_bytes,
-                    scratch.sum.data(), e.isa);
-      const GivenCosts given{scratch.sum.data(), stride};
+      // At most kCostRows x 16 x kCensusBitCost: a byte holds the sum.
+      const GivenCosts given{slot(y), stride, slot(clamped(y - 1)), slot(clamped(y + 1))};
       e.matchers[worker]->match(left->data.ptr + static_cast<size_t>(y) * left->step,
                                 right->data.ptr + static_cast<size_t>(y) * right->step, width,
                                 costs, e.disparity.data() + static_cast<size_t>(y) * e.stride,

@@ -1,5 +1,5 @@
-// The census codes against their definition, edge pixels included, and the cost rows and
-// their sums against plain bit counting, on every vector build.
+// The census codes against their definition, edge pixels included, and the cost rows
+// against plain bit counting, on every vector build.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -43,7 +43,8 @@ TEST(Census, CostRowsCountTheDifferingBitsOnEveryBuild) {
   std::mt19937 random(8);
   for (const int width : {1, 17, 320}) {
     for (const int max_d : {0, 5, 31, 32, 100}) {
-      std::vector<uint16_t> left(width), right(width), reversed;
+      std::vector<uint16_t> left(width), right(width);
+      std::vector<uint8_t> reversed;
       for (uint16_t& c : left) c = static_cast<uint16_t>(random());
       for (uint16_t& c : right) c = static_cast<uint16_t>(random());
       const ptrdiff_t stride = stereo::cost_row_stride(max_d);
@@ -56,10 +57,6 @@ TEST(Census, CostRowsCountTheDifferingBitsOnEveryBuild) {
             ASSERT_EQ(costs[x * stride + d],
                       std::popcount(static_cast<unsigned>(left[x] ^ right[x - d])) * stereo::kCensusBitCost)
                 << stereo::vector_isa_name(isa) << " width " << width << " x " << x << " d " << d;
-        std::vector<uint8_t> sum(costs.size());
-        stereo::sum_cost_rows(costs.data(), costs.data(), costs.data(), costs.size(), sum.data(), isa);
-        for (size_t i = 0; i < costs.size(); ++i)
-          ASSERT_EQ(sum[i], static_cast<uint8_t>(3 * costs[i])) << stereo::vector_isa_name(isa) << " " << i;
       }
     }
   }

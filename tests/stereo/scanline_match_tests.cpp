@@ -78,14 +78,16 @@ std::vector<uint8_t> random_costs(int width, int max_d, std::mt19937& random) {
   return costs;
 }
 
+// `matched_by`: the costs the matcher gets, which must amount to `given` (default: given).
 void expect_same_as_literal(const Row& left, const Row& right, const ScanlineCosts& costs,
-                            const std::string& what, const stereo::GivenCosts* given = nullptr) {
+                            const std::string& what, const stereo::GivenCosts* given = nullptr,
+                            const stereo::GivenCosts* matched_by = nullptr) {
   const literal::RowMatch expected = literal::match_row(left, right, costs, given);
   for (VectorIsa isa : runnable_vector_isas()) {
     ScanlineMatcher matcher(isa);
     std::vector<uint16_t> disparity(left.size());
     const int32_t cost = matcher.match(left.data(), right.data(), static_cast<int>(left.size()),
-                                       costs, disparity.data(), given);
+                                       costs, disparity.data(), matched_by ? matched_by : given);
     ASSERT_EQ(cost, expected.cost) << what << " " << stereo::vector_isa_name(isa);
     ASSERT_EQ(disparity, expected.disparity) << what << " " << stereo::vector_isa_name(isa);
   }
@@ -147,6 +149,15 @@ TEST(ScanlineMatch, RandomRowsGiveTheLiteralProgrammesDisparities) {
       const std::vector<uint8_t> given_costs = random_costs(c.width, c.costs.max_disparity, random);
       const stereo::GivenCosts given{given_costs.data(), stereo::cost_row_stride(c.costs.max_disparity)};
       expect_same_as_literal(left, right, c.costs, what + " given costs", &given);
+      // The same costs split over three rows, uneven parts, each entry its own split.
+      std::vector<uint8_t> above(given_costs.size()), row(given_costs.size()), below(given_costs.size());
+      for (size_t i = 0; i < given_costs.size(); ++i) {
+        above[i] = static_cast<uint8_t>(random() % (given_costs[i] + 1));
+        below[i] = static_cast<uint8_t>(random() % (given_costs[i] - above[i] + 1));
+        row[i] = static_cast<uint8_t>(given_costs[i] - above[i] - below[i]);
+      }
+      const stereo::GivenCosts three{row.data(), given.stride, above.data(), below.data()};
+      expect_same_as_literal(left, right, c.costs, what + " given in three rows", &given, &three);
     }
   }
 }

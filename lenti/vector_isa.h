@@ -1,14 +1,17 @@
-// Which build of the picture stages' vector loops runs: 128-bit lanes (SSE2, every x86-64
-// CPU) or 256-bit lanes (AVX2). Both come from the same source and give identical results.
+// The picture stages' choice of vector loops (base/vector_isa.h), set by
+// KOVRAL_LENTI_VECTORS and taken once.
 #pragma once
+
+#include "base/vector_isa.h"
 
 namespace lenti {
 
-enum class VectorIsa { sse2, avx2 };
+using base::VectorIsa;
 
-// The fastest build this CPU runs, unless the environment variable KOVRAL_LENTI_VECTORS
-// names another one it runs ("sse2"), which then takes over, for tests and measurements.
-VectorIsa ChosenVectorIsa();
-const char* VectorIsaName(VectorIsa isa);
+inline VectorIsa ChosenVectorIsa() {
+  static const VectorIsa chosen = base::chosen_vector_isa("KOVRAL_LENTI_VECTORS");
+  return chosen;
+}
+inline const char* VectorIsaName(VectorIsa isa) { return base::vector_isa_name(isa); }
 
 }  // namespace lenti

@@ -1,16 +1,15 @@
-// Which build of the vector loops runs: 128-bit lanes (SSE2, every x86-64 CPU) or 256-bit
-// lanes (AVX2). Both come from the same source and give identical results.
+// The stereo stage's choice of vector loops (base/vector_isa.h), set by
+// KOVRAL_STEREO_VECTORS.
 #pragma once
+
+#include "base/vector_isa.h"
 
 namespace stereo {
 
-enum class VectorIsa { sse2, avx2 };
+using base::cpu_runs;
+using base::vector_isa_name;
+using base::VectorIsa;
 
-const char* vector_isa_name(VectorIsa isa);  // "sse2", "avx2"
-bool cpu_runs(VectorIsa isa);
-
-// The fastest build this CPU runs, unless the environment variable KOVRAL_STEREO_VECTORS
-// names another one it runs ("sse2"), which then takes over, for tests and measurements.
-VectorIsa chosen_vector_isa();
+inline VectorIsa chosen_vector_isa() { return base::chosen_vector_isa("KOVRAL_STEREO_VECTORS"); }
 
 }  // namespace stereo

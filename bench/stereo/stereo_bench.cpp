@@ -10,7 +10,6 @@
 // - times of one frame at range 100 on 1 and 2 threads, on each vector path the CPU runs
 //   (which must all give the same output).
 // Usage: stereo_bench [--no-times] [data folder]
-#include <sched.h>
 
 #include <algorithm>
 #include <chrono>
@@ -18,7 +17,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <functional>
 #include <limits>
 #include <opencv2/calib3d.hpp>
@@ -27,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "machine_report.h"
 #include "scenes.h"
 #include "stereo/stereo_correspondence.h"
 #include "stereo/vector_isa.h"
@@ -441,12 +440,6 @@ void times(const std::vector<scenes::Scene>& all) {
   cv::setNumThreads(1);
 }
 
-void print_machine(const char* when) {
-  double load[3] = {};
-  getloadavg(load, 3);
-  std::printf("load average %s: %.2f %.2f %.2f\n", when, load[0], load[1], load[2]);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -458,16 +451,7 @@ int main(int argc, char** argv) {
     else
       data_dir = argv[i];
 
-  std::ifstream cpuinfo("/proc/cpuinfo");
-  for (std::string line; std::getline(cpuinfo, line);)
-    if (line.rfind("model name", 0) == 0) {
-      std::printf("processor: %s\n", line.substr(line.find(':') + 2).c_str());
-      break;
-    }
-  cpu_set_t usable;
-  sched_getaffinity(0, sizeof usable, &usable);
-  std::printf("usable cores: %d\n", CPU_COUNT(&usable));
-  print_machine("at start");
+  const kvb::MachineLines machine;
 
   std::vector<scenes::Scene> all;
   for (const auto* names : {&scenes::kMiddlebury, &scenes::kMiddlebury2005, &scenes::kGenerated})
@@ -492,6 +476,5 @@ int main(int argc, char** argv) {
   brightness_sweep(real);
   flicker_table(all);
   if (timed) times(all);
-  print_machine("at end");
   return 0;
 }

@@ -90,6 +90,7 @@ constexpr FormPrefix form_prefixes[] = {
     {"rgbd-tb-far:", StereoForm::over_under, DepthMap::far_bright},
     // A phone photo holding its depth map.
     {"rgbd-photo:", StereoForm::multi_picture, DepthMap::near_bright},
+    {"rgbd-photo-far:", StereoForm::multi_picture, DepthMap::far_bright},
 };
 
 // The largest difference between two colours of one pixel that still counts as grey: lossy
@@ -608,7 +609,7 @@ CameraList open_multi_picture(const std::string& path) {
 
 // A photo with its depth map inside: the depth stretched to the colour's shape, so both
 // fill the same part of the frame.
-CameraList open_photo_with_depth(const std::string& path) {
+CameraList open_photo_with_depth(DepthMap direction, const std::string& path) {
   std::vector<uint8_t> bytes;
   CameraList refused;
   if (!read_whole_file(path, bytes, refused)) return refused;
@@ -636,9 +637,9 @@ CameraList open_photo_with_depth(const std::string& path) {
   if (!is_grey(*depth, map)) return failure(path, {oxc_open_no_capture_format, EINVAL, "the depth map is not grey"});
   frames[1].resize(oxc_frame_bytes);
   EyeScaler scaler;
-  if (!scaler.scale_depth(*depth, map, false, frames[1].data()))
+  if (!scaler.scale_depth(*depth, map, direction == DepthMap::far_bright, frames[1].data()))
     return failure(path, {oxc_open_no_capture_format, EINVAL, "a picture of a format that cannot be converted"});
-  return rig_of(std::make_shared<StereoSource>(path, DepthMap::near_bright, std::move(frames)));
+  return rig_of(std::make_shared<StereoSource>(path, direction, std::move(frames)));
 }
 
 // Only regular files are opened: the open of a fifo or a device can block for good, and
@@ -677,7 +678,7 @@ CameraList find_stereo_file_cameras(std::string_view text) {
       if (depth) return open_colour_and_depth(setting->depth, setting->paths[0], setting->paths[1]);
       return open_pair(setting->paths[0], setting->paths[1]);
     case StereoForm::multi_picture:
-      if (depth) return open_photo_with_depth(setting->paths[0]);
+      if (depth) return open_photo_with_depth(setting->depth, setting->paths[0]);
       return open_multi_picture(setting->paths[0]);
     default:
       return open_split(setting->form, setting->depth, setting->paths[0]);

@@ -765,6 +765,7 @@ struct PhotoCase {
   const char* name;
   enum { embedded, extended, appended } form;
   bool png;  // a 16-bit PNG depth map; otherwise an 8-bit JPEG
+  bool far = false;  // the form for maps where brighter is farther
 };
 
 class PhotoWithDepth : public StereoFiles, public testing::WithParamInterface<PhotoCase> {
@@ -793,14 +794,15 @@ TEST_P(PhotoWithDepth, GivesWhatItsColourAndDepthMapGiveAsTwoFiles) {
                                       ? camera_test::photo_with_appended_depth(colour, depth, mime)
                                       : camera_test::photo_with_embedded_depth(colour, depth, mime,
                                                                               c.form == PhotoCase::extended));
-  const auto [colour_frame, depth_frame] = frames_of("rgbd-photo:" + file("photo.jpg"));
+  const std::string far = c.far ? "-far:" : ":";
+  const auto [colour_frame, depth_frame] = frames_of("rgbd-photo" + far + file("photo.jpg"));
   const auto [expected_colour, expected_depth] =
-      frames_of("rgbd:" + file("c.jpg") + "," + file(c.png ? "d.png" : "d.jpg"));
+      frames_of("rgbd" + far + file("c.jpg") + "," + file(c.png ? "d.png" : "d.jpg"));
   EXPECT_EQ(colour_frame, expected_colour);
   EXPECT_EQ(depth_frame, expected_depth);
   // The depth is the map, not the colour: the colour's blue is the pattern turned round.
   const size_t centre = (120 * oxc_frame_width + 160) * 3;
-  EXPECT_NEAR(depth_frame[centre], colour_frame[centre + 1], 8);
+  EXPECT_NEAR(depth_frame[centre], c.far ? 255 - colour_frame[centre + 1] : colour_frame[centre + 1], 8);
   EXPECT_NEAR(colour_frame[centre] + colour_frame[centre + 1], 255, 8);
 }
 
@@ -810,7 +812,8 @@ INSTANTIATE_TEST_SUITE_P(
                     PhotoCase{"EmbeddedPngInTheExtendedPacket", PhotoCase::extended, true},
                     PhotoCase{"EmbeddedJpegInTheExtendedPacket", PhotoCase::extended, false},
                     PhotoCase{"AppendedJpeg", PhotoCase::appended, false},
-                    PhotoCase{"AppendedPng", PhotoCase::appended, true}),
+                    PhotoCase{"AppendedPng", PhotoCase::appended, true},
+                    PhotoCase{"AppendedJpegFar", PhotoCase::appended, false, true}),
     [](const auto& param) { return std::string(param.param.name); });
 
 // A map smaller than its colour, and of another shape, is stretched onto the colour's place.

@@ -141,6 +141,11 @@ bool read_packets(std::span<const uint8_t> file, std::string& main, std::string&
       const size_t full = big_endian_32(header);
       const size_t offset = big_endian_32(header.subspan(4));
       const std::span<const uint8_t> part = header.subspan(8);
+      // The parts lie in the file, so their whole can be no longer than it.
+      if (full > file.size()) {
+        reason = "an extended XMP packet longer than the file";
+        return false;
+      }
       if (extended.empty()) extended.assign(full, '\0');
       if (full != extended.size() || offset > full || full - offset < part.size()) {
         reason = "an extended XMP part lies outside the length it gives";

@@ -59,7 +59,11 @@ bool EyeScaler::convert(const AVFrame& picture, const EyePlace& eye, int target_
   cut->crop_bottom = picture.height - top - height;
   if (av_frame_apply_cropping(cut.get(), AV_FRAME_CROP_UNALIGNED) < 0) return false;
 
-  bool full_range = picture.color_range == AVCOL_RANGE_JPEG;
+  // Grey pictures of unstated range are full range: a grey JPEG (the usual depth map of
+  // a photo) is decoded without one.
+  const bool grey = format->nb_components <= 2 && !(format->flags & AV_PIX_FMT_FLAG_PAL);
+  bool full_range = picture.color_range == AVCOL_RANGE_JPEG ||
+                    (grey && picture.color_range == AVCOL_RANGE_UNSPECIFIED);
   const AVPixelFormat source = plain_format(static_cast<AVPixelFormat>(picture.format), full_range);
   if (!sws_isSupportedInput(source)) return false;
   const PixelRect place = fitted_rect(eye.shape_width, eye.shape_height);

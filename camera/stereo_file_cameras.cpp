@@ -1,7 +1,7 @@
 // The stereo-file backend: a pair of pictures, a side-by-side or over-under picture or
 // video (full or half size), or a multi-picture JPEG as the two cameras of a rig (camera 0
 // the right eye, camera 1 the left one); or a colour picture or video with its depth map
-// (two files, side by side or top and bottom), camera 0 the colour and camera 1 the depth
+// (two files, side by side or top and bottom, or a photo holding it in its XMP), camera 0 the colour and camera 1 the depth
 // as grey, without controls. One thread per file set delivers both: pictures at the asked
 // rate, videos by their time stamps, looping at the end. Relies on media_file.h to decode,
 // eye_scaler.h to scale, picture_controls.h for the settings.
@@ -28,6 +28,7 @@
 #include "camera/eye_scaler.h"
 #include "camera/mpo_index.h"
 #include "camera/oxc.h"
+#include "camera/photo_depth.h"
 #include "camera/picture_controls.h"
 #include "camera/stereo_layout.h"
 #include "media/media_file.h"
@@ -87,6 +88,9 @@ constexpr FormPrefix form_prefixes[] = {
     {"rgbd-sbs-far:", StereoForm::side_by_side, DepthMap::far_bright},
     {"rgbd-tb:", StereoForm::over_under, DepthMap::near_bright},
     {"rgbd-tb-far:", StereoForm::over_under, DepthMap::far_bright},
+    // A phone photo holding its depth map.
+    {"rgbd-photo:", StereoForm::multi_picture, DepthMap::near_bright},
+    {"rgbd-photo-far:", StereoForm::multi_picture, DepthMap::far_bright},
 };
 
 // The largest difference between two colours of one pixel that still counts as grey: lossy
@@ -566,14 +570,22 @@ CameraList open_split(StereoForm form, DepthMap depth, const std::string& path) 
   return rig_of(std::make_shared<StereoSource>(path, form, depth, std::move(files)));
 }
 
-CameraList open_multi_picture(const std::string& path) {
+// The whole file; false, with the open code, when it cannot be read.
+bool read_whole_file(const std::string& path, std::vector<uint8_t>& bytes, CameraList& refused) {
   std::ifstream input(path, std::ios::binary);
   if (!input) {
     const int error = errno != 0 ? errno : ENOENT;
-    return failure(path, {oxc_open_device_unopenable, error, std::generic_category().message(error)});
+    refused = failure(path, {oxc_open_device_unopenable, error, std::generic_category().message(error)});
+    return false;
   }
-  const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(input),
-                                   std::istreambuf_iterator<char>()};
+  bytes.assign(std::istreambuf_iterator<char>(input), std::istreambuf_iterator<char>());
+  return true;
+}
+
+CameraList open_multi_picture(const std::string& path) {
+  std::vector<uint8_t> bytes;
+  CameraList refused;
+  if (!read_whole_file(path, bytes, refused)) return refused;
   PictureSpan spans[side_count];
   std::string reason;
   if (!find_mpo_pictures(bytes, spans[0], spans[1], reason))
@@ -583,7 +595,8 @@ CameraList open_multi_picture(const std::string& path) {
     const PictureSpan& span = spans[index_of(side)];
     FramePointer picture = make_frame();
     FileProblem problem;
-    if (!kvr_media::decode_jpeg(std::span(bytes).subspan(span.offset, span.size), picture.get()))
+    if (!kvr_media::decode_still(std::span(bytes).subspan(span.offset, span.size),
+                                  kvr_media::StillCoding::jpeg, picture.get()))
       return failure(path, {oxc_open_no_capture_format, EINVAL,
                             std::string(side == EyeSide::left ? "first" : "second") +
                                 " picture cannot be decoded"});
@@ -592,6 +605,41 @@ CameraList open_multi_picture(const std::string& path) {
       return failure(path, problem);
   }
   return rig_of(std::make_shared<StereoSource>(path, DepthMap::none, std::move(eyes)));
+}
+
+// A photo with its depth map inside: the depth stretched to the colour's shape, so both
+// fill the same part of the frame.
+CameraList open_photo_with_depth(DepthMap direction, const std::string& path) {
+  std::vector<uint8_t> bytes;
+  CameraList refused;
+  if (!read_whole_file(path, bytes, refused)) return refused;
+  PhotoDepth found;
+  std::string reason;
+  if (!find_photo_depth(bytes, found, reason))
+    return failure(path, {oxc_open_no_capture_format, EINVAL, reason});
+  FramePointer colour = make_frame(), depth = make_frame();
+  if (!kvr_media::decode_still(std::span(bytes).first(found.primary_size), kvr_media::StillCoding::jpeg,
+                               colour.get()))
+    return failure(path, {oxc_open_no_capture_format, EINVAL, "its picture cannot be decoded"});
+  if (!kvr_media::decode_still(found.image,
+                               found.png ? kvr_media::StillCoding::png : kvr_media::StillCoding::jpeg,
+                               depth.get()))
+    return failure(path, {oxc_open_no_capture_format, EINVAL, "its depth map cannot be decoded"});
+  std::array<EyeFrame, side_count> frames;
+  FileProblem problem;
+  if (!make_eye(*colour, StereoForm::pair, DepthMap::none, EyeSide::left, frames[0], problem))
+    return failure(path, problem);
+  EyePlace map;
+  if (!place_eye(StereoForm::pair, EyeSide::left, colour->width, colour->height,
+                 colour->sample_aspect_ratio.num, colour->sample_aspect_ratio.den, map, reason))
+    return failure(path, {oxc_open_format_refused, EINVAL, reason});
+  map.pixels = {0, 0, depth->width, depth->height};
+  if (!is_grey(*depth, map)) return failure(path, {oxc_open_no_capture_format, EINVAL, "the depth map is not grey"});
+  frames[1].resize(oxc_frame_bytes);
+  EyeScaler scaler;
+  if (!scaler.scale_depth(*depth, map, direction == DepthMap::far_bright, frames[1].data()))
+    return failure(path, {oxc_open_no_capture_format, EINVAL, "a picture of a format that cannot be converted"});
+  return rig_of(std::make_shared<StereoSource>(path, direction, std::move(frames)));
 }
 
 // Only regular files are opened: the open of a fifo or a device can block for good, and
@@ -630,6 +678,7 @@ CameraList find_stereo_file_cameras(std::string_view text) {
       if (depth) return open_colour_and_depth(setting->depth, setting->paths[0], setting->paths[1]);
       return open_pair(setting->paths[0], setting->paths[1]);
     case StereoForm::multi_picture:
+      if (depth) return open_photo_with_depth(setting->depth, setting->paths[0]);
       return open_multi_picture(setting->paths[0]);
     default:
       return open_split(setting->form, setting->depth, setting->paths[0]);

@@ -194,9 +194,10 @@ int MediaFile::rewind() {
   return 0;
 }
 
-bool decode_jpeg(std::span<const uint8_t> bytes, AVFrame* frame) {
+bool decode_still(std::span<const uint8_t> bytes, StillCoding coding, AVFrame* frame) {
   quiet_media_library();
-  const AVCodec* decoder = avcodec_find_decoder(AV_CODEC_ID_MJPEG);
+  const AVCodec* decoder =
+      avcodec_find_decoder(coding == StillCoding::png ? AV_CODEC_ID_PNG : AV_CODEC_ID_MJPEG);
   if (!decoder) return false;
   CodecPointer codec(avcodec_alloc_context3(decoder));
   PacketPointer packet(av_packet_alloc());

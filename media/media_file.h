@@ -1,7 +1,7 @@
 // Pictures and videos decoded with FFmpeg's libraries: a file opened as a plain local file
 // (no other protocol, so a name cannot make it fetch or read anything else), its best
-// video stream decoded picture by picture in presentation order, and a JPEG picture held
-// in memory. Nothing here scales or converts.
+// video stream decoded picture by picture in presentation order, and a JPEG or PNG picture
+// held in memory. Nothing here scales or converts.
 #pragma once
 
 #include <atomic>
@@ -59,8 +59,9 @@ class MediaFile {
   std::unique_ptr<Parts> parts_;
 };
 
-// Decodes one JPEG picture from bytes into frame; false when they hold none.
-bool decode_jpeg(std::span<const uint8_t> bytes, AVFrame* frame);
+// Decodes one still picture of that coding from bytes into frame; false when they hold none.
+enum class StillCoding { jpeg, png };
+bool decode_still(std::span<const uint8_t> bytes, StillCoding coding, AVFrame* frame);
 
 // The errno behind an AVERROR code (a file that is missing or unreadable), 0 when none is.
 int errno_of(int media_error);

@@ -23,6 +23,7 @@
 #include "camera/oxc.h"
 #include "child_process.h"
 #include "find_text.h"
+#include "../camera/photo_builder.h"
 #include "framework/runtime/startup.h"
 #include "lenti/sheet_file.h"
 #include "platform/font.h"
@@ -532,6 +533,66 @@ TEST_F(LentiProgramOnColourAndDepth, ExposureAndSwapLRLeaveTheDepthAndTheColourI
   EXPECT_TRUE(pictures.depth.pixels == depth_words) << "the camera controls or swapLR changed \"depth\"";
   // Still the colour, not the map, after swapLR.
   EXPECT_GT(distinct_colours(pictures.base), 1000u);
+}
+
+// The program on a phone photo made here: a JPEG colour (noise) holding its depth map (a
+// near square on a far ground, a PNG in base64 in its extended XMP). "basepic" is the
+// colour as decoded, "depth" the map as it is, and the views move by it.
+class LentiProgramOnAPhotoWithDepth : public LentiProgram {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/kvr_rgbd_photo_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir = pattern;
+    // Noise in the brightness only, on an even tint: the colour planes the JPEG halves are
+    // flat, so any two decoders give the same pixels within a level or two.
+    cv::Mat grey(kFrameHeight, kFrameWidth, CV_8UC1), picture, depth(kFrameHeight, kFrameWidth, CV_8UC1, cv::Scalar(40));
+    cv::randu(grey, cv::Scalar(50), cv::Scalar(150));
+    const cv::Mat planes[3] = {grey, grey + 10, grey + 30};
+    cv::merge(planes, 3, picture);
+    depth(cv::Rect(100, 60, 120, 120)).setTo(cv::Scalar(220));
+    camera_test::PhotoBytes colour_bytes, depth_bytes;
+    ASSERT_TRUE(cv::imencode(".jpg", picture, colour_bytes, {cv::IMWRITE_JPEG_QUALITY, 100}));
+    ASSERT_TRUE(cv::imencode(".png", depth, depth_bytes));
+    const camera_test::PhotoBytes photo =
+        camera_test::photo_with_embedded_depth(colour_bytes, depth_bytes, "image/png", true);
+    const std::string file = dir + "/photo.jpg";
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(photo.data()),
+                                                static_cast<std::streamsize>(photo.size()));
+    const cv::Mat decoded = cv::imdecode(colour_bytes, cv::IMREAD_COLOR);
+    colour.resize(kFrameWidth * kFrameHeight);
+    depth_words.resize(kFrameWidth * kFrameHeight);
+    for (int row = 0; row < kFrameHeight; ++row)
+      for (int column = 0; column < kFrameWidth; ++column) {
+        const cv::Vec3b c = decoded.at<cv::Vec3b>(row, column);
+        colour[row * kFrameWidth + column] = c[2] << 16 | c[1] << 8 | c[0];
+        depth_words[row * kFrameWidth + column] = depth.at<unsigned char>(row, column) * 0x010101u;
+      }
+    launch(KVR_LENTI_PROGRAM, {"KOVRAL_CAMERAS=rgbd-photo:" + file});
+  }
+  void TearDown() override {
+    LentiProgram::TearDown();
+    std::filesystem::remove_all(dir);
+  }
+
+  std::string dir;
+  std::vector<uint32_t> colour, depth_words;
+};
+
+TEST_F(LentiProgramOnAPhotoWithDepth, ShowsTheColourAndItsDepthAndTheViewsMoveByIt) {
+  const ShownPictures pictures = halt_and_grab();
+  ASSERT_FALSE(HasFailure());
+  int worst = 0;
+  for (size_t i = 0; i < colour.size(); ++i)
+    for (int shift : {0, 8, 16})
+      worst = std::max(worst, std::abs(static_cast<int>(pictures.base.pixels[i] >> shift & 0xFF) -
+                                       static_cast<int>(colour[i] >> shift & 0xFF)));
+  EXPECT_LE(worst, 3) << "\"basepic\" is not the photo's colour";
+  EXPECT_TRUE(pictures.depth.pixels == depth_words) << "\"depth\" is not the photo's depth map";
+  EXPECT_TRUE(DisplayOfOnePass(pictures.base, pictures.depth) == pictures.display.pixels);
+  kvt::Picture flat = pictures.depth;
+  std::fill(flat.pixels.begin(), flat.pixels.end(), 0u);
+  EXPECT_FALSE(DisplayOfOnePass(pictures.base, flat) == pictures.display.pixels);
 }
 
 TEST_F(LentiProgram, RecordsTheDisplayAndTheQuiltAndSavesQuiltsFromTheCommandLineAndF9) {

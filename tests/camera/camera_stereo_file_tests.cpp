@@ -1,6 +1,7 @@
 // Stereo pictures and videos as cameras: the frames of a picture pair are the pictures
 // scaled (against OpenCV's own decoding and area scaling), every form puts its eyes in the
-// right camera and place, a multi-picture JPEG gives its second picture, a video made
+// right camera and place, a multi-picture JPEG gives its second picture, a phone photo
+// gives the depth map inside it, a video made
 // here arrives in order with growing sample times and loops, the picture settings act,
 // and bad files give the open codes with one line naming the file.
 #include <gtest/gtest.h>
@@ -27,6 +28,7 @@
 #include "camera/stereo_layout.h"
 #include "camera_test_support.h"
 #include "mpo_builder.h"
+#include "photo_builder.h"
 #include "video_writer.h"
 
 namespace {
@@ -551,6 +553,49 @@ INSTANTIATE_TEST_SUITE_P(
                       return "rgbd-sbs:" + (d / "s.png").string();
                     },
                     oxc_open_no_capture_format, "the depth map is not grey", "s.png"},
+        BadFileCase{"PhotoWithoutDepth",
+                    [](const fs::path& d) {
+                      cv::imwrite((d / "plain.jpg").string(), solid(32, 32, kRed));
+                      return "rgbd-photo:" + (d / "plain.jpg").string();
+                    },
+                    oxc_open_no_capture_format,
+                    "no depth map in its XMP (neither a depth image nor a container depth item)", "plain.jpg"},
+        BadFileCase{"PhotoCutShortOfItsDepthItem",
+                    [](const fs::path& d) {
+                      camera_test::PhotoBytes colour, depth;
+                      cv::imencode(".jpg", solid(32, 32, kRed), colour);
+                      cv::imencode(".jpg", cv::Mat(16, 16, CV_8UC1, cv::Scalar(90)), depth);
+                      camera_test::PhotoBytes photo = camera_test::photo_with_appended_depth(colour, depth, "image/jpeg");
+                      photo.resize(photo.size() - 40);
+                      std::ofstream((d / "cut.jpg").string(), std::ios::binary)
+                          .write(reinterpret_cast<const char*>(photo.data()), static_cast<std::streamsize>(photo.size()));
+                      return "rgbd-photo:" + (d / "cut.jpg").string();
+                    },
+                    oxc_open_no_capture_format, "its container does not match the file (cut short?)", "cut.jpg"},
+        BadFileCase{"PhotoListingMoreThanItHolds",
+                    [](const fs::path& d) {
+                      camera_test::PhotoBytes colour, depth;
+                      cv::imencode(".jpg", solid(32, 32, kRed), colour);
+                      cv::imencode(".jpg", cv::Mat(16, 16, CV_8UC1, cv::Scalar(90)), depth);
+                      const camera_test::PhotoBytes photo =
+                          camera_test::photo_with_appended_depth(colour, depth, "image/jpeg", 1u << 30);
+                      std::ofstream((d / "long.jpg").string(), std::ios::binary)
+                          .write(reinterpret_cast<const char*>(photo.data()), static_cast<std::streamsize>(photo.size()));
+                      return "rgbd-photo:" + (d / "long.jpg").string();
+                    },
+                    oxc_open_no_capture_format, "its container lists more bytes than the file holds", "long.jpg"},
+        BadFileCase{"PhotoWithAColourDepthMap",
+                    [](const fs::path& d) {
+                      camera_test::PhotoBytes colour, depth;
+                      cv::imencode(".jpg", solid(32, 32, kRed), colour);
+                      cv::imencode(".png", solid(16, 16, kBlue), depth);
+                      const camera_test::PhotoBytes photo =
+                          camera_test::photo_with_embedded_depth(colour, depth, "image/png", false);
+                      std::ofstream((d / "blue.jpg").string(), std::ios::binary)
+                          .write(reinterpret_cast<const char*>(photo.data()), static_cast<std::streamsize>(photo.size()));
+                      return "rgbd-photo:" + (d / "blue.jpg").string();
+                    },
+                    oxc_open_no_capture_format, "the depth map is not grey", "blue.jpg"},
         BadFileCase{"ColourAndDepthOfOneFile",
                     [](const fs::path& d) {
                       cv::imwrite((d / "c.png").string(), solid(32, 32, kRed));
@@ -704,4 +749,83 @@ TEST_F(StereoFiles, TheDepthMapHasNoControlsAndTheColoursDoNotReachIt) {
   ASSERT_TRUE(wait_for_frame_after(1, now + 1.5 / 15));
   EXPECT_GT(luminance(buffer_of(0)), luminance(colour_before) * 1.05);
   EXPECT_EQ(buffer_of(1), depth_before);
+}
+
+// ---- phone photos with their depth map inside
+
+void write_bytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                              static_cast<std::streamsize>(bytes.size()));
+}
+
+struct PhotoCase {
+  const char* name;
+  enum { embedded, extended, appended } form;
+  bool png;  // a 16-bit PNG depth map; otherwise an 8-bit JPEG
+  bool far = false;  // the form for maps where brighter is farther
+};
+
+class PhotoWithDepth : public StereoFiles, public testing::WithParamInterface<PhotoCase> {
+ protected:
+  // The frames of both cameras once they have delivered.
+  std::pair<Picture, Picture> frames_of(const std::string& setting) {
+    EXPECT_EQ(open_rig(setting), oxc_open_done);
+    EXPECT_TRUE(wait_for_frame_after(0, 0.0) && wait_for_frame_after(1, 0.0));
+    std::pair<Picture, Picture> frames{buffer_of(0), buffer_of(1)};
+    oxc_Close();
+    return frames;
+  }
+};
+
+// The photo gives the frames its colour and its depth map give as two files.
+TEST_P(PhotoWithDepth, GivesWhatItsColourAndDepthMapGiveAsTwoFiles) {
+  const PhotoCase& c = GetParam();
+  const cv::Mat grey = grey_pattern(200, 100);
+  camera_test::PhotoBytes colour, depth;
+  ASSERT_TRUE(cv::imencode(".jpg", colour_of(grey), colour));
+  ASSERT_TRUE(cv::imencode(c.png ? ".png" : ".jpg", c.png ? sixteen_bit(grey) : grey, depth));
+  const std::string mime = c.png ? "image/png" : "image/jpeg";
+  write_bytes(file("c.jpg"), colour);
+  write_bytes(file(c.png ? "d.png" : "d.jpg"), depth);
+  write_bytes(file("photo.jpg"), c.form == PhotoCase::appended
+                                      ? camera_test::photo_with_appended_depth(colour, depth, mime)
+                                      : camera_test::photo_with_embedded_depth(colour, depth, mime,
+                                                                              c.form == PhotoCase::extended));
+  const std::string far = c.far ? "-far:" : ":";
+  const auto [colour_frame, depth_frame] = frames_of("rgbd-photo" + far + file("photo.jpg"));
+  const auto [expected_colour, expected_depth] =
+      frames_of("rgbd" + far + file("c.jpg") + "," + file(c.png ? "d.png" : "d.jpg"));
+  EXPECT_EQ(colour_frame, expected_colour);
+  EXPECT_EQ(depth_frame, expected_depth);
+  // The depth is the map, not the colour: the colour's blue is the pattern turned round.
+  const size_t centre = (120 * oxc_frame_width + 160) * 3;
+  EXPECT_NEAR(depth_frame[centre], c.far ? 255 - colour_frame[centre + 1] : colour_frame[centre + 1], 8);
+  EXPECT_NEAR(colour_frame[centre] + colour_frame[centre + 1], 255, 8);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, PhotoWithDepth,
+    testing::Values(PhotoCase{"EmbeddedJpeg", PhotoCase::embedded, false},
+                    PhotoCase{"EmbeddedPngInTheExtendedPacket", PhotoCase::extended, true},
+                    PhotoCase{"EmbeddedJpegInTheExtendedPacket", PhotoCase::extended, false},
+                    PhotoCase{"AppendedJpeg", PhotoCase::appended, false},
+                    PhotoCase{"AppendedPng", PhotoCase::appended, true},
+                    PhotoCase{"AppendedJpegFar", PhotoCase::appended, false, true}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+// A map smaller than its colour, and of another shape, is stretched onto the colour's place.
+TEST_F(StereoFiles, APhotosSmallerDepthMapIsStretchedOntoTheColour) {
+  camera_test::PhotoBytes colour, depth;
+  ASSERT_TRUE(cv::imencode(".jpg", solid(200, 100, kRed), colour));
+  ASSERT_TRUE(cv::imencode(".jpg", cv::Mat(40, 40, CV_8UC1, cv::Scalar(200)), depth));
+  write_bytes(file("photo.jpg"), camera_test::photo_with_appended_depth(colour, depth, "image/jpeg"));
+  ASSERT_EQ(open_rig("rgbd-photo:" + file("photo.jpg")), oxc_open_done);
+  ASSERT_TRUE(wait_for_frame_after(1, 0.0));
+  const Picture map = buffer_of(1);
+  const PixelRect place = kvr_camera::fitted_rect(200, 100);
+  for (int y = 0; y < oxc_frame_height; ++y)
+    for (int x = 0; x < oxc_frame_width; ++x) {
+      const bool inside = y >= place.y && y < place.y + place.height;
+      ASSERT_NEAR(map[(y * oxc_frame_width + x) * 3], inside ? 200 : 0, 2) << x << ", " << y;
+    }
 }

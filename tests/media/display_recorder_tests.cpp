@@ -1,9 +1,12 @@
 // Recordings: pictures come back exactly, in order, with their times; a writer killed
 // mid-way or stopped by a full disk leaves a file that plays up to its last whole cluster;
-// a file that cannot be made is refused with the reason.
+// a file that cannot be made, or a disk without room for ten seconds, is refused with the
+// reason.
 #include <gtest/gtest.h>
 
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -138,6 +141,42 @@ TEST_F(Recordings, AFullDiskStopsTheRecordingAndLeavesAPlayableFile) {
   EXPECT_GE(got.pictures.size(), 10u) << got.fault;
   expect_first_pictures(got, width, height);
 }
+
+// The free space at the start, counted on a real small disk: a 4 MB memory file system
+// mounted on the folder in a mount namespace of a child's own (which needs root).
+struct RoomCase {
+  const char* name;
+  int width, height;
+  const char* refusal;  // empty: the recording starts and ends whole
+};
+class RecordingRoom : public Recordings, public testing::WithParamInterface<RoomCase> {};
+constexpr int kNoSmallDisk = 20;
+
+TEST_P(RecordingRoom, IsCheckedOnTheFoldersDiskAtTheStart) {
+  const RoomCase& c = GetParam();
+  const std::string path = file("small.mkv");
+  const int status = in_child([&] {
+    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=4m") != 0)
+      return kNoSmallDisk;
+    std::string reason;
+    std::unique_ptr<DisplayRecorder> recorder = DisplayRecorder::start(path, c.width, c.height, reason);
+    if (*c.refusal) return !recorder && reason == c.refusal ? 0 : 1;
+    if (!recorder || !recorder->add(picture(0, c.width, c.height).data(), 0)) return 2;
+    if (!recorder->finish().empty()) return 3;
+    return media_test::read_pictures(path).pictures.size() == 1 ? 0 : 4;
+  });
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  if (WEXITSTATUS(status) == kNoSmallDisk) GTEST_SKIP() << "no mount namespace with a memory file system here";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Disks, RecordingRoom,
+    // 800 x 480: 330 MB for ten seconds; 64 x 48: 2.6 MB, which the disk has.
+    testing::Values(RoomCase{"DisplayOnASmallDisk", 800, 480, "no room: 329 MB free are needed for 10 s"},
+                    RoomCase{"SmallPictureOnASmallDisk", 64, 48, ""}),
+    [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(Recordings, AFileThatCannotBeMadeIsRefusedWithTheReason) {
   std::string reason;

@@ -88,9 +88,23 @@ class LentiProgram : public ::testing::Test {
   }
 
   void TearDown() override {
+    if (HasFailure()) keep_console_picture();
     program.kill_now();
     // The server drops a killed client's windows in its own time; no later run may find them.
     eventually([&] { return x.find_window(kvr_main_caption) == 0; });
+  }
+
+  // What the console showed when the test failed, as a PPM picture beside the test's
+  // output: the line a wait looked for is often explained by the lines that came instead.
+  void keep_console_picture() const {
+    const kvt::Picture console = grab_shown("TextWindow 0");
+    if (console.pixels.empty()) return;
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::string path = std::filesystem::temp_directory_path() / (std::string("kovral-console-") + test->name() + ".ppm");
+    std::ofstream out(path, std::ios::binary);
+    out << "P6\n" << console.width << " " << console.height << "\n255\n";
+    for (const uint32_t c : console.pixels) out.put(static_cast<char>(c >> 16)).put(static_cast<char>(c >> 8)).put(static_cast<char>(c));
+    std::printf("The console at the failure: %s\n", path.c_str());
   }
 
   // The mapped window whose caption starts with the prefix, 0 when there is none.
@@ -188,13 +202,15 @@ class LentiProgram : public ::testing::Test {
   }
 
   // A line typed at "Cmd>" of the console, which the space bar in it opens. Typed before
-  // the prompt, its letters would be the console's keys (C is Stop): the prompt is the
-  // console's next change, as nothing else prints meanwhile.
+  // the prompt, its letters would be the console's keys (C is Stop): the line waits for
+  // an empty prompt at the console's end, which the earlier commands' prompts are not.
   void command_line(const std::string& line) {
     ASSERT_TRUE(click_to_focus(shown("TextWindow 0"), 40, 40));
-    const kvt::Picture before = grab_shown("TextWindow 0");
     x.key_stroke(XK_space);
-    ASSERT_TRUE(eventually([&] { return grab_shown("TextWindow 0").pixels != before.pixels && console_shows("Cmd>"); }));
+    ASSERT_TRUE(eventually([&] {
+      return kvt::shows_open_prompt(grab_shown("TextWindow 0"), "Cmd>", platform::console_font(), kConsoleInk,
+                                    kConsolePaper);
+    }));
     x.type_text(line + "\n");
   }
 

@@ -70,8 +70,10 @@ class MainWindowProcess : public ::testing::Test {
   }
   // Waits for the prompt at the end of what text window 0 shows, then types the answer.
   void answer(const std::string& prompt, const std::string& reply) {
-    ASSERT_TRUE(text_window_shows(0, prompt)) << prompt;
     const kvt::XWindowId w = x.wait_for_window("TextWindow 0");
+    ASSERT_TRUE(w != 0 && kvt::wait_until([&] {
+      return kvt::shows_open_prompt(x.grab(w), prompt, platform::console_font(), 0xFFFFFF, 0x000000);
+    })) << prompt;
     ASSERT_TRUE(kvt::wait_until([&] { return x.has_focus_within(w); })) << prompt;
     x.type_text(reply + "\n");
   }

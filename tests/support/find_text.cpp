@@ -65,14 +65,26 @@ bool matches_at(const Picture& picture, const Picture& wanted, int px, int py) {
   return true;
 }
 
-std::optional<TextSpot> find_stamp(const Picture& picture, const std::optional<Stamp>& s) {
+enum class Scan { first, last };
+
+std::optional<TextSpot> find_stamp(const Picture& picture, const std::optional<Stamp>& s, Scan scan = Scan::first) {
   if (!s) return std::nullopt;
   const Picture& wanted = s->picture;
-  for (int py = 0; py + wanted.height <= picture.height; ++py)
+  const int rows = picture.height - wanted.height + 1;
+  for (int row = 0; row < rows; ++row) {
+    const int py = scan == Scan::first ? row : rows - 1 - row;
     for (int px = 0; px + wanted.width <= picture.width; ++px)
       if (picture.at(px, py) == wanted.at(0, 0) && matches_at(picture, wanted, px, py))
         return TextSpot{px + s->origin_x, py + s->origin_y};
+  }
   return std::nullopt;
+}
+
+bool all_background(const Picture& picture, int left, int top, int right, int bottom, uint32_t background) {
+  for (int y = std::max(top, 0); y < std::min(bottom, picture.height); ++y)
+    for (int x = std::max(left, 0); x < std::min(right, picture.width); ++x)
+      if ((picture.at(x, y) & 0xFFFFFF) != background) return false;
+  return true;
 }
 
 }  // namespace
@@ -80,6 +92,18 @@ std::optional<TextSpot> find_stamp(const Picture& picture, const std::optional<S
 std::optional<TextSpot> find_text(const Picture& picture, std::string_view utf8,
                                   const platform::Font& font, uint32_t colour, uint32_t background) {
   return find_stamp(picture, stamp(utf8, font, colour & 0xFFFFFF, background & 0xFFFFFF));
+}
+
+bool shows_open_prompt(const Picture& picture, std::string_view prompt, const platform::Font& font, uint32_t colour,
+                       uint32_t background) {
+  background &= 0xFFFFFF;
+  const std::optional<TextSpot> spot =
+      find_stamp(picture, stamp(prompt, font, colour & 0xFFFFFF, background), Scan::last);
+  if (!spot) return false;
+  const int line_bottom = spot->y + platform::font_metrics(font).height;
+  const int cursor_end = spot->x + platform::text_width(font, prompt) + platform::char_advance(font, U'_');
+  return all_background(picture, cursor_end, spot->y, picture.width, line_bottom, background) &&
+         all_background(picture, 0, line_bottom, picture.width, picture.height, background);
 }
 
 std::optional<TextSpot> find_greyed_ui_text(const Picture& picture, std::string_view utf8, uint32_t background) {

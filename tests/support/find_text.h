@@ -26,6 +26,12 @@ struct TextSpot {
 std::optional<TextSpot> find_text(const Picture& picture, std::string_view utf8,
                                   const platform::Font& font, uint32_t colour, uint32_t background);
 
+// True when the text's last place is the end of what the picture shows: nothing but one
+// cursor cell right of it, nothing below its line. A prompt that waits for its answer
+// shows so; the prompt of an answered question has the answer after it.
+bool shows_open_prompt(const Picture& picture, std::string_view prompt, const platform::Font& font, uint32_t colour,
+                       uint32_t background);
+
 // The same for a control's label (draw_ui_text).
 std::optional<TextSpot> find_ui_text(const Picture& picture, std::string_view utf8, uint32_t colour,
                                      uint32_t background);

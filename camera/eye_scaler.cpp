@@ -90,7 +90,13 @@ bool EyeScaler::scale(const AVFrame& picture, const EyePlace& eye, unsigned char
   return convert(picture, eye, AV_PIX_FMT_BGR24, frame, oxc_frame_width * 3, 3);
 }
 
-bool EyeScaler::scale_depth(const AVFrame& picture, const EyePlace& eye, bool far,
+DepthLevels depth_levels(bool far_bright) {
+  DepthLevels levels;
+  for (int level = 0; level < 256; ++level) levels[level] = static_cast<uint8_t>(far_bright ? 255 - level : level);
+  return levels;
+}
+
+bool EyeScaler::scale_depth(const AVFrame& picture, const EyePlace& eye, const DepthLevels& nearness,
                             unsigned char* frame) {
   constexpr int pixels = oxc_frame_width * oxc_frame_height;
   const auto* format = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(picture.format));
@@ -114,8 +120,7 @@ bool EyeScaler::scale_depth(const AVFrame& picture, const EyePlace& eye, bool fa
       const bool inside = x >= place.x && x < place.x + place.width && y >= place.y &&
                           y < place.y + place.height;
       const int value = in_colour ? frame[3 * i + 1] : (depth_[i] + 128) / 257;
-      const int nearness = !inside ? 0 : far ? 255 - value : value;
-      frame[3 * i] = frame[3 * i + 1] = frame[3 * i + 2] = static_cast<unsigned char>(nearness);
+      frame[3 * i] = frame[3 * i + 1] = frame[3 * i + 2] = inside ? nearness[value] : 0;
     }
   return true;
 }

@@ -8,12 +8,18 @@ struct AVFrame;
 struct SwsContext;
 }
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
 #include "camera/stereo_layout.h"
 
 namespace kvr_camera {
+
+// The nearness (255 nearest, 0 farthest) each of a depth map's 256 levels stands for.
+using DepthLevels = std::array<uint8_t, 256>;
+// A map's levels as they are (brighter nearer) or turned round (far_bright).
+DepthLevels depth_levels(bool far_bright);
 
 class EyeScaler {
  public:
@@ -25,9 +31,9 @@ class EyeScaler {
   // Writes oxc_frame_bytes into frame; false when the picture's pixel format cannot be
   // converted.
   bool scale(const AVFrame& picture, const EyePlace& eye, unsigned char* frame);
-  // The same for a depth map; far: brighter is farther, turned round so that brighter is
-  // nearer. The frame outside the map is 0 (farthest).
-  bool scale_depth(const AVFrame& picture, const EyePlace& eye, bool far, unsigned char* frame);
+  // The same for a depth map, each level given as its nearness; the frame outside the map
+  // is 0 (farthest).
+  bool scale_depth(const AVFrame& picture, const EyePlace& eye, const DepthLevels& nearness, unsigned char* frame);
 
  private:
   // The eye scaled into target (rows of row_bytes) at place, in the format target_format.

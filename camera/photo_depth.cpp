@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
+#include <cmath>
 #include <optional>
 #include <string_view>
 
@@ -79,6 +81,33 @@ std::optional<size_t> number(std::optional<std::string_view> text) {
     digits = true;
   }
   return digits ? std::optional(value) : std::nullopt;
+}
+
+std::optional<double> real_number(std::optional<std::string_view> text) {
+  if (!text) return std::nullopt;
+  std::string_view digits = *text;
+  while (!digits.empty() && (digits.front() == ' ' || digits.front() == '+')) digits.remove_prefix(1);
+  while (!digits.empty() && digits.back() == ' ') digits.remove_suffix(1);
+  double value = 0;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  if (error != std::errc() || end != digits.data() + digits.size() || !std::isfinite(value)) return std::nullopt;
+  return value;
+}
+
+// The range the depth-map namespace states in either packet.
+DepthRange stated_range(const std::array<std::string_view, 2>& packets) {
+  DepthRange range;
+  for (const std::string_view packet : packets) {
+    const std::optional<std::string> prefix = prefix_of(packet, depth_namespace);
+    if (!prefix) continue;
+    if (const std::optional<std::string_view> format = property(packet, *prefix, "Format")) {
+      if (*format == "RangeInverse") range.form = DepthRange::Form::inverse;
+      if (*format == "RangeLinear") range.form = DepthRange::Form::linear;
+    }
+    if (const std::optional<double> near = real_number(property(packet, *prefix, "Near"))) range.near = *near;
+    if (const std::optional<double> far = real_number(property(packet, *prefix, "Far"))) range.far = *far;
+  }
+  return range;
 }
 
 // Base64 with any white space between the characters; nullopt when it is not base64.
@@ -271,7 +300,28 @@ bool find_photo_depth(std::span<const uint8_t> file, PhotoDepth& depth, std::str
   if (found == Found::no) found = container_depth(main, file, depth, reason);
   if (found == Found::no)
     reason = "no depth map in its XMP (neither a depth image nor a container depth item)";
+  depth.range = stated_range({main, extended});
   return found == Found::yes;
+}
+
+std::array<uint8_t, 256> nearness_levels(const DepthRange& range, bool reversed) {
+  const double near = range.near, far = range.far;
+  // Linear levels step in depth; the views shift by disparity, 1 / depth, scaled so that
+  // Near gives 255 and Far 0. Without a usable Near and Far they are taken as steps of
+  // disparity, like the inverse form.
+  const bool linear = range.form == DepthRange::Form::linear && near > 0 && far > near;
+  std::array<uint8_t, 256> levels;
+  for (int level = 0; level < 256; ++level) {
+    int nearness = level;
+    if (linear) {
+      const double depth = near + level / 255.0 * (far - near);
+      nearness = static_cast<int>(std::lround(255 * (near / depth - near / far) / (1 - near / far)));
+    } else if (range.form != DepthRange::Form::unstated) {
+      nearness = 255 - level;
+    }
+    levels[level] = static_cast<uint8_t>(reversed ? 255 - nearness : nearness);
+  }
+  return levels;
 }
 
 }  // namespace kvr_camera

@@ -393,7 +393,7 @@ bool StereoSource::decode_next_pair(double& seconds, std::string& reason, int& e
     EyeScaler& scaler = scalers_[index_of(side)];
     unsigned char* frame = next_[index_of(side)].data();
     const bool scaled = side == EyeSide::right && depth_ != DepthMap::none
-                            ? scaler.scale_depth(picture, eye, depth_ == DepthMap::far_bright, frame)
+                            ? scaler.scale_depth(picture, eye, depth_levels(depth_ == DepthMap::far_bright), frame)
                             : scaler.scale(picture, eye, frame);
     if (!scaled) {
       reason = "a picture of a format that cannot be converted";
@@ -470,7 +470,7 @@ bool make_eye(const AVFrame& picture, StereoForm form, DepthMap depth, EyeSide s
   frame.resize(oxc_frame_bytes);
   EyeScaler scaler;
   const bool scaled = depth_map
-                          ? scaler.scale_depth(picture, eye, depth == DepthMap::far_bright, frame.data())
+                          ? scaler.scale_depth(picture, eye, depth_levels(depth == DepthMap::far_bright), frame.data())
                           : scaler.scale(picture, eye, frame.data());
   if (!scaled) {
     problem = {oxc_open_no_capture_format, EINVAL, "a picture of a format that cannot be converted"};
@@ -637,7 +637,8 @@ CameraList open_photo_with_depth(DepthMap direction, const std::string& path) {
   if (!is_grey(*depth, map)) return failure(path, {oxc_open_no_capture_format, EINVAL, "the depth map is not grey"});
   frames[1].resize(oxc_frame_bytes);
   EyeScaler scaler;
-  if (!scaler.scale_depth(*depth, map, direction == DepthMap::far_bright, frames[1].data()))
+  if (!scaler.scale_depth(*depth, map, nearness_levels(found.range, direction == DepthMap::far_bright),
+                          frames[1].data()))
     return failure(path, {oxc_open_no_capture_format, EINVAL, "a picture of a format that cannot be converted"});
   return rig_of(std::make_shared<StereoSource>(path, direction, std::move(frames)));
 }

@@ -21,6 +21,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "camera/capture_backend.h"
@@ -762,7 +763,8 @@ struct PhotoCase {
   const char* name;
   enum { embedded, extended, appended } form;
   bool png;  // a 16-bit PNG depth map; otherwise an 8-bit JPEG
-  bool far = false;  // the form for maps where brighter is farther
+  bool far = false;  // the form that reads the map the other way round
+  const char* stated = "";  // the format the photo states ("RangeInverse": brighter is farther)
 };
 
 class PhotoWithDepth : public StereoFiles, public testing::WithParamInterface<PhotoCase> {
@@ -777,7 +779,8 @@ class PhotoWithDepth : public StereoFiles, public testing::WithParamInterface<Ph
   }
 };
 
-// The photo gives the frames its colour and its depth map give as two files.
+// The photo gives the frames its colour and its depth map give as two files, read the way
+// the photo states (a stated inverse range is brighter farther).
 TEST_P(PhotoWithDepth, GivesWhatItsColourAndDepthMapGiveAsTwoFiles) {
   const PhotoCase& c = GetParam();
   const cv::Mat grey = grey_pattern(200, 100);
@@ -790,16 +793,16 @@ TEST_P(PhotoWithDepth, GivesWhatItsColourAndDepthMapGiveAsTwoFiles) {
   write_bytes(file("photo.jpg"), c.form == PhotoCase::appended
                                       ? camera_test::photo_with_appended_depth(colour, depth, mime)
                                       : camera_test::photo_with_embedded_depth(colour, depth, mime,
-                                                                              c.form == PhotoCase::extended));
-  const std::string far = c.far ? "-far:" : ":";
-  const auto [colour_frame, depth_frame] = frames_of("rgbd-photo" + far + file("photo.jpg"));
+                                                                              c.form == PhotoCase::extended, c.stated));
+  const auto [colour_frame, depth_frame] = frames_of("rgbd-photo" + std::string(c.far ? "-far:" : ":") + file("photo.jpg"));
+  const bool far_bright = c.far != (std::string(c.stated) == "RangeInverse");
   const auto [expected_colour, expected_depth] =
-      frames_of("rgbd" + far + file("c.jpg") + "," + file(c.png ? "d.png" : "d.jpg"));
+      frames_of("rgbd" + std::string(far_bright ? "-far:" : ":") + file("c.jpg") + "," + file(c.png ? "d.png" : "d.jpg"));
   EXPECT_EQ(colour_frame, expected_colour);
   EXPECT_EQ(depth_frame, expected_depth);
   // The depth is the map, not the colour: the colour's blue is the pattern turned round.
   const size_t centre = (120 * oxc_frame_width + 160) * 3;
-  EXPECT_NEAR(depth_frame[centre], c.far ? 255 - colour_frame[centre + 1] : colour_frame[centre + 1], 8);
+  EXPECT_NEAR(depth_frame[centre], far_bright ? 255 - colour_frame[centre + 1] : colour_frame[centre + 1], 8);
   EXPECT_NEAR(colour_frame[centre] + colour_frame[centre + 1], 255, 8);
 }
 
@@ -810,8 +813,37 @@ INSTANTIATE_TEST_SUITE_P(
                     PhotoCase{"EmbeddedJpegInTheExtendedPacket", PhotoCase::extended, false},
                     PhotoCase{"AppendedJpeg", PhotoCase::appended, false},
                     PhotoCase{"AppendedPng", PhotoCase::appended, true},
-                    PhotoCase{"AppendedJpegFar", PhotoCase::appended, false, true}),
+                    PhotoCase{"AppendedJpegFar", PhotoCase::appended, false, true},
+                    PhotoCase{"EmbeddedJpegStatedInverse", PhotoCase::embedded, false, false, "RangeInverse"},
+                    PhotoCase{"EmbeddedPngStatedInverseReadFar", PhotoCase::extended, true, true, "RangeInverse"}),
     [](const auto& param) { return std::string(param.param.name); });
+
+// A stated linear range counts in depth: its levels become nearness in steps of 1 / depth,
+// Near 255 and Far 0 (Near 0.5, Far 4.25: the middle level, depth 2.38, is nearness 27).
+TEST_F(StereoFiles, APhotosStatedLinearRangeIsReadAsDisparity) {
+  cv::Mat map(100, 200, CV_8UC1, cv::Scalar(0));
+  map(cv::Rect(0, 0, 200, 33)).setTo(cv::Scalar(255));
+  map(cv::Rect(0, 33, 200, 34)).setTo(cv::Scalar(128));
+  camera_test::PhotoBytes colour, depth;
+  ASSERT_TRUE(cv::imencode(".jpg", solid(200, 100, kRed), colour));
+  ASSERT_TRUE(cv::imencode(".png", map, depth));
+  write_bytes(file("photo.jpg"), camera_test::photo_with_embedded_depth(colour, depth, "image/png", false, "RangeLinear"));
+  for (const auto& [form, top, middle, bottom] :
+       {std::tuple{"rgbd-photo:", 0, 27, 255}, std::tuple{"rgbd-photo-far:", 255, 228, 0}}) {
+    ASSERT_EQ(open_rig(form + file("photo.jpg")), oxc_open_done) << form;
+    ASSERT_TRUE(wait_for_frame_after(1, 0.0));
+    const Picture frame = buffer_of(1);
+    oxc_Close();
+    const PixelRect place = kvr_camera::fitted_rect(200, 100);
+    const auto at = [&](int band) {
+      return frame[((place.y + place.height * (2 * band + 1) / 6) * oxc_frame_width + 160) * 3];
+    };
+    EXPECT_EQ(at(0), top) << form;
+    EXPECT_EQ(at(1), middle) << form;
+    EXPECT_EQ(at(2), bottom) << form;
+    EXPECT_EQ(frame[0], 0) << form << ": outside the map is farthest";
+  }
+}
 
 // A map smaller than its colour, and of another shape, is stretched onto the colour's place.
 TEST_F(StereoFiles, APhotosSmallerDepthMapIsStretchedOntoTheColour) {

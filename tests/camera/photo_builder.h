@@ -62,12 +62,14 @@ inline std::string xmp_packet(const std::string& description) {
 }
 
 // The depth image in base64: in the main packet, or (extended) its data in the extended one.
+// With a format ("RangeInverse", "RangeLinear") the packet states it, Near 0.5 and Far 4.25.
 inline PhotoBytes photo_with_embedded_depth(const PhotoBytes& colour, const PhotoBytes& depth,
-                                            const std::string& mime, bool extended) {
+                                            const std::string& mime, bool extended, const std::string& format = "") {
   const std::string ns = " xmlns:GDepth=\"http://ns.google.com/photos/1.0/depthmap/\"";
   const std::string data = "GDepth:Data=\"" + base64_of(depth) + "\"";
-  const std::string properties = "GDepth:Format=\"RangeInverse\" GDepth:Near=\"0.5\" GDepth:Far=\"4.25\" GDepth:Mime=\"" +
-                                 mime + "\"";
+  const std::string range =
+      format.empty() ? "" : "GDepth:Format=\"" + format + "\" GDepth:Near=\"0.5\" GDepth:Far=\"4.25\" ";
+  const std::string properties = range + "GDepth:Mime=\"" + mime + "\"";
   if (!extended)
     return photo_with_xmp(colour, xmp_packet("<rdf:Description rdf:about=\"\"" + ns + " " + properties + " " + data + "/>"));
   return photo_with_xmp(

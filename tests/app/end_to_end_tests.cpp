@@ -17,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+#include <unistd.h>
+
 #include "app/lenti_state.h"
 #include "app/live_sheet.h"
 #include "app/pixel_stages.h"
@@ -100,7 +102,7 @@ class LentiProgram : public ::testing::Test {
     const kvt::Picture console = grab_shown("TextWindow 0");
     if (console.pixels.empty()) return;
     const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    const std::string path = std::filesystem::temp_directory_path() / (std::string("kovral-console-") + test->name() + ".ppm");
+    const std::string path = std::filesystem::temp_directory_path() / (std::string("kovral-console-") + test->name() + "-" + std::to_string(getpid()) + ".ppm");
     std::ofstream out(path, std::ios::binary);
     out << "P6\n" << console.width << " " << console.height << "\n255\n";
     for (const uint32_t c : console.pixels) out.put(static_cast<char>(c >> 16)).put(static_cast<char>(c >> 8)).put(static_cast<char>(c));
@@ -143,6 +145,13 @@ class LentiProgram : public ::testing::Test {
       if (std::chrono::steady_clock::now() - last_click > std::chrono::milliseconds(700)) last_click = click();
       return false;
     });
+  }
+
+  // The window's caption shows a recording with frames in its file. The console's line
+  // comes before the caption's state, and a caption without one has no size at all.
+  bool records_frames(const std::string& caption_prefix) const {
+    const std::string caption = x.window_title(shown(caption_prefix));
+    return caption.find(") REC ") != std::string::npos && !caption.ends_with(" REC 0.0 MB");
   }
 
   // Replaces the text of a field (0 Width, 1 Height) with `text`, not yet confirmed.
@@ -618,8 +627,7 @@ TEST_F(LentiProgram, RecordsTheDisplayAndTheQuiltAndSavesQuiltsFromTheCommandLin
   command("record shown.mkv");
   ASSERT_TRUE(eventually([&] { return console_shows("Recording lenti-display to shown.mkv (800 x 480"); }));
   ASSERT_TRUE(eventually([&] { return x.window_title(shown("lenti-display(")).starts_with("lenti-display(100%) REC "); }));
-  // Some frames in the file: its size shows.
-  ASSERT_TRUE(eventually([&] { return !x.window_title(shown("lenti-display(")).ends_with(" REC 0.0 MB"); }));
+  ASSERT_TRUE(eventually([&] { return records_frames("lenti-display("); }));
   command("record stop");
   ASSERT_TRUE(eventually([&] { return console_shows("Recording stopped (record stop): shown.mkv"); }));
   ASSERT_TRUE(eventually([&] { return x.window_title(shown("lenti-display(")) == "lenti-display(100%)"; }));
@@ -635,7 +643,7 @@ TEST_F(LentiProgram, RecordsTheDisplayAndTheQuiltAndSavesQuiltsFromTheCommandLin
   ASSERT_TRUE(click_to_focus(lenti, 20, 20));
   x.key_stroke(XK_F9);
   ASSERT_TRUE(eventually([&] { return console_shows("Recording lenti-display to lenti-display-"); }));
-  ASSERT_TRUE(eventually([&] { return !x.window_title(lenti).ends_with(" REC 0.0 MB"); }));
+  ASSERT_TRUE(eventually([&] { return records_frames("lenti-display("); }));
   ASSERT_TRUE(click_to_focus(lenti, 20, 20));
   x.key_stroke(XK_F9);
   ASSERT_TRUE(eventually([&] { return console_shows("Recording stopped (F9): lenti-display-"); }));
@@ -645,10 +653,7 @@ TEST_F(LentiProgram, RecordsTheDisplayAndTheQuiltAndSavesQuiltsFromTheCommandLin
   EXPECT_TRUE(std::filesystem::exists(program.directory() + "/views_qs3x3a1.3333.png"));
   command("record-quilt views.mkv");
   ASSERT_TRUE(eventually([&] { return console_shows("Recording the views' quilt to views.mkv (960 x 720"); }));
-  ASSERT_TRUE(eventually([&] {
-    const std::string caption = x.window_title(shown("display("));
-    return caption.find(") REC ") != std::string::npos && !caption.ends_with(" REC 0.0 MB");
-  }));
+  ASSERT_TRUE(eventually([&] { return records_frames("display("); }));
   command("record-quilt stop");
   ASSERT_TRUE(eventually([&] { return console_shows("Recording stopped (record-quilt stop): views.mkv"); }));
   const media_test::DecodedPictures quilts = media_test::read_pictures(program.directory() + "/views.mkv");
@@ -661,14 +666,16 @@ TEST_F(LentiProgram, RecordsTheDisplayAndTheQuiltAndSavesQuiltsFromTheCommandLin
 TEST_F(LentiProgram, TheMenusRecordTheDisplayAndSaveAQuilt) {
   const kvt::XWindowId main = x.find_window(kvr_main_caption);
   ASSERT_NE(main, 0u);
-  for (const char* line : {"Recording lenti-display to lenti-display-", "Recording stopped (F9): lenti-display-"}) {
+  const auto choose_record_item = [&] {
     const kvt::Rect r = x.client_rect(main);
     x.click(r.x + r.width / 2, r.y + r.height - 8, 3);
     kvt::click_menu_item(x, "Record lenti-display (F9)");
-    ASSERT_TRUE(eventually([&] { return console_shows(line); })) << line;
-    // Frames in the file before it is stopped.
-    ASSERT_TRUE(eventually([&] { return !x.window_title(shown("lenti-display(")).ends_with(" REC 0.0 MB"); }));
-  }
+  };
+  choose_record_item();
+  ASSERT_TRUE(eventually([&] { return console_shows("Recording lenti-display to lenti-display-"); }));
+  ASSERT_TRUE(eventually([&] { return records_frames("lenti-display("); }));  // frames before it stops
+  choose_record_item();
+  ASSERT_TRUE(eventually([&] { return console_shows("Recording stopped (F9): lenti-display-"); }));
   // The strip's small window lies under "lenti-display": brought to the top, as the
   // operator would.
   const kvt::XWindowId strip_window = shown("display(");
@@ -689,7 +696,7 @@ TEST_F(LentiProgram, TheMenusRecordTheDisplayAndSaveAQuilt) {
 TEST_F(LentiProgram, StopAndExitEndARecordingWithAWholeFile) {
   command_line("record first.mkv");
   ASSERT_TRUE(eventually([&] { return console_shows("Recording lenti-display to first.mkv"); }));
-  const auto frames_recorded = [&] { return !x.window_title(shown("lenti-display(")).ends_with(" REC 0.0 MB"); };
+  const auto frames_recorded = [&] { return records_frames("lenti-display("); };
   ASSERT_TRUE(eventually(frames_recorded));
   main_window_key(XK_c);
   ASSERT_TRUE(eventually([&] { return console_shows("Recording stopped (Stop): first.mkv"); }));

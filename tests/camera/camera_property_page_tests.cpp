@@ -208,10 +208,15 @@ class PropertyPage : public camera_test::SimulatedCameraTest {
   bool has_row(const std::string& name) const {
     return find_row(driver, page_, name).has_value();
   }
+  // Each control draws itself when it is first shown: the button is waited for.
   std::optional<Widget> button(const std::string& text) const {
-    for (const Widget& child : children_of(driver, page_))
-      if (shows(driver, child, text)) return child;
-    return std::nullopt;
+    std::optional<Widget> found;
+    kvt::wait_until([&] {
+      for (const Widget& child : children_of(driver, page_))
+        if (shows(driver, child, text)) found = child;
+      return found.has_value();
+    });
+    return found;
   }
 
   kvt::XDriver driver;

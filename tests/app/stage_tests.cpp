@@ -210,7 +210,10 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{40, 22, 3, 80, 500.0},     // pitch above the row width
                       Case{9, 5, 11, 320, 5.5},       // views wider than the display
                       Case{101, 481, 5, 7, 3.3},      // two rows belong to no row group
-                      Case{37, 31, 3, 80, 17.357, 5}),  // work image wider than the stretch
+                      Case{37, 31, 3, 80, 17.357, 5},  // work image wider than the stretch
+                      // A 1080p row: blend fractions a hair off ratios of small numbers.
+                      Case{1920, 33, 9, 80, 19.1},
+                      Case{700, 12, 9, 80, 0.7}),  // a lens narrower than a sub-pixel: every step blends
     [](const ::testing::TestParamInfo<Case>& param) {
       const Case& c = param.param;
       return std::to_string(c.width) + "x" + std::to_string(c.height) + "_views" + std::to_string(c.views) +

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "lenti/stage_threads.h"
@@ -315,23 +316,33 @@ void InterlaceRowGroup(int j, const StripePlan& plan, VectorIsa isa, const Work&
       AssembleRow(display.row(source_row + k), display.width, k, line.data(), 3 * j, plan.count, isa);
 }
 
-template <typename RowOf, typename Work>
-void InterlaceFrom(const Work& work, int work_width, const PixelView& display, const InterlaceSet& set) {
-  if (set.view_num < 1 || display.empty()) return;
+// What the row groups share, worked out on the calling thread: the caller's own plan
+// (the row groups run on other threads), kept for its next call.
+struct RowGroups {
+  const StripePlan* plan = nullptr;
+  VectorIsa isa = VectorIsa::sse2;
+  int count = 0;  // 0: nothing to write
+};
+
+RowGroups PlanRowGroups(int work_width, const PixelView& display, const InterlaceSet& set) {
+  if (set.view_num < 1 || display.empty()) return {};
   const int n = set.view_num;
   const int vw = work_width / n;
   // Sub-pixels and row groups beyond the display picture write nothing: the sequence
   // stops at its edges, whatever size is asked for.
   const int row_groups = std::min(set.height / 3, (display.height + 2) / 3);
   const long long sub_pixels = std::min(3LL * set.width, 3LL * display.width);
-  if (sub_pixels <= 0 || row_groups <= 0) return;
-  // The caller's own plan (the row groups run on other threads), kept for the next call.
+  if (sub_pixels <= 0 || row_groups <= 0) return {};
   thread_local StripePlan plan;
   PlanStripes(plan, set.pitch, n, vw, static_cast<int>(sub_pixels));
-  const StripePlan& steps = plan;
-  const VectorIsa isa = ChosenVectorIsa();
-  ForRowRanges(row_groups, [&](int begin, int end) {
-    for (int j = begin; j < end; ++j) InterlaceRowGroup<RowOf>(j, steps, isa, work, display);
+  return {&plan, ChosenVectorIsa(), row_groups};
+}
+
+template <typename RowOf, typename Work>
+void InterlaceFrom(const Work& work, int work_width, const PixelView& display, const InterlaceSet& set) {
+  const RowGroups groups = PlanRowGroups(work_width, display, set);
+  ForRowRanges(groups.count, [&](int begin, int end) {
+    for (int j = begin; j < end; ++j) InterlaceRowGroup<RowOf>(j, *groups.plan, groups.isa, work, display);
   });
 }
 
@@ -343,6 +354,27 @@ void Interlace(const ConstPixelView& work, const PixelView& display, const Inter
 
 void Interlace(const StretchedStrip& work, const PixelView& display, const InterlaceSet& set) {
   InterlaceFrom<StretchedRowOf>(work, work.width, display, set);
+}
+
+struct StripInterlace::Groups : RowGroups {};
+
+StripInterlace::StripInterlace(const StretchedStrip& work, const PixelView& display, const InterlaceSet& set)
+    : work_(work), display_(display), groups_(std::make_unique<Groups>()) {
+  static_cast<RowGroups&>(*groups_) = PlanRowGroups(work.width, display, set);
+}
+
+StripInterlace::~StripInterlace() = default;
+
+void StripInterlace::RowsReading(int begin, int end, int rows) const {
+  const int last = rows - 1;
+  for (int j = 0; j < groups_->count; ++j) {
+    // The strip row the group reads, or the last for a group that reads none.
+    const int y = 3 * j;
+    const int ys = y < work_.height ? static_cast<int>(y * work_.scale_y) : last;
+    const int band_row = ys >= 0 && ys < work_.strip.height ? std::min(ys, last) : last;
+    if (band_row >= begin && band_row < end)
+      InterlaceRowGroup<StretchedRowOf>(j, *groups_->plan, groups_->isa, work_, display_);
+  }
 }
 
 uint32_t BlendColours(uint32_t a, uint32_t b, double f) { return Blend(a, b, 1.0 - f, f); }

@@ -226,18 +226,23 @@ void RunPass(LentiRun& run) {
   if (run.depth_given == 1) RunGivenDepthStage(run.left_buf, run.right_buf);
   else RunStereoStage(run.left_buf, run.right_buf);
   DropWorkFillTheNextStretchReplaces();
-  if (strip_content == StripContent::one_view) ShowPatternInStrip(lenti::SheetPattern::one_view);
-  else if (strip_content == StripContent::numbered) ShowPatternInStrip(lenti::SheetPattern::numbered);
-  else SynthesiseViews();
-  if (run.show_work == 1 && kvr_images[kSlotStrip].used.load() == 1) KVR_Update(kSlotStrip);
-  // Hidden, the work image is stretched only when something looks at it.
-  if (run.show_work == 1) {
-    ResampleStrip();
-    KVR_Update(kSlotWork);
+  if (run.show_work == 0 && strip_content == StripContent::live_views) {
+    // Hidden, the work image is stretched only when something looks at it.
+    SynthesiseViewsAndInterlace();
+    KVR_Update(kSlotDisplay);
   } else {
-    ResampleStripWhenSeen();
+    if (strip_content == StripContent::one_view) ShowPatternInStrip(lenti::SheetPattern::one_view);
+    else if (strip_content == StripContent::numbered) ShowPatternInStrip(lenti::SheetPattern::numbered);
+    else SynthesiseViews();
+    if (run.show_work == 1 && kvr_images[kSlotStrip].used.load() == 1) KVR_Update(kSlotStrip);
+    if (run.show_work == 1) {
+      ResampleStrip();
+      KVR_Update(kSlotWork);
+    } else {
+      ResampleStripWhenSeen();
+    }
+    Interlace();
   }
-  Interlace();
   ShowWhatTheEyesSee();
   RecordDisplay();
   for (int k = 0; k < kButtons; ++k)

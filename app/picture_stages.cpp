@@ -172,6 +172,32 @@ void InterlaceIntoDisplay() {
   lenti::InterlaceForSheet(sheet, ConstView(work), View(display));
 }
 
+void SynthesiseViewsAndInterlace() {
+  StretchArea area;
+  SlotPicture display;
+  if (!TakeStretchArea(area) || !area.whole() || !TakeSlotPicture(kSlotDisplay, display)) {
+    // Only a stretch of the whole work image is left pending for the interlacer's tables.
+    SynthesiseViews();
+    ResampleStripWhenSeen();
+    InterlaceIntoDisplay();
+    return;
+  }
+  BeforeStripChanges();
+  ViewInputs in;
+  const bool views = TakeViewInputs(in);
+  // The stretch reads nothing until it is seen, so it is left pending before the strip
+  // is written.
+  Stretch(true);
+  const lenti::StretchedStrip* mirrored = TakeMirroredStretch();
+  if (views && mirrored) {
+    lenti::SynthesiseAndInterlaceForSheet(CurrentSheet(), ConstView(in.base), in.depth_plane, View(in.strip),
+                                          {view_num, shift_max}, *mirrored, View(display));
+    return;
+  }
+  if (views) lenti::SynthesiseViews(ConstView(in.base), in.depth_plane, View(in.strip), {view_num, shift_max});
+  InterlaceIntoDisplay();
+}
+
 void ShowPatternInStrip(lenti::SheetPattern pattern) {
   BeforeStripChanges();
   SlotPicture strip;

@@ -44,5 +44,10 @@ void Interlace();
 // The same without showing (for measuring and checking the stage alone).
 void InterlaceIntoDisplay();
 
+// The views, the stretch left pending and the interlacing in one dispatch of the stage
+// threads, each band of the strip interlaced right after its views: the pass with "show"
+// off, giving what SynthesiseViews, ResampleStripWhenSeen and InterlaceIntoDisplay give.
+void SynthesiseViewsAndInterlace();
+
 // Threads the stages split their rows across.
 using lenti::SetStageThreads;

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "lenti/stage_threads.h"
@@ -21,23 +22,64 @@ namespace lenti {
 namespace {
 
 // The steps of one line, as arrays the vector loops read: the sub-pixel each step reads
-// (before the row group's offset 3j) and its blend fractions. A step that does not blend
-// takes all of its own colour and none of the one before (keep 1, fraction 0), which
-// gives exactly its own channels. Every array runs kPad elements past the last step, so
-// a vector may run over its end.
+// (before the row group's offset 3j), its blend fractions and their fixed-point weight. A
+// step that does not blend takes all of its own colour and none of the one before (keep
+// 1, fraction 0, weight 0), which gives exactly its own channels. Every array runs kPad
+// elements past the last step, so a vector may run over its end. The plan depends only
+// on the sheet and the sizes, so it is kept until they change.
 constexpr int kPad = 8;
 struct StripePlan {
+  double pitch = -1.0;
+  int views = 0, view_width = 0, total = 0;  // what the plan is for
   int count = 0;
   std::vector<int> index;
   std::vector<double> fraction, keep;  // keep = 1 - fraction
+  std::vector<int32_t> weight;
+  std::vector<int> exact_steps;  // the blending steps the weight does not give exactly
 };
+
+// A blend in fixed point: channel a with b before it gives a + ((w * (b - a)) >> kWeightBits).
+constexpr int kWeightBits = 23;
+// From the 128th sub-pixel on, the running bound's fraction is a multiple of 2^-45.
+constexpr int kFractionBits = 45;
+
+// The weight that gives for every pair of channel values what Blend gives with keep and
+// fraction, or -1 when there is none. With fraction = f * 2^-45 and keep = (2^45 - f) *
+// 2^-45, both products and their sum are integers below 2^53 times 2^-45, so every double
+// operation of Blend is exact and it gives a + floor(f * (b - a) * 2^-45). The weight is f
+// cut to kWeightBits, rounded down or up: the running sum leaves the fractions a hair off
+// ratios of small numbers, and which side the hair lies decides the floor when b - a is a
+// multiple of the ratio's denominator. A weight is kept only where it floors to the same
+// for every b - a.
+int32_t ExactWeight(double keep, double fraction) {
+  const double scaled = std::ldexp(fraction, kFractionBits);
+  if (!(scaled >= 0.0 && scaled < 0x1p45) || scaled != std::trunc(scaled)) return -1;
+  const int64_t f = static_cast<int64_t>(scaled);
+  if (std::ldexp(keep, kFractionBits) != static_cast<double>((int64_t{1} << kFractionBits) - f)) return -1;
+  auto floors_alike = [f](int64_t w) {
+    for (int64_t d = -255; d <= 255; ++d)
+      if ((f * d) >> kFractionBits != (w * d) >> kWeightBits) return false;
+    return true;
+  };
+  const int64_t down = f >> (kFractionBits - kWeightBits);
+  for (int64_t w : {down, down + 1})
+    if (floors_alike(w)) return static_cast<int32_t>(w);
+  return -1;
+}
 
 // The first `total` steps of the lens periods for pitch and n views.
 void PlanStripes(StripePlan& plan, double lens_pitch, int n, int vw, int total) {
+  if (plan.pitch == lens_pitch && plan.views == n && plan.view_width == vw && plan.total == total) return;
+  plan.pitch = lens_pitch;
+  plan.views = n;
+  plan.view_width = vw;
+  plan.total = total;
   plan.count = 0;
   plan.index.assign(total + kPad, 0);
   plan.fraction.assign(total + kPad, 0.0);
   plan.keep.assign(total + kPad, 0.0);
+  plan.weight.assign(total + kPad, 0);
+  plan.exact_steps.clear();
   const double step = lens_pitch / n;
   double bound = step;
   bool blend = false;
@@ -48,6 +90,9 @@ void PlanStripes(StripePlan& plan, double lens_pitch, int n, int vw, int total) 
       plan.index[sp] = h * vw + sp;
       plan.fraction[sp] = blend ? fraction : 0.0;
       plan.keep[sp] = blend ? 1.0 - fraction : 1.0;
+      const int32_t weight = ExactWeight(plan.keep[sp], plan.fraction[sp]);
+      plan.weight[sp] = std::max(weight, 0);
+      if (weight < 0) plan.exact_steps.push_back(sp);
       blend = false;
       ++sp;
       if (sp >= std::trunc(bound)) {
@@ -100,44 +145,33 @@ inline uint32_t Blend(uint32_t a, uint32_t b, double keep, double f) {
   return (channel(16) * 256 + channel(8)) * 256 + channel(0);
 }
 
-// The step results of one line, a vector of steps at a time: each channel as Blend works
-// it out (the same double products and sum, each rounded alone). colours[-1] is the
-// colour before the first step.
-// Vectors of 32-bit lanes and of doubles for as many lanes, for a register width.
+// Vectors of 32-bit lanes for a register width.
 template <int Bytes>
-struct Lanes;
-template <>
-struct Lanes<16> {
-  typedef uint32_t U32 __attribute__((vector_size(16)));
-  typedef int32_t I32 __attribute__((vector_size(16)));
-  typedef double F64 __attribute__((vector_size(32)));
-};
-template <>
-struct Lanes<32> {
-  typedef uint32_t U32 __attribute__((vector_size(32)));
-  typedef int32_t I32 __attribute__((vector_size(32)));
-  typedef double F64 __attribute__((vector_size(64)));
+struct Lanes {
+  typedef uint32_t U32 __attribute__((vector_size(Bytes)));
+  typedef int32_t I32 __attribute__((vector_size(Bytes)));
 };
 
+// The step results of one line, a vector of steps at a time, by the steps' weights; then
+// the steps without an exact weight as Blend works them out. colours[-1] is the colour
+// before the first step.
 template <int Bytes>
 LENTI_INLINE void BlendLine(const uint32_t* colours, const StripePlan& plan, uint32_t* line) {
   using U32 = typename Lanes<Bytes>::U32;
   using I32 = typename Lanes<Bytes>::I32;
-  using F64 = typename Lanes<Bytes>::F64;
   constexpr int kLanes = Bytes / 4;
   static_assert(kLanes <= kPad);
   for (int sp = 0; sp < plan.count; sp += kLanes) {
-    const U32 c = LoadLanes<U32>(colours + sp), before = LoadLanes<U32>(colours + sp - 1);
-    const F64 keep = LoadLanes<F64>(plan.keep.data() + sp), fraction = LoadLanes<F64>(plan.fraction.data() + sp);
-    U32 mixed{};
+    const I32 c = LoadLanes<I32>(colours + sp), before = LoadLanes<I32>(colours + sp - 1);
+    const I32 w = LoadLanes<I32>(plan.weight.data() + sp);
+    I32 mixed{};
     for (int shift : {16, 8, 0}) {
-      const F64 a = __builtin_convertvector((I32)((c >> shift) & 0xFF), F64);
-      const F64 b = __builtin_convertvector((I32)((before >> shift) & 0xFF), F64);
-      const F64 kept = keep * a, taken = fraction * b;
-      mixed |= (U32)__builtin_convertvector(kept + taken, I32) << shift;
+      const I32 a = (c >> shift) & 0xFF, b = (before >> shift) & 0xFF;
+      mixed |= (a + ((w * (b - a)) >> kWeightBits)) << shift;
     }
-    StoreLanes(line + sp, mixed);
+    StoreLanes(line + sp, (U32)mixed);
   }
+  for (int sp : plan.exact_steps) line[sp] = Blend(colours[sp], colours[sp - 1], plan.keep[sp], plan.fraction[sp]);
 }
 
 void BlendLineSse2(const uint32_t* colours, const StripePlan& plan, uint32_t* line) {
@@ -282,23 +316,33 @@ void InterlaceRowGroup(int j, const StripePlan& plan, VectorIsa isa, const Work&
       AssembleRow(display.row(source_row + k), display.width, k, line.data(), 3 * j, plan.count, isa);
 }
 
-template <typename RowOf, typename Work>
-void InterlaceFrom(const Work& work, int work_width, const PixelView& display, const InterlaceSet& set) {
-  if (set.view_num < 1 || display.empty()) return;
+// What the row groups share, worked out on the calling thread: the caller's own plan
+// (the row groups run on other threads), kept for its next call.
+struct RowGroups {
+  const StripePlan* plan = nullptr;
+  VectorIsa isa = VectorIsa::sse2;
+  int count = 0;  // 0: nothing to write
+};
+
+RowGroups PlanRowGroups(int work_width, const PixelView& display, const InterlaceSet& set) {
+  if (set.view_num < 1 || display.empty()) return {};
   const int n = set.view_num;
   const int vw = work_width / n;
   // Sub-pixels and row groups beyond the display picture write nothing: the sequence
   // stops at its edges, whatever size is asked for.
   const int row_groups = std::min(set.height / 3, (display.height + 2) / 3);
   const long long sub_pixels = std::min(3LL * set.width, 3LL * display.width);
-  if (sub_pixels <= 0 || row_groups <= 0) return;
-  // The caller's own plan (the row groups run on other threads).
+  if (sub_pixels <= 0 || row_groups <= 0) return {};
   thread_local StripePlan plan;
   PlanStripes(plan, set.pitch, n, vw, static_cast<int>(sub_pixels));
-  const StripePlan& steps = plan;
-  const VectorIsa isa = ChosenVectorIsa();
-  ForRowRanges(row_groups, [&](int begin, int end) {
-    for (int j = begin; j < end; ++j) InterlaceRowGroup<RowOf>(j, steps, isa, work, display);
+  return {&plan, ChosenVectorIsa(), row_groups};
+}
+
+template <typename RowOf, typename Work>
+void InterlaceFrom(const Work& work, int work_width, const PixelView& display, const InterlaceSet& set) {
+  const RowGroups groups = PlanRowGroups(work_width, display, set);
+  ForRowRanges(groups.count, [&](int begin, int end) {
+    for (int j = begin; j < end; ++j) InterlaceRowGroup<RowOf>(j, *groups.plan, groups.isa, work, display);
   });
 }
 
@@ -310,6 +354,27 @@ void Interlace(const ConstPixelView& work, const PixelView& display, const Inter
 
 void Interlace(const StretchedStrip& work, const PixelView& display, const InterlaceSet& set) {
   InterlaceFrom<StretchedRowOf>(work, work.width, display, set);
+}
+
+struct StripInterlace::Groups : RowGroups {};
+
+StripInterlace::StripInterlace(const StretchedStrip& work, const PixelView& display, const InterlaceSet& set)
+    : work_(work), display_(display), groups_(std::make_unique<Groups>()) {
+  static_cast<RowGroups&>(*groups_) = PlanRowGroups(work.width, display, set);
+}
+
+StripInterlace::~StripInterlace() = default;
+
+void StripInterlace::RowsReading(int begin, int end, int rows) const {
+  const int last = rows - 1;
+  for (int j = 0; j < groups_->count; ++j) {
+    // The strip row the group reads, or the last for a group that reads none.
+    const int y = 3 * j;
+    const int ys = y < work_.height ? static_cast<int>(y * work_.scale_y) : last;
+    const int band_row = ys >= 0 && ys < work_.strip.height ? std::min(ys, last) : last;
+    if (band_row >= begin && band_row < end)
+      InterlaceRowGroup<StretchedRowOf>(j, *groups_->plan, groups_->isa, work_, display_);
+  }
 }
 
 uint32_t BlendColours(uint32_t a, uint32_t b, double f) { return Blend(a, b, 1.0 - f, f); }

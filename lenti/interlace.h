@@ -5,6 +5,7 @@
 // one channel of three display pixels (see PutSubpixelTriple).
 #pragma once
 #include <cstdint>
+#include <memory>
 
 #include "lenti/pixel_view.h"
 #include "lenti/stretch.h"
@@ -21,6 +22,25 @@ struct InterlaceSet {
 void Interlace(const ConstPixelView& work, const PixelView& display, const InterlaceSet& set);
 // ... or from the strip a whole-image stretch would have made that work image from.
 void Interlace(const StretchedStrip& work, const PixelView& display, const InterlaceSet& set);
+
+// Interlacing from the strip in bands of strip rows, for a caller that writes the strip
+// band by band on the stage threads: prepared on the calling thread, then each band's
+// row groups interlaced on the thread that wrote the band, while it is in cache.
+class StripInterlace {
+ public:
+  StripInterlace(const StretchedStrip& work, const PixelView& display, const InterlaceSet& set);
+  ~StripInterlace();
+  // The row groups that read strip rows [begin, end) of bands covering [0, rows); a group
+  // that reads no row of [0, rows) goes with the last band, so the bands together write
+  // what Interlace writes. Safe on several threads at once for disjoint bands.
+  void RowsReading(int begin, int end, int rows) const;
+
+ private:
+  struct Groups;
+  StretchedStrip work_;
+  PixelView display_;
+  std::unique_ptr<Groups> groups_;
+};
 
 // Each channel keep * a + f * b, truncated, keep = 1 - f.
 uint32_t BlendColours(uint32_t a, uint32_t b, double f);

@@ -29,6 +29,20 @@ void InterlaceForSheet(const Sheet& sheet, const StretchedStrip& work, const Pix
   InterlaceByRule(sheet, work, display);
 }
 
+void SynthesiseAndInterlaceForSheet(const Sheet& sheet, const ConstPixelView& base, const DepthView& depth,
+                                    const PixelView& strip, const ViewSet& views, const StretchedStrip& work,
+                                    const PixelView& display) {
+  if (sheet.rule != InterlaceRule::part || work.strip.pixels != strip.pixels) {
+    SynthesiseViews(base, depth, strip, views);
+    InterlaceForSheet(sheet, work, display);
+    return;
+  }
+  const InterlaceSet set{sheet.pitch, sheet.views, sheet.width, sheet.height};
+  const StripInterlace interlace(work, display, set);
+  const auto band = [&](int begin, int end, int rows) { interlace.RowsReading(begin, end, rows); };
+  if (!SynthesiseViews(base, depth, strip, views, band)) Interlace(work, display, set);
+}
+
 Picture StretchForSheet(const Sheet& sheet, const ConstPixelView& strip) {
   Picture work(3 * sheet.width * sheet.views, sheet.height);
   StretchColumns columns;

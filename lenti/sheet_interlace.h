@@ -7,6 +7,7 @@
 #include "lenti/sheet.h"
 #include "lenti/simulated_eye.h"
 #include "lenti/stretch.h"
+#include "lenti/views.h"
 
 namespace lenti {
 
@@ -15,6 +16,14 @@ namespace lenti {
 void InterlaceForSheet(const Sheet& sheet, const ConstPixelView& work, const PixelView& display);
 // The same from the strip a whole-image stretch made the work image from.
 void InterlaceForSheet(const Sheet& sheet, const StretchedStrip& work, const PixelView& display);
+
+// The views of the strip and the display interlaced from it through the stretch's tables
+// (work.strip showing the strip), in one dispatch of the stage threads: each band of strip
+// rows is interlaced right after its views, while they are in cache. A sheet of another
+// rule gets the views, then InterlaceForSheet.
+void SynthesiseAndInterlaceForSheet(const Sheet& sheet, const ConstPixelView& base, const DepthView& depth,
+                                    const PixelView& strip, const ViewSet& views, const StretchedStrip& work,
+                                    const PixelView& display);
 
 // The work image the live pass makes of a strip of equal views: each stretched so every
 // sub-pixel of a sheet.width x sheet.height display has a column in every view.

@@ -5,6 +5,7 @@
 #include "lenti/views.h"
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 #include "lenti/stage_threads.h"
@@ -151,20 +152,28 @@ void SynthesiseRightView(const ConstPixelView& base, const DepthView& depth, con
 }
 
 void SynthesiseViews(const ConstPixelView& base, const DepthView& depth, const PixelView& strip, const ViewSet& set) {
-  if (!Usable(base, depth, strip)) return;
+  SynthesiseViews(base, depth, strip, set, [](int, int, int) {});
+}
+
+bool SynthesiseViews(const ConstPixelView& base, const DepthView& depth, const PixelView& strip, const ViewSet& set,
+                     const std::function<void(int begin, int end, int rows)>& then) {
+  if (!Usable(base, depth, strip)) return false;
   const int half = set.view_num / 2;
   std::vector<ShiftTable> left, right;
   for (int a = 0; a < half; ++a) left.emplace_back((half - a) * set.shift_max);
   for (int a = half + 1; a <= 2 * half; ++a) right.emplace_back((a - half) * set.shift_max);
   const int middle = half * depth.width;
+  const int rows = std::max(depth.height, base.height);
   // Row by row, all views of a row while its depth and base pixels are in cache.
-  ForRowRanges(std::max(depth.height, base.height), [&](int begin, int end) {
+  ForRowRanges(rows, [&](int begin, int end) {
     for (int y = begin; y < end; ++y) {
       for (int a = 0; a < half; ++a) LeftViewRows(base, depth, strip, a, left[a], y, y + 1);
       PlaceMiddleRows(base, strip, middle, y, y + 1);
       for (int a = half + 1; a <= 2 * half; ++a) RightViewRows(base, depth, strip, a, right[a - half - 1], y, y + 1);
     }
+    then(begin, end, rows);
   });
+  return true;
 }
 
 }  // namespace lenti

@@ -4,6 +4,7 @@
 // base picture itself in the middle. Writes outside the strip are dropped; base pixels
 // outside the base picture read as 0.
 #pragma once
+#include <functional>
 
 #include "lenti/pixel_view.h"
 
@@ -19,5 +20,10 @@ void SynthesiseLeftView(const ConstPixelView& base, const DepthView& depth, cons
 void SynthesiseRightView(const ConstPixelView& base, const DepthView& depth, const PixelView& strip, int a, int b);
 // All views of the set: left views, the base picture in the middle, right views.
 void SynthesiseViews(const ConstPixelView& base, const DepthView& depth, const PixelView& strip, const ViewSet& set);
+// The same, with then(begin, end, rows) called for each band [begin, end) of the rows
+// [0, rows) the views are split into, on the thread that wrote the band, right after it;
+// false when there is nothing to write (then is not called).
+bool SynthesiseViews(const ConstPixelView& base, const DepthView& depth, const PixelView& strip, const ViewSet& set,
+                     const std::function<void(int begin, int end, int rows)>& then);
 
 }  // namespace lenti

@@ -1,9 +1,10 @@
 // Times one pass of the application on a private Xvfb with the five image windows: the
 // stereo stage (grey conversions, correspondence, "basepic" and "depth" filled and shown),
-// the views, the stretch (at once, and left pending while "show" is off) and the
-// interlacing with "lenti-display" shown; on 1, 2 and 4 threads, against the literal
-// single-pixel form of the picture stages on the same thread count, at 800 x 480 and
-// 1920 x 1080 with 9 views; the whole pass back to back and after the live loop's wait.
+// the views, the stretch (at once, and left pending while "show" is off, when the views
+// and the interlacing share one dispatch) and the interlacing with "lenti-display" shown;
+// on 1, 2 and 4 threads, against the literal single-pixel form of the picture stages on
+// the same thread count, at 800 x 480 and 1920 x 1080 with 9 views; the whole pass back
+// to back and after the live loop's wait.
 // Against a straightforward peer of the views and the interlacer (peer_pictures.h) on
 // the same frame, thread counts and run, its output checked equal to the program's; and
 // the interlacer against writing the display picture once. Frames: the tsukuba pair.
@@ -180,12 +181,12 @@ void Report(int width, int height) {
     LiteralInterlace();
     KVR_Update(kSlotDisplay);
   };
-  // A pass as the live loop runs it with "show" off: the stretch left pending.
+  // A pass as the live loop runs it with "show" off: the stretch left pending, the views
+  // and the interlacing in one dispatch.
   auto pictures_hidden = [&] {
     DropWorkFillTheNextStretchReplaces();
-    SynthesiseViews();
-    ResampleStripWhenSeen();
-    interlace();
+    SynthesiseViewsAndInterlace();
+    KVR_Update(kSlotDisplay);
   };
   auto pass_hidden = [&] {
     stereo();
@@ -207,9 +208,7 @@ void Report(int width, int height) {
   // and the literal form are held against.
   auto pictures_without_show = [] {
     DropWorkFillTheNextStretchReplaces();
-    SynthesiseViews();
-    ResampleStripWhenSeen();
-    InterlaceIntoDisplay();
+    SynthesiseViewsAndInterlace();
   };
   auto drop_pending = [] { DropWorkFillTheNextStretchReplaces(); };
   // The interlacer samples what the stretch just wrote, so each of its runs follows one.

@@ -131,7 +131,11 @@ struct Pictures {
   std::vector<uint32_t> strip, display, work_seen;
 };
 
-enum class Form { literal, show_on, show_off };
+// show off: the pass's one dispatch; show off stage by stage: the stages one call each.
+enum class Form { literal, show_on, show_off, show_off_stage_by_stage };
+const char* FormName(Form form) {
+  return form == Form::show_on ? "show on" : form == Form::show_off ? "show off" : "show off stage by stage";
+}
 
 // Two passes on fresh camera pictures, then "lenti-work" looked at through one path.
 Pictures RunPasses(const Case& c, Form form, int threads, unsigned seed, const WorkReader& reader) {
@@ -164,6 +168,10 @@ Pictures RunPasses(const Case& c, Form form, int threads, unsigned seed, const W
     }
     // The order of the live loop's pass.
     DropWorkFillTheNextStretchReplaces();
+    if (form == Form::show_off) {
+      SynthesiseViewsAndInterlace();
+      continue;
+    }
     SynthesiseViews();
     if (form == Form::show_on) ResampleStrip();
     else ResampleStripWhenSeen();
@@ -181,9 +189,9 @@ TEST_P(StagesMatchLiteralForm, BitForBitWithShowOnAndOffOnEveryThreadCount) {
   for (const WorkReader& reader : kWorkReaders) {
     SCOPED_TRACE(reader.name);
     const Pictures expected = RunPasses(c, Form::literal, 1, 7, reader);
-    for (Form form : {Form::show_on, Form::show_off})
+    for (Form form : {Form::show_on, Form::show_off, Form::show_off_stage_by_stage})
       for (int threads : {1, 2, 3}) {
-        SCOPED_TRACE(std::string(form == Form::show_on ? "show on" : "show off") + ", threads " + std::to_string(threads));
+        SCOPED_TRACE(std::string(FormName(form)) + ", threads " + std::to_string(threads));
         const Pictures got = RunPasses(c, form, threads, 7, reader);
         EXPECT_EQ(got.strip, expected.strip);
         EXPECT_EQ(got.display, expected.display);
@@ -196,7 +204,8 @@ TEST_P(StagesMatchLiteralForm, InterlacingFromTheWorkImageGivesTheSamePicture) {
   const Case c = GetParam();
   const WorkReader again{"interlaced again", DisplayInterlacedAgain};
   const Pictures expected = RunPasses(c, Form::literal, 1, 7, again);
-  for (Form form : {Form::show_on, Form::show_off}) {
+  for (Form form : {Form::show_on, Form::show_off, Form::show_off_stage_by_stage}) {
+    SCOPED_TRACE(FormName(form));
     const Pictures got = RunPasses(c, form, 2, 7, again);
     EXPECT_EQ(got.work_seen, expected.display);
   }
@@ -210,7 +219,10 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{40, 22, 3, 80, 500.0},     // pitch above the row width
                       Case{9, 5, 11, 320, 5.5},       // views wider than the display
                       Case{101, 481, 5, 7, 3.3},      // two rows belong to no row group
-                      Case{37, 31, 3, 80, 17.357, 5}),  // work image wider than the stretch
+                      Case{37, 31, 3, 80, 17.357, 5},  // work image wider than the stretch
+                      // A 1080p row: blend fractions a hair off ratios of small numbers.
+                      Case{1920, 33, 9, 80, 19.1},
+                      Case{700, 12, 9, 80, 0.7}),  // a lens narrower than a sub-pixel: every step blends
     [](const ::testing::TestParamInfo<Case>& param) {
       const Case& c = param.param;
       return std::to_string(c.width) + "x" + std::to_string(c.height) + "_views" + std::to_string(c.views) +

@@ -1,5 +1,6 @@
 // The stages on memory whose rows are longer than the pictures (a stride beyond the
-// width) give the pictures they give on tight rows, and never touch what lies between.
+// width) give the pictures they give on tight rows, and never touch what lies between;
+// the views and the interlacing in one dispatch give what they give one by one.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -7,6 +8,8 @@
 #include <vector>
 
 #include "lenti/interlace.h"
+#include "lenti/sheet.h"
+#include "lenti/sheet_interlace.h"
 #include "lenti/stage_threads.h"
 #include "lenti/stretch.h"
 #include "lenti/views.h"
@@ -87,6 +90,45 @@ TEST(PlainMemory, RowsLongerThanThePicturesGiveTheSamePicturesAndKeepTheirPaddin
       EXPECT_EQ(padded.display_from_strip, tight.display_from_work);
     }
   }
+}
+
+// The views and the interlacing in one dispatch give the strip and the display the two
+// stages give one after the other, for either rule and any thread count; the strip is
+// taller than the views, so some row groups read rows no band writes.
+TEST(PlainMemory, ViewsAndInterlacingInOneDispatchGiveWhatTheStagesGiveOneByOne) {
+  lenti::Sheet slanted = lenti::StandardSheet();
+  slanted.rule = lenti::InterlaceRule::coverage;
+  slanted.slant = 0.35;
+  for (const lenti::Sheet& sheet : {lenti::StandardSheet(), slanted})
+    for (int threads : {1, 2, 3}) {
+      SCOPED_TRACE(testing::Message() << lenti::InterlaceRuleName(sheet.rule) << ", " << threads << " threads");
+      lenti::SetStageThreads(threads);
+      std::mt19937 random(17);
+      Memory<uint32_t> base(320, 200, 0, 0);
+      Memory<uint8_t> depth(320, 200, 0, 0);
+      for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 320; ++x) {
+          base.at(x, y) = random() & 0xFFFFFF;
+          depth.at(x, y) = static_cast<uint8_t>(random() % 4 == 0 ? random() : 0);
+        }
+      Memory<uint32_t> strip(320 * sheet.views, 240, 0, 0), display(sheet.width, sheet.height, 0, 0);
+      for (auto& w : strip.words) w = random() & 0xFFFFFF;
+      for (auto& w : display.words) w = random() & 0xFFFFFF;
+      Memory<uint32_t> strip_again = strip, display_again = display;
+      lenti::StretchColumns columns;
+      columns.Plan(320.0 / (3 * sheet.width), 3 * sheet.width * sheet.views);
+      auto through = [&](Memory<uint32_t>& s) {
+        return lenti::StretchedStrip{s.const_view(), columns.source.data(), columns.columns(), sheet.height,
+                                     240.0 / sheet.height};
+      };
+      const lenti::ViewSet views{sheet.views, sheet.shift};
+      lenti::SynthesiseViews(base.const_view(), depth.const_view(), strip.view(), views);
+      lenti::InterlaceForSheet(sheet, through(strip), display.view());
+      lenti::SynthesiseAndInterlaceForSheet(sheet, base.const_view(), depth.const_view(), strip_again.view(), views,
+                                            through(strip_again), display_again.view());
+      EXPECT_EQ(strip_again.words, strip.words);
+      EXPECT_EQ(display_again.words, display.words);
+    }
 }
 
 }  // namespace

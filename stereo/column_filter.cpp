@@ -129,9 +129,9 @@ __attribute__((target("avx2"))) void propagate_avx2(const ColumnFrame& frame, co
 
 }  // namespace
 
-void find_column_edges(const uint8_t* left, ptrdiff_t left_step, int width, int height,
-                       int stride, uint16_t* edges) {
-  for (int y = 0; y < height; ++y) {
+void find_column_edges(const uint8_t* left, ptrdiff_t left_step, int width, int stride,
+                       int first_row, int last_row, uint16_t* edges) {
+  for (int y = first_row; y < last_row; ++y) {
     uint16_t* row = edges + static_cast<size_t>(y) * stride;
     for (int x = width; x < stride; ++x) row[x] = 0;
     if (y == 0) {

@@ -94,10 +94,13 @@ void SurfaceFrame::take_picture(const uint8_t* left, ptrdiff_t left_step, int pi
   }
 }
 
-void SurfaceFrame::take_disparities(const uint16_t* disparity, ptrdiff_t stride) {
+void SurfaceFrame::take_disparities(const uint16_t* disparity, ptrdiff_t stride,
+                                    int first_column, int last_column) {
+  last_column = std::min(last_column, width);
+  if (first_column >= last_column) return;
   for (int y = 0; y < height; ++y) {
     const uint16_t* source = disparity + y * stride;
-    std::copy(source, source + width, first.begin() + at(0, y));
+    std::copy(source + first_column, source + last_column, first.begin() + at(first_column, y));
   }
 }
 

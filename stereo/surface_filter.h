@@ -36,8 +36,10 @@ struct SurfaceFrame {
 
   // Takes the picture; the planes are made again when its size changes.
   void take_picture(const uint8_t* left, ptrdiff_t left_step, int width, int height, int columns);
-  // Takes a frame of disparities, rows `stride` values apart, into `first`.
-  void take_disparities(const uint16_t* disparity, ptrdiff_t stride);
+  // Takes columns [first_column, last_column) of a frame of disparities, rows `stride`
+  // values apart, into `first`; columns past the width are left out.
+  void take_disparities(const uint16_t* disparity, ptrdiff_t stride, int first_column,
+                        int last_column);
   size_t at(int x, int y) const { return static_cast<size_t>(y) * row_length + kSurfaceMargin + x; }
 };
 

@@ -25,10 +25,10 @@ struct ColumnFrame {
 };
 
 // edges[y * stride + x] = 0xFFFF where left pixels (x, y-1) and (x, y) differ by
-// kColumnEdge or more, else 0 (row 0 and the columns past width: 0), for the rows y in
-// [first_row, last_row).
-void find_column_edges(const uint8_t* left, ptrdiff_t left_step, int width, int stride,
-                       int first_row, int last_row, uint16_t* edges);
+// kColumnEdge or more, else 0 (row 0 and the columns past width: 0), for the columns x
+// in [first_column, last_column) of every row.
+void find_column_edges(const uint8_t* left, ptrdiff_t left_step, int width, int height,
+                       int stride, int first_column, int last_column, uint16_t* edges);
 
 // Scratch of one stage; reuse it across stages and frames.
 struct ColumnScratch {

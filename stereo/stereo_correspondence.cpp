@@ -150,12 +150,14 @@ extern "C" void cvFindStereoCorrespondence(const CvArr* leftImage, const CvArr* 
   e.left_codes.resize(pixels);
   e.right_codes.resize(pixels);
   // Each stage goes by the workers' shares (base::WorkerSet): a worker meets again the
-  // rows it made in the stage before, in its own cache. The codes and the edges of a row.
+  // rows it made in the stage before, in its own cache. The codes of a row, and its grey
+  // levels for the smoothing.
+  e.surfaces.take_size(width, height, e.stride);
   e.workers.run(height, [&](int, int y) {
     const size_t row = static_cast<size_t>(y) * width;
     census_row(left->data.ptr, left->step, width, height, y, e.left_codes.data() + row);
     census_row(right->data.ptr, right->step, width, height, y, e.right_codes.data() + row);
-    find_column_edges(left->data.ptr, left->step, width, e.stride, y, y + 1, e.edges.data());
+    e.surfaces.take_picture(left->data.ptr, left->step, y, y + 1);
   });
   // Rows in blocks, so that each cost row is made once for the three rows that use it.
   const ptrdiff_t stride = cost_row_stride(costs.max_disparity);
@@ -186,15 +188,16 @@ extern "C" void cvFindStereoCorrespondence(const CvArr* leftImage, const CvArr* 
   });
 
   const ColumnFrame frame{e.edges.data(), height, e.stride};
-  // A column's stages read that column alone, so each worker takes its columns through
-  // all three stages, then into the smoothing's plane; the planes swap roles from stage
-  // to stage.
+  // A column's stages read that column alone, so each worker takes its columns from their
+  // edges through all three stages into the smoothing's plane; the planes swap roles from
+  // stage to stage.
   const int sizes[] = {region_pixels(param3, height), region_pixels(param4, height),
                        region_pixels(param5, height)};
-  e.surfaces.take_picture(left->data.ptr, left->step, width, height, e.stride);
   const int vectors = e.stride / kColumnLanes;
   e.workers.run((vectors + kVectorsPerItem - 1) / kVectorsPerItem, [&](int worker, int item) {
     const int first = item * kVectorsPerItem, last = std::min(vectors, first + kVectorsPerItem);
+    find_column_edges(left->data.ptr, left->step, width, height, e.stride, first * kColumnLanes,
+                      last * kColumnLanes, e.edges.data());
     uint16_t* from = e.disparity.data();
     uint16_t* to = e.filtered.data();
     for (int size : sizes) {

@@ -34,8 +34,10 @@ struct SurfaceFrame {
   std::vector<uint16_t> grey;             // the left picture, kOutsideGrey outside it
   std::vector<uint16_t> first, second;    // disparities, one pass from one to the other
 
-  // Takes the picture; the planes are made again when its size changes.
-  void take_picture(const uint8_t* left, ptrdiff_t left_step, int width, int height, int columns);
+  // Makes the planes for a picture's size, unless they have it already.
+  void take_size(int width, int height, int columns);
+  // Takes rows [first_row, last_row) of the picture.
+  void take_picture(const uint8_t* left, ptrdiff_t left_step, int first_row, int last_row);
   // Takes columns [first_column, last_column) of a frame of disparities, rows `stride`
   // values apart, into `first`; columns past the width are left out.
   void take_disparities(const uint16_t* disparity, ptrdiff_t stride, int first_column,

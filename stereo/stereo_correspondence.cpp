@@ -155,8 +155,8 @@ extern "C" void cvFindStereoCorrespondence(const CvArr* leftImage, const CvArr* 
   e.surfaces.take_size(width, height, e.stride);
   e.workers.run(height, [&](int, int y) {
     const size_t row = static_cast<size_t>(y) * width;
-    census_row(left->data.ptr, left->step, width, height, y, e.left_codes.data() + row);
-    census_row(right->data.ptr, right->step, width, height, y, e.right_codes.data() + row);
+    census_row(left->data.ptr, left->step, width, height, y, e.left_codes.data() + row, e.isa);
+    census_row(right->data.ptr, right->step, width, height, y, e.right_codes.data() + row, e.isa);
     e.surfaces.take_picture(left->data.ptr, left->step, y, y + 1);
   });
   // Rows in blocks, so that each cost row is made once for the three rows that use it.

@@ -45,7 +45,8 @@ STEREO_INLINE void census_row_lanes(const uint8_t* picture, ptrdiff_t step, int 
   const int inner_end = std::max(kReach, width - kReach);
   for (int x = 0; x < std::min(kReach, width); ++x) codes[x] = edge_code(x);
   // Inside, a vector of pixels at a time, each half of the code gathered in byte lanes
-  // kept in registers; pixels short of a whole vector go the edge way (no clamping there).
+  // kept in registers; the last vector ends at the inside's end, over pixels already done
+  // (the same codes again). A row too short for a vector goes the edge way.
   using Pixels = typename CensusLanes<Bytes>::Pixels;
   using Codes = typename CensusLanes<Bytes>::Codes;
   constexpr int lanes = Bytes;
@@ -58,12 +59,17 @@ STEREO_INLINE void census_row_lanes(const uint8_t* picture, ptrdiff_t step, int 
     }
     return half;
   };
-  int x = kReach;
-  for (; x + lanes <= inner_end; x += lanes) {
+  auto inside_codes = [&](int x) {
     const Pixels middle = load<Pixels>(centre + x);
     const Codes low = __builtin_convertvector(half_code(middle, x, 0), Codes);
     const Codes high = __builtin_convertvector(half_code(middle, x, 8), Codes);
     store(codes + x, low | (high << 8));
+  };
+  int x = kReach;
+  if (x + lanes <= inner_end) {
+    for (; x + lanes <= inner_end; x += lanes) inside_codes(x);
+    if (x < inner_end) inside_codes(inner_end - lanes);
+    x = inner_end;
   }
   for (; x < width; ++x) codes[x] = edge_code(x);
 }

@@ -208,19 +208,16 @@ extern "C" void cvFindStereoCorrespondence(const CvArr* leftImage, const CvArr* 
   });
 
   // The smoothing passes over rows, each a pass over the whole frame before the next; the
-  // last one leaves its rows in the result, and scaled in the output unless the steady
-  // depth still has to see the whole frame.
+  // last one writes its rows to the output, unless the steady depth has to see the whole
+  // frame first.
   e.scale.resize(costs.max_disparity + 1);
   for (int d = 0; d <= costs.max_disparity; ++d)
     e.scale[d] = static_cast<uint8_t>(d * 255 / maxDisparity);
-  e.result.resize(pixels);
-  auto write_depth = [&](int first, int last) {
-    for (int y = first; y < last; ++y) {
-      const uint16_t* row = e.result.data() + static_cast<size_t>(y) * width;
-      uint8_t* target = depth->data.ptr + static_cast<size_t>(y) * depth->step;
-      for (int x = 0; x < width; ++x) target[x] = e.scale[row[x]];
-    }
+  auto write_depth = [&](const uint16_t* disparity, int y) {
+    uint8_t* target = depth->data.ptr + static_cast<size_t>(y) * depth->step;
+    for (int x = 0; x < width; ++x) target[x] = e.scale[disparity[x]];
   };
+  if (e.steady) e.result.resize(pixels);
   uint16_t* from = e.surfaces.first.data();
   uint16_t* to = e.surfaces.second.data();
   for (int pass = 0; pass < kSurfacePasses; ++pass) {
@@ -229,15 +226,19 @@ extern "C" void cvFindStereoCorrespondence(const CvArr* leftImage, const CvArr* 
       const int first = item * kRowsPerItem, last = std::min(height, first + kRowsPerItem);
       smooth_surface_rows(e.surfaces, from, to, first, last, e.isa);
       if (!final_pass) return;
-      for (int y = first; y < last; ++y)
-        std::copy_n(to + e.surfaces.at(0, y), width, e.result.data() + static_cast<size_t>(y) * width);
-      if (!e.steady) write_depth(first, last);
+      for (int y = first; y < last; ++y) {
+        const uint16_t* row = to + e.surfaces.at(0, y);
+        if (e.steady)
+          std::copy_n(row, width, e.result.data() + static_cast<size_t>(y) * width);
+        else
+          write_depth(row, y);
+      }
     });
     std::swap(from, to);
   }
   if (e.steady) {
     e.history.hold(left->data.ptr, left->step, width, height, costs.max_disparity, e.result.data());
-    write_depth(0, height);
+    for (int y = 0; y < height; ++y) write_depth(e.result.data() + static_cast<size_t>(y) * width, y);
   }
 }
 

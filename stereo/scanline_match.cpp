@@ -288,9 +288,10 @@ void half_sample_bounds(const uint8_t* row, int width, int reward, Cost* low, Co
 
 }  // namespace
 
-// A row's costs with the layouts the forward pass wants.
+// A row's costs with the layouts the forward pass wants. Cache lines of its own: the
+// matchers of the threads are made one after the other.
 template <typename Cost>
-struct ScanlineMatcher::Row {
+struct alignas(64) ScanlineMatcher::Row {
   using L = WidestLanes<Cost>;
 
   int width = 0, max_d = 0, padded_d = 0;

@@ -49,8 +49,8 @@ struct Engine {
   std::vector<uint16_t> left_codes, right_codes;
   // Per worker: the cost rows of the rows around the one it matches, in turn, and the
   // last row made among them, so that a block right after the worker's previous one
-  // starts from the rows that one made.
-  struct CostScratch {
+  // starts from the rows that one made. A cache line each, as the workers write them.
+  struct alignas(64) CostScratch {
     std::vector<uint8_t> rows;
     std::vector<uint8_t> reversed;
     int made = -1;

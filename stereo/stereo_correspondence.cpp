@@ -15,6 +15,7 @@
 
 #include "stereo/census.h"
 #include "stereo/column_filter.h"
+#include "stereo/line_aligned.h"
 #include "stereo/scanline_match.h"
 #include "stereo/steady_depth.h"
 #include "stereo/surface_filter.h"
@@ -42,7 +43,7 @@ struct Engine {
   VectorIsa isa = chosen_vector_isa();
   std::vector<std::unique_ptr<ScanlineMatcher>> matchers;  // one per worker, for isa
   int width = 0, height = 0, stride = 0;  // of the planes below
-  std::vector<uint16_t> disparity, filtered, edges;
+  LinePlane<uint16_t> disparity, filtered, edges;
   std::vector<ColumnScratch> columns;  // one per worker
   SurfaceFrame surfaces;
   std::vector<uint8_t> scale;

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "stereo/line_aligned.h"
 #include "stereo/vector_lanes.h"
 
 namespace stereo {
@@ -306,8 +307,9 @@ struct alignas(64) ScanlineMatcher::Row {
   GivenCosts given{};
   bool by_given = false;
   // Least cost of a sequence ending in node (x, d), column by column, after a leading
-  // column of "no node" for x = -1.
-  std::vector<Cost> cost;
+  // column of "no node" for x = -1. From a cache line on, the vectors of every column
+  // lie within one line.
+  LinePlane<Cost> cost;
   std::vector<uint8_t> right_reversed;
 
   void prepare(const uint8_t* left, const uint8_t* right, int row_width,

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "stereo/line_aligned.h"
 #include "stereo/vector_isa.h"
 
 namespace stereo {
@@ -31,8 +32,9 @@ constexpr uint16_t kOutsideGrey = 0x8000;
 // y * row_length + kSurfaceMargin + x.
 struct SurfaceFrame {
   int width = 0, height = 0, columns = 0, row_length = 0;
-  std::vector<uint16_t> grey;             // the left picture, kOutsideGrey outside it
-  std::vector<uint16_t> first, second;    // disparities, one pass from one to the other
+  // From a cache line on, as are their rows: each row's vectors lie within lines.
+  LinePlane<uint16_t> grey;           // the left picture, kOutsideGrey outside it
+  LinePlane<uint16_t> first, second;  // disparities, one pass from one to the other
 
   // Makes the planes for a picture's size, unless they have it already.
   void take_size(int width, int height, int columns);

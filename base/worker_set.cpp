@@ -1,5 +1,7 @@
-// Helpers claim items through an atomic counter, so the split adapts to however quickly
-// each thread wakes up; a new job waits until every helper has left the previous one.
+// Workers claim items through atomic counters, one per share, so the split adapts to
+// however quickly each thread wakes up; each counts what it did once, at the end, so that
+// the threads touch a common cache line only twice a job. A new job waits until every
+// helper has left the previous one.
 // On a busy machine a sleeping thread may wait longer for a processor than a job lasts,
 // and one call often runs several jobs in a row (the stereo stages): so helpers watch for
 // the next job, and the caller for the end of its job, a moment before they sleep.
@@ -37,6 +39,8 @@ int DefaultWorkerThreads() {
   return std::clamp(CPU_COUNT(&cpus), 1, most);
 }
 
+WorkerSet::WorkerSet() : shares_(std::make_unique<Share[]>(1)) {}
+
 WorkerSet::~WorkerSet() { stop_helpers(); }
 
 void WorkerSet::stop_helpers() {
@@ -56,6 +60,8 @@ void WorkerSet::resize(int threads) {
   if (threads < 1) threads = 1;
   if (threads == size()) return;
   stop_helpers();
+  threads_ = threads;
+  shares_ = std::make_unique<Share[]>(threads);
   // A helper must not miss a job that starts before it first waits.
   const uint64_t seen = generation_;
   for (int worker = 1; worker < threads; ++worker)
@@ -63,39 +69,51 @@ void WorkerSet::resize(int threads) {
 }
 
 void WorkerSet::serve(int worker, uint64_t seen) {
-  std::unique_lock lock(mutex_);
   for (;;) {
-    lock.unlock();
     watch([&] { return quit_.load() || posted_.load() != seen; });
-    lock.lock();
-    wake_.wait(lock, [&] { return quit_ || generation_ != seen; });
-    if (quit_) return;
-    seen = generation_;
-    lock.unlock();
+    {
+      std::unique_lock lock(mutex_);
+      wake_.wait(lock, [&] { return quit_ || generation_ != seen; });
+      if (quit_) return;
+      seen = generation_;
+    }
     take_items(worker);
-    lock.lock();
-    if (--helpers_busy_ == 0) done_.notify_all();
-  }
-}
-
-void WorkerSet::take_items(int worker) {
-  for (int i = next_.fetch_add(1); i < count_; i = next_.fetch_add(1)) {
-    (*job_)(worker, i);
-    if (finished_.fetch_add(1) + 1 == count_) {
+    if (helpers_busy_.fetch_sub(1) == 1) {
       std::lock_guard lock(mutex_);
       done_.notify_all();
     }
   }
 }
 
+void WorkerSet::take_items(int worker) {
+  int done = 0;
+  for (int k = 0; k < threads_; ++k) {
+    Share& share = shares_[(worker + k) % threads_];
+    for (int i = share.next.fetch_add(1); i < share.end; i = share.next.fetch_add(1)) {
+      (*job_)(worker, i);
+      ++done;
+    }
+  }
+  if (done > 0 && finished_.fetch_add(done) + done == count_) {
+    std::lock_guard lock(mutex_);
+    done_.notify_all();
+  }
+}
+
 void WorkerSet::run(int count, const std::function<void(int worker, int item)>& item) {
   if (count <= 0) return;
   {
+    // The caller often comes back for the next job before the helpers have counted
+    // themselves out of the last one: a moment's watch spares it a sleep.
+    watch([&] { return helpers_busy_.load() == 0; });
     std::unique_lock lock(mutex_);
     done_.wait(lock, [&] { return helpers_busy_ == 0; });
     job_ = &item;
     count_ = count;
-    next_ = 0;
+    for (int w = 0; w < threads_; ++w) {
+      shares_[w].next = static_cast<int>(static_cast<int64_t>(count) * w / threads_);
+      shares_[w].end = static_cast<int>(static_cast<int64_t>(count) * (w + 1) / threads_);
+    }
     finished_ = 0;
     helpers_busy_ = static_cast<int>(helpers_.size());
     ++generation_;

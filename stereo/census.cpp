@@ -1,7 +1,7 @@
-// Inside the picture the codes come a vector of pixels at a time; the cost rows come in GCC
-// vector types for SSE2 and in AVX2 intrinsics (the byte shuffle has no portable form), with
-// the same results (vector_isa.h); the two columns at each end take their neighbours
-// through clamped positions.
+// Inside the picture the codes come a vector of pixels at a time, in GCC vector types for
+// SSE2 and for AVX2; the cost rows come in GCC vector types for SSE2 and in AVX2 intrinsics
+// (the byte shuffle has no portable form), with the same results (vector_isa.h); the two
+// columns at each end take their neighbours through clamped positions.
 #include "stereo/census.h"
 
 #include <immintrin.h>
@@ -22,10 +22,16 @@ constexpr Offset kNeighbours[kCensusBits] = {
     {-1, -1}, {0, -1}, {1, -1}, {-1, 0}, {1, 0}, {-1, 1}, {0, 1}, {1, 1},
     {-2, -2}, {0, -2}, {2, -2}, {-2, 0}, {2, 0}, {-2, 2}, {0, 2}, {2, 2}};
 
-}  // namespace
+// Pixel and code vectors of a width, declared outside the function templates that use them.
+template <int Bytes>
+struct CensusLanes {
+  typedef uint8_t Pixels __attribute__((vector_size(Bytes)));
+  typedef uint16_t Codes __attribute__((vector_size(2 * Bytes)));
+};
 
-void census_row(const uint8_t* picture, ptrdiff_t step, int width, int height, int y,
-                uint16_t* codes) {
+template <int Bytes>
+STEREO_INLINE void census_row_lanes(const uint8_t* picture, ptrdiff_t step, int width, int height,
+                                    int y, uint16_t* codes) {
   const uint8_t* rows[kCensusBits];
   for (int bit = 0; bit < kCensusBits; ++bit)
     rows[bit] = picture + std::clamp(y + kNeighbours[bit].dy, 0, height - 1) * step;
@@ -39,10 +45,11 @@ void census_row(const uint8_t* picture, ptrdiff_t step, int width, int height, i
   const int inner_end = std::max(kReach, width - kReach);
   for (int x = 0; x < std::min(kReach, width); ++x) codes[x] = edge_code(x);
   // Inside, a vector of pixels at a time, each half of the code gathered in byte lanes
-  // kept in registers; pixels short of a whole vector go the edge way (no clamping there).
-  typedef uint8_t Pixels __attribute__((vector_size(kSse2Bytes)));
-  typedef uint16_t Codes __attribute__((vector_size(2 * kSse2Bytes)));
-  constexpr int lanes = kSse2Bytes;
+  // kept in registers; the last vector ends at the inside's end, over pixels already done
+  // (the same codes again). A row too short for a vector goes the edge way.
+  using Pixels = typename CensusLanes<Bytes>::Pixels;
+  using Codes = typename CensusLanes<Bytes>::Codes;
+  constexpr int lanes = Bytes;
   auto half_code = [&](Pixels middle, int x, int first_bit) {
     Pixels half{};
     for (int bit = first_bit; bit < first_bit + 8; ++bit) {
@@ -52,14 +59,40 @@ void census_row(const uint8_t* picture, ptrdiff_t step, int width, int height, i
     }
     return half;
   };
-  int x = kReach;
-  for (; x + lanes <= inner_end; x += lanes) {
+  auto inside_codes = [&](int x) {
     const Pixels middle = load<Pixels>(centre + x);
     const Codes low = __builtin_convertvector(half_code(middle, x, 0), Codes);
     const Codes high = __builtin_convertvector(half_code(middle, x, 8), Codes);
     store(codes + x, low | (high << 8));
+  };
+  int x = kReach;
+  if (x + lanes <= inner_end) {
+    for (; x + lanes <= inner_end; x += lanes) inside_codes(x);
+    if (x < inner_end) inside_codes(inner_end - lanes);
+    x = inner_end;
   }
   for (; x < width; ++x) codes[x] = edge_code(x);
+}
+
+void census_row_sse2(const uint8_t* picture, ptrdiff_t step, int width, int height, int y,
+                     uint16_t* codes) {
+  census_row_lanes<kSse2Bytes>(picture, step, width, height, y, codes);
+}
+
+__attribute__((target("avx2"))) void census_row_avx2(const uint8_t* picture, ptrdiff_t step,
+                                                     int width, int height, int y,
+                                                     uint16_t* codes) {
+  census_row_lanes<kAvx2Bytes>(picture, step, width, height, y, codes);
+}
+
+}  // namespace
+
+void census_row(const uint8_t* picture, ptrdiff_t step, int width, int height, int y,
+                uint16_t* codes, VectorIsa isa) {
+  if (isa == VectorIsa::avx2)
+    census_row_avx2(picture, step, width, height, y, codes);
+  else
+    census_row_sse2(picture, step, width, height, y, codes);
 }
 
 namespace {

@@ -17,7 +17,7 @@ constexpr int kCensusBits = 16;
 // The codes of row y: codes[x] has bit i set where neighbour i of pixel (x, y) is darker;
 // outside the picture the nearest edge pixel stands in.
 void census_row(const uint8_t* picture, ptrdiff_t step, int width, int height, int y,
-                uint16_t* codes);
+                uint16_t* codes, VectorIsa isa = chosen_vector_isa());
 
 // What one differing bit costs, in half grey levels (a bit: half a grey level), so that
 // the occlusion penalty and the match reward keep their sense in grey levels: at the

@@ -4,6 +4,7 @@
 // Relies on GCC vector extensions and the target attribute for the AVX2 variant.
 #include "stereo/column_filter.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "stereo/scanline_match.h"
@@ -130,17 +131,18 @@ __attribute__((target("avx2"))) void propagate_avx2(const ColumnFrame& frame, co
 }  // namespace
 
 void find_column_edges(const uint8_t* left, ptrdiff_t left_step, int width, int height,
-                       int stride, uint16_t* edges) {
+                       int stride, int first_column, int last_column, uint16_t* edges) {
+  const int inside = std::min(last_column, width);
   for (int y = 0; y < height; ++y) {
     uint16_t* row = edges + static_cast<size_t>(y) * stride;
-    for (int x = width; x < stride; ++x) row[x] = 0;
+    for (int x = std::max(first_column, width); x < last_column; ++x) row[x] = 0;
     if (y == 0) {
-      for (int x = 0; x < width; ++x) row[x] = 0;
+      for (int x = first_column; x < inside; ++x) row[x] = 0;
       continue;
     }
     const uint8_t* here = left + y * left_step;
     const uint8_t* up = here - left_step;
-    for (int x = 0; x < width; ++x)
+    for (int x = first_column; x < inside; ++x)
       row[x] = std::abs(here[x] - up[x]) >= kColumnEdge ? 0xFFFF : 0;
   }
 }

@@ -25,12 +25,14 @@ struct ColumnFrame {
 };
 
 // edges[y * stride + x] = 0xFFFF where left pixels (x, y-1) and (x, y) differ by
-// kColumnEdge or more, else 0 (row 0 and the columns past width: 0).
+// kColumnEdge or more, else 0 (row 0 and the columns past width: 0), for the columns x
+// in [first_column, last_column) of every row.
 void find_column_edges(const uint8_t* left, ptrdiff_t left_step, int width, int height,
-                       int stride, uint16_t* edges);
+                       int stride, int first_column, int last_column, uint16_t* edges);
 
-// Scratch of one stage; reuse it across stages and frames.
-struct ColumnScratch {
+// Scratch of one stage; reuse it across stages and frames. A cache line of its own, so
+// that the scratches of threads side by side in an array do not share one.
+struct alignas(64) ColumnScratch {
   std::vector<uint16_t> run, above_row, above_disparity, above_run;
 };
 

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "stereo/line_aligned.h"
 #include "stereo/vector_lanes.h"
 
 namespace stereo {
@@ -288,9 +289,10 @@ void half_sample_bounds(const uint8_t* row, int width, int reward, Cost* low, Co
 
 }  // namespace
 
-// A row's costs with the layouts the forward pass wants.
+// A row's costs with the layouts the forward pass wants. Cache lines of its own: the
+// matchers of the threads are made one after the other.
 template <typename Cost>
-struct ScanlineMatcher::Row {
+struct alignas(64) ScanlineMatcher::Row {
   using L = WidestLanes<Cost>;
 
   int width = 0, max_d = 0, padded_d = 0;
@@ -305,8 +307,9 @@ struct ScanlineMatcher::Row {
   GivenCosts given{};
   bool by_given = false;
   // Least cost of a sequence ending in node (x, d), column by column, after a leading
-  // column of "no node" for x = -1.
-  std::vector<Cost> cost;
+  // column of "no node" for x = -1. From a cache line on, the vectors of every column
+  // lie within one line.
+  LinePlane<Cost> cost;
   std::vector<uint8_t> right_reversed;
 
   void prepare(const uint8_t* left, const uint8_t* right, int row_width,
@@ -353,6 +356,10 @@ struct ScanlineMatcher::Row {
     std::fill_n(cost.begin(), padded_d, L::inf);
   }
 
+  Measure measure() const {
+    return !by_given ? Measure::sampled : given.three_rows() ? Measure::given_three : Measure::given;
+  }
+
   FinalNode forward(VectorIsa isa) {
     const ForwardRow<Cost> row{left_value.data(),  left_low.data(),      left_high.data(),
                                left_gate.data(),   right_value.data(),   right_low.data(),
@@ -360,23 +367,30 @@ struct ScanlineMatcher::Row {
                                best_by_right.data(), cost.data(),
                                width,              max_d,                padded_d,
                                occlusion,          reward};
-    if (by_given && given.three_rows())
-      return isa == VectorIsa::avx2 ? forward_avx2<Measure::given_three>(row)
-                                    : forward_sse2<Measure::given_three>(row);
-    if (by_given)
-      return isa == VectorIsa::avx2 ? forward_avx2<Measure::given>(row)
-                                    : forward_sse2<Measure::given>(row);
+    switch (measure()) {
+      case Measure::given_three:
+        return isa == VectorIsa::avx2 ? forward_avx2<Measure::given_three>(row)
+                                      : forward_sse2<Measure::given_three>(row);
+      case Measure::given:
+        return isa == VectorIsa::avx2 ? forward_avx2<Measure::given>(row)
+                                      : forward_sse2<Measure::given>(row);
+      case Measure::sampled:
+        break;
+    }
     return isa == VectorIsa::avx2 ? forward_avx2<Measure::sampled>(row)
                                   : forward_sse2<Measure::sampled>(row);
   }
 
   const Cost* column(int x) const { return cost.data() + static_cast<size_t>(x + 1) * padded_d; }
 
+  // The measure is known at compile time, so that the backtrack's steps do not branch on it.
+  template <Measure measure>
   int32_t dissimilarity(int x, int d) const {
     const int i = width - 1 - x + d;
-    if (by_given) {
+    if constexpr (measure != Measure::sampled) {
       const ptrdiff_t at = x * given.stride + d;
-      const int sum = given.row[at] + (given.three_rows() ? given.above[at] + given.below[at] : 0);
+      int sum = given.row[at];
+      if constexpr (measure == Measure::given_three) sum += given.above[at] + given.below[at];
       return sum - reward;
     }
     const int32_t from_left = std::max(left_value[x] - right_high[i], right_low[i] - left_value[x]);
@@ -411,6 +425,7 @@ struct ScanlineMatcher::Row {
     return d - k;
   }
 
+  template <Measure measure>
   void backtrack(FinalNode final_node, uint16_t* disparity) const {
     int x = final_node.x;
     const int32_t ending = final_node.cost - (x < width - 1 ? occlusion : 0);
@@ -419,7 +434,7 @@ struct ScanlineMatcher::Row {
     std::fill(disparity + x + 1, disparity + width, d | kFilledMark);  // trailing left run
     for (;;) {
       disparity[x] = static_cast<uint16_t>(d);
-      const int32_t reached = column(x)[d] - dissimilarity(x, d);
+      const int32_t reached = column(x)[d] - dissimilarity<measure>(x, d);
       if (d <= x - 1 && column(x - 1)[d] == reached) {  // no occlusion
         --x;
         continue;
@@ -447,7 +462,17 @@ struct ScanlineMatcher::Row {
                 uint16_t* disparity) {
     prepare(left, right, row_width, costs, given_costs);
     const FinalNode final_node = forward(isa);
-    backtrack(final_node, disparity);
+    switch (measure()) {
+      case Measure::given_three:
+        backtrack<Measure::given_three>(final_node, disparity);
+        break;
+      case Measure::given:
+        backtrack<Measure::given>(final_node, disparity);
+        break;
+      case Measure::sampled:
+        backtrack<Measure::sampled>(final_node, disparity);
+        break;
+    }
     return final_node.cost;
   }
 };

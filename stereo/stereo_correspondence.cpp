@@ -15,6 +15,7 @@
 
 #include "stereo/census.h"
 #include "stereo/column_filter.h"
+#include "stereo/line_aligned.h"
 #include "stereo/scanline_match.h"
 #include "stereo/steady_depth.h"
 #include "stereo/surface_filter.h"
@@ -42,15 +43,18 @@ struct Engine {
   VectorIsa isa = chosen_vector_isa();
   std::vector<std::unique_ptr<ScanlineMatcher>> matchers;  // one per worker, for isa
   int width = 0, height = 0, stride = 0;  // of the planes below
-  std::vector<uint16_t> disparity, filtered, edges;
+  LinePlane<uint16_t> disparity, filtered, edges;
   std::vector<ColumnScratch> columns;  // one per worker
   SurfaceFrame surfaces;
   std::vector<uint8_t> scale;
   std::vector<uint16_t> left_codes, right_codes;
-  // Per worker: the cost rows of the rows around the one it matches, in turn.
-  struct CostScratch {
+  // Per worker: the cost rows of the rows around the one it matches, in turn, and the
+  // last row made among them, so that a block right after the worker's previous one
+  // starts from the rows that one made. A cache line each, as the workers write them.
+  struct alignas(64) CostScratch {
     std::vector<uint8_t> rows;
     std::vector<uint8_t> reversed;
+    int made = -1;
   };
   std::vector<CostScratch> cost_scratch;
   bool steady = false;  // whether disparities are held where the picture is still
@@ -146,21 +150,28 @@ extern "C" void cvFindStereoCorrespondence(const CvArr* leftImage, const CvArr* 
   const size_t pixels = static_cast<size_t>(width) * height;
   e.left_codes.resize(pixels);
   e.right_codes.resize(pixels);
+  // Each stage goes by the workers' shares (base::WorkerSet): a worker meets again the
+  // rows it made in the stage before, in its own cache. The codes of a row, and its grey
+  // levels for the smoothing.
+  e.surfaces.take_size(width, height, e.stride);
   e.workers.run(height, [&](int, int y) {
     const size_t row = static_cast<size_t>(y) * width;
-    census_row(left->data.ptr, left->step, width, height, y, e.left_codes.data() + row);
-    census_row(right->data.ptr, right->step, width, height, y, e.right_codes.data() + row);
+    census_row(left->data.ptr, left->step, width, height, y, e.left_codes.data() + row, e.isa);
+    census_row(right->data.ptr, right->step, width, height, y, e.right_codes.data() + row, e.isa);
+    e.surfaces.take_picture(left->data.ptr, left->step, y, y + 1);
   });
   // Rows in blocks, so that each cost row is made once for the three rows that use it.
   const ptrdiff_t stride = cost_row_stride(costs.max_disparity);
   const size_t row_bytes = static_cast<size_t>(width) * stride;
+  for (Engine::CostScratch& scratch : e.cost_scratch) scratch.made = -1;
   e.workers.run((height + kRowsPerBlock - 1) / kRowsPerBlock, [&](int worker, int block) {
     Engine::CostScratch& scratch = e.cost_scratch[worker];
     scratch.rows.resize(kCostRows * row_bytes);
     auto clamped = [&](int y) { return std::clamp(y, 0, height - 1); };
     auto slot = [&](int y) { return scratch.rows.data() + (y % kCostRows) * row_bytes; };
     const int first = block * kRowsPerBlock, last = std::min(height, first + kRowsPerBlock);
-    int made = clamped(first - 1) - 1;  // cost rows made up to this one
+    // Cost rows made up to this one; the slots hold the worker's last three.
+    int made = scratch.made == first ? first : clamped(first - 1) - 1;
     for (int y = first; y < last; ++y) {
       for (int r = std::max(made + 1, clamped(y - 1)); r <= clamped(y + 1); made = r++) {
         const size_t at = static_cast<size_t>(r) * width;
@@ -174,50 +185,61 @@ extern "C" void cvFindStereoCorrespondence(const CvArr* leftImage, const CvArr* 
                                 costs, e.disparity.data() + static_cast<size_t>(y) * e.stride,
                                 &given);
     }
+    scratch.made = made;
   });
 
-  find_column_edges(left->data.ptr, left->step, width, height, e.stride, e.edges.data());
   const ColumnFrame frame{e.edges.data(), height, e.stride};
-  // A column's stages read that column alone, so each worker takes its columns through
-  // all three stages; the planes swap roles from stage to stage.
+  // A column's stages read that column alone, so each worker takes its columns from their
+  // edges through all three stages into the smoothing's plane; the planes swap roles from
+  // stage to stage.
   const int sizes[] = {region_pixels(param3, height), region_pixels(param4, height),
                        region_pixels(param5, height)};
   const int vectors = e.stride / kColumnLanes;
   e.workers.run((vectors + kVectorsPerItem - 1) / kVectorsPerItem, [&](int worker, int item) {
     const int first = item * kVectorsPerItem, last = std::min(vectors, first + kVectorsPerItem);
+    find_column_edges(left->data.ptr, left->step, width, height, e.stride, first * kColumnLanes,
+                      last * kColumnLanes, e.edges.data());
     uint16_t* from = e.disparity.data();
     uint16_t* to = e.filtered.data();
     for (int size : sizes) {
       propagate_reliable_runs(frame, from, to, size, first, last, e.columns[worker], e.isa);
       std::swap(from, to);
     }
+    e.surfaces.take_disparities(from, e.stride, first * kColumnLanes, last * kColumnLanes);
   });
 
-  // The smoothing passes over rows, each a pass over the whole frame before the next.
-  e.surfaces.take_picture(left->data.ptr, left->step, width, height, e.stride);
-  e.surfaces.take_disparities(e.filtered.data(), e.stride);
-  uint16_t* from = e.surfaces.first.data();
-  uint16_t* to = e.surfaces.second.data();
-  for (int pass = 0; pass < kSurfacePasses; ++pass) {
-    e.workers.run((height + kRowsPerItem - 1) / kRowsPerItem, [&](int, int item) {
-      const int first = item * kRowsPerItem;
-      smooth_surface_rows(e.surfaces, from, to, first, std::min(height, first + kRowsPerItem), e.isa);
-    });
-    std::swap(from, to);
-  }
-
+  // The smoothing passes over rows, each a pass over the whole frame before the next; the
+  // last one writes its rows to the output, unless the steady depth has to see the whole
+  // frame first.
   e.scale.resize(costs.max_disparity + 1);
   for (int d = 0; d <= costs.max_disparity; ++d)
     e.scale[d] = static_cast<uint8_t>(d * 255 / maxDisparity);
-  e.result.resize(pixels);
-  for (int y = 0; y < height; ++y)
-    std::copy_n(from + e.surfaces.at(0, y), width, e.result.data() + static_cast<size_t>(y) * width);
-  if (e.steady)
-    e.history.hold(left->data.ptr, left->step, width, height, costs.max_disparity, e.result.data());
-  for (int y = 0; y < height; ++y) {
-    const uint16_t* row = e.result.data() + static_cast<size_t>(y) * width;
+  auto write_depth = [&](const uint16_t* disparity, int y) {
     uint8_t* target = depth->data.ptr + static_cast<size_t>(y) * depth->step;
-    for (int x = 0; x < width; ++x) target[x] = e.scale[row[x]];
+    for (int x = 0; x < width; ++x) target[x] = e.scale[disparity[x]];
+  };
+  if (e.steady) e.result.resize(pixels);
+  uint16_t* from = e.surfaces.first.data();
+  uint16_t* to = e.surfaces.second.data();
+  for (int pass = 0; pass < kSurfacePasses; ++pass) {
+    const bool final_pass = pass == kSurfacePasses - 1;
+    e.workers.run((height + kRowsPerItem - 1) / kRowsPerItem, [&](int, int item) {
+      const int first = item * kRowsPerItem, last = std::min(height, first + kRowsPerItem);
+      smooth_surface_rows(e.surfaces, from, to, first, last, e.isa);
+      if (!final_pass) return;
+      for (int y = first; y < last; ++y) {
+        const uint16_t* row = to + e.surfaces.at(0, y);
+        if (e.steady)
+          std::copy_n(row, width, e.result.data() + static_cast<size_t>(y) * width);
+        else
+          write_depth(row, y);
+      }
+    });
+    std::swap(from, to);
+  }
+  if (e.steady) {
+    e.history.hold(left->data.ptr, left->step, width, height, costs.max_disparity, e.result.data());
+    for (int y = 0; y < height; ++y) write_depth(e.result.data() + static_cast<size_t>(y) * width, y);
   }
 }
 

@@ -76,8 +76,7 @@ __attribute__((target("avx2"))) void smooth_avx2(const SurfaceFrame& frame, cons
 
 }  // namespace
 
-void SurfaceFrame::take_picture(const uint8_t* left, ptrdiff_t left_step, int picture_width,
-                                int picture_height, int picture_columns) {
+void SurfaceFrame::take_size(int picture_width, int picture_height, int picture_columns) {
   if (picture_width != width || picture_height != height || picture_columns != columns) {
     width = picture_width;
     height = picture_height;
@@ -88,16 +87,23 @@ void SurfaceFrame::take_picture(const uint8_t* left, ptrdiff_t left_step, int pi
     first.assign(plane, 0);
     second.assign(plane, 0);
   }
-  for (int y = 0; y < height; ++y) {
+}
+
+void SurfaceFrame::take_picture(const uint8_t* left, ptrdiff_t left_step, int first_row,
+                                int last_row) {
+  for (int y = first_row; y < last_row; ++y) {
     const uint8_t* source = left + y * left_step;
     std::copy(source, source + width, grey.begin() + at(0, y));
   }
 }
 
-void SurfaceFrame::take_disparities(const uint16_t* disparity, ptrdiff_t stride) {
+void SurfaceFrame::take_disparities(const uint16_t* disparity, ptrdiff_t stride,
+                                    int first_column, int last_column) {
+  last_column = std::min(last_column, width);
+  if (first_column >= last_column) return;
   for (int y = 0; y < height; ++y) {
     const uint16_t* source = disparity + y * stride;
-    std::copy(source, source + width, first.begin() + at(0, y));
+    std::copy(source + first_column, source + last_column, first.begin() + at(first_column, y));
   }
 }
 

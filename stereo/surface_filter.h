@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "stereo/line_aligned.h"
 #include "stereo/vector_isa.h"
 
 namespace stereo {
@@ -31,13 +32,18 @@ constexpr uint16_t kOutsideGrey = 0x8000;
 // y * row_length + kSurfaceMargin + x.
 struct SurfaceFrame {
   int width = 0, height = 0, columns = 0, row_length = 0;
-  std::vector<uint16_t> grey;             // the left picture, kOutsideGrey outside it
-  std::vector<uint16_t> first, second;    // disparities, one pass from one to the other
+  // From a cache line on, as are their rows: each row's vectors lie within lines.
+  LinePlane<uint16_t> grey;           // the left picture, kOutsideGrey outside it
+  LinePlane<uint16_t> first, second;  // disparities, one pass from one to the other
 
-  // Takes the picture; the planes are made again when its size changes.
-  void take_picture(const uint8_t* left, ptrdiff_t left_step, int width, int height, int columns);
-  // Takes a frame of disparities, rows `stride` values apart, into `first`.
-  void take_disparities(const uint16_t* disparity, ptrdiff_t stride);
+  // Makes the planes for a picture's size, unless they have it already.
+  void take_size(int width, int height, int columns);
+  // Takes rows [first_row, last_row) of the picture.
+  void take_picture(const uint8_t* left, ptrdiff_t left_step, int first_row, int last_row);
+  // Takes columns [first_column, last_column) of a frame of disparities, rows `stride`
+  // values apart, into `first`; columns past the width are left out.
+  void take_disparities(const uint16_t* disparity, ptrdiff_t stride, int first_column,
+                        int last_column);
   size_t at(int x, int y) const { return static_cast<size_t>(y) * row_length + kSurfaceMargin + x; }
 };
 

@@ -1,5 +1,5 @@
 // The census codes against their definition, edge pixels included, and the cost rows
-// against plain bit counting, on every vector build.
+// against plain bit counting, both on every vector build.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -26,16 +26,18 @@ TEST(Census, CodesSayWhichNeighboursAreDarkerWithEdgePixelsStandingInOutside) {
     auto at = [&](int x, int y) {
       return picture[std::clamp(y, 0, height - 1) * step + std::clamp(x, 0, width - 1)];
     };
-    for (int y = 0; y < height; ++y) {
-      std::vector<uint16_t> codes(width);
-      stereo::census_row(picture.data(), step, width, height, y, codes.data());
-      for (int x = 0; x < width; ++x) {
-        unsigned expected = 0;
-        for (int bit = 0; bit < stereo::kCensusBits; ++bit)
-          expected |= unsigned{at(x + dx[bit], y + dy[bit]) < at(x, y)} << bit;
-        ASSERT_EQ(codes[x], expected) << "width " << width << " at " << x << "," << y;
+    for (stereo::VectorIsa isa : runnable_vector_isas())
+      for (int y = 0; y < height; ++y) {
+        std::vector<uint16_t> codes(width);
+        stereo::census_row(picture.data(), step, width, height, y, codes.data(), isa);
+        for (int x = 0; x < width; ++x) {
+          unsigned expected = 0;
+          for (int bit = 0; bit < stereo::kCensusBits; ++bit)
+            expected |= unsigned{at(x + dx[bit], y + dy[bit]) < at(x, y)} << bit;
+          ASSERT_EQ(codes[x], expected) << stereo::vector_isa_name(isa) << ", width " << width
+                                        << " at " << x << "," << y;
+        }
       }
-    }
   }
 }
 

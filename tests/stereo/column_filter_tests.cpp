@@ -23,7 +23,7 @@ std::vector<uint16_t> propagate(const std::vector<uint16_t>& disparity,
   std::vector<uint16_t> padded(stride * height, 0), out(stride * height), edges(stride * height);
   for (int y = 0; y < height; ++y)
     std::copy_n(&disparity[y * width], width, &padded[y * stride]);
-  stereo::find_column_edges(left.data(), width, width, height, stride, edges.data());
+  stereo::find_column_edges(left.data(), width, width, height, stride, 0, stride, edges.data());
   const stereo::ColumnFrame frame{edges.data(), height, stride};
   stereo::ColumnScratch scratch;
   stereo::propagate_reliable_runs(frame, padded.data(), out.data(), region_size, 0,

@@ -19,8 +19,9 @@ std::vector<uint16_t> smooth(const std::vector<uint16_t>& disparity, const std::
                              int width, int height, int split, stereo::VectorIsa isa) {
   const int columns = (width + stereo::kColumnLanes - 1) / stereo::kColumnLanes * stereo::kColumnLanes;
   stereo::SurfaceFrame frame;
-  frame.take_picture(left.data(), width, width, height, columns);
-  frame.take_disparities(disparity.data(), width);
+  frame.take_size(width, height, columns);
+  frame.take_picture(left.data(), width, 0, height);
+  frame.take_disparities(disparity.data(), width, 0, width);
   split = std::min(split, height);
   stereo::smooth_surface_rows(frame, frame.first.data(), frame.second.data(), 0, split, isa);
   stereo::smooth_surface_rows(frame, frame.first.data(), frame.second.data(), split, height, isa);

@@ -7,6 +7,10 @@
 #include <cstdint>
 #include <vector>
 
+namespace base {
+class WorkerSet;
+}  // namespace base
+
 namespace stereo {
 
 // The mean absolute grey-level change over a pixel's neighbourhood above which the
@@ -22,15 +26,17 @@ class SteadyDepth {
 
   // `disparity` (width x height, rows `width` apart) of the left picture: pixels where the
   // picture is still since their held disparity was found keep it; the others take the new
-  // one and hold it from now on. A change of size or range starts afresh.
+  // one and hold it from now on. A change of size or range starts afresh. Rows are spread
+  // over the workers; the result is the same on any number of them.
   void hold(const uint8_t* left, ptrdiff_t left_step, int width, int height, int range,
-            uint16_t* disparity);
+            uint16_t* disparity, base::WorkerSet& workers);
 
  private:
   int width_ = 0, height_ = 0, range_ = -1;
   std::vector<uint8_t> picture_;
   std::vector<uint16_t> disparity_;
-  std::vector<int> change_, column_sums_;
+  std::vector<int> change_;
+  std::vector<std::vector<int>> sums_;  // per worker: one row's column sums, padded at both ends
 };
 
 }  // namespace stereo

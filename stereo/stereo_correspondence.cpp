@@ -238,8 +238,11 @@ extern "C" void cvFindStereoCorrespondence(const CvArr* leftImage, const CvArr* 
     std::swap(from, to);
   }
   if (e.steady) {
-    e.history.hold(left->data.ptr, left->step, width, height, costs.max_disparity, e.result.data());
-    for (int y = 0; y < height; ++y) write_depth(e.result.data() + static_cast<size_t>(y) * width, y);
+    e.history.hold(left->data.ptr, left->step, width, height, costs.max_disparity, e.result.data(), e.workers);
+    e.workers.run((height + kRowsPerItem - 1) / kRowsPerItem, [&](int, int item) {
+      for (int y = item * kRowsPerItem; y < std::min(height, (item + 1) * kRowsPerItem); ++y)
+        write_depth(e.result.data() + static_cast<size_t>(y) * width, y);
+    });
   }
 }
 

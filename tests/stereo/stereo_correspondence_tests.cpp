@@ -335,15 +335,36 @@ TEST(StereoCorrespondence, SteadyDepthHoldsAStillPictureAndFollowsAChangedOne) {
                              other_alone = depth_of(other);
   ASSERT_NE(first_alone, noisy_alone);  // the noise moves some matches
 
-  stereo_SetSteadyDepth(1);
-  EXPECT_EQ(depth_of(first), first_alone);
-  EXPECT_EQ(depth_of(noisy), first_alone);
-  EXPECT_EQ(depth_of(other), other_alone);
-  stereo_ForgetHistory();
-  EXPECT_EQ(depth_of(noisy), noisy_alone);
-  stereo_SetSteadyDepth(0);
-  depth_of(first);
-  EXPECT_EQ(depth_of(noisy), noisy_alone);
+  // Still on top, changed below: the rows split between the threads anywhere.
+  Pair mixed{make_image(320, 240), make_image(320, 240)};
+  for (int y = 0; y < 240; ++y)
+    for (int x = 0; x < 320; ++x) {
+      const Pair& from = y < 117 ? noisy : other;
+      at(mixed.left.get(), x, y) = at(from.left.get(), x, y);
+      at(mixed.right.get(), x, y) = at(from.right.get(), x, y);
+    }
+  std::vector<uint8_t> mixed_on_one_thread;
+  for (int threads : {1, 2, 3, 5}) {
+    SCOPED_TRACE(std::to_string(threads) + " threads");
+    ASSERT_EQ(stereo_SetThreadCount(threads), 0);
+    stereo_SetSteadyDepth(1);
+    EXPECT_EQ(depth_of(first), first_alone);
+    EXPECT_EQ(depth_of(noisy), first_alone);
+    EXPECT_EQ(depth_of(other), other_alone);
+    stereo_ForgetHistory();
+    EXPECT_EQ(depth_of(noisy), noisy_alone);
+    stereo_ForgetHistory();
+    depth_of(first);
+    const std::vector<uint8_t> held = depth_of(mixed);
+    if (threads == 1) mixed_on_one_thread = held;
+    EXPECT_EQ(held, mixed_on_one_thread);
+    // Well inside the still part the first picture's depth holds.
+    EXPECT_TRUE(std::equal(held.begin(), held.begin() + 100 * 320, first_alone.begin()));
+    stereo_SetSteadyDepth(0);
+    depth_of(first);
+    EXPECT_EQ(depth_of(noisy), noisy_alone);
+  }
+  ASSERT_EQ(stereo_SetThreadCount(2), 0);
 }
 
 double bad_over_1(const scenes::Scene& scene, const cv::Mat& right) {

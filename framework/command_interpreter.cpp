@@ -6,6 +6,9 @@
 
 #include "framework/image/drawing_state.h"
 #include "framework/runtime/main_window.h"
+#include "framework/runtime/pumps.h"
+#include "framework/runtime/run_state.h"
+#include "framework/text/text_slots.h"
 #include "framework/text/text_window.h"
 #include "framework/text/text_window_menu.h"
 #include "platform/clock.h"
@@ -30,6 +33,18 @@ void post_about_to_current_text_window() {
   platform::post_message(kvr_text_windows[n].window, m);
 }
 
+// The prompt's print pumps the window's messages. What was typed before it (the space
+// that opened it) is handled first, as the console's keys; from the print on, the line
+// input is marked, so that keys typed as soon as "Cmd>" shows are the line's.
+void read_command_line(char* line) {
+  const int n = kvr_current_text_window.load(std::memory_order_acquire);
+  if (n < 0 || n >= KVR_TEXT_WINDOWS || kvr_text_windows[n].open.load(std::memory_order_acquire) != 1) return;
+  KVR_DoEvents();
+  kvr_line_input.store(n + 1, std::memory_order_release);
+  KVR_Printf("Cmd>");
+  KVR_Input(line);
+}
+
 bool (*program_commands)(const char* line) = nullptr;
 const char* program_help_line = nullptr;
 
@@ -49,9 +64,8 @@ void SetProgramCommands(bool (*run)(const char* line), const char* help_line) {
 }
 
 int KVR_Command() {
-  KVR_Printf("Cmd>");
   char line[256] = "";
-  KVR_Input(line);
+  read_command_line(line);
   if (std::strcmp(line, "exit") == 0) {
     post_key_to_main_window(platform::key_escape);
     platform::sleep_ms(1);

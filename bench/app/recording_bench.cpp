@@ -25,6 +25,7 @@
 #include "framework/image/image_store.h"
 #include "framework/image/image_window.h"
 #include "framework/image/image_window_class.h"
+#include "machine_report.h"
 #include "platform/message.h"
 #include "x_server.h"
 
@@ -141,6 +142,7 @@ void Report(bool noisy, const std::vector<uint8_t>& left, const std::vector<uint
 }  // namespace
 
 int main() {
+  const kvb::MachineLines machine;
   kvt::PrivateXServer server({.window_manager = false, .width = 2600, .height = 1400});
   RegisterImageWindowClass();
   const std::vector<uint8_t> left = LoadFrame("left.png"), right = LoadFrame("right.png");

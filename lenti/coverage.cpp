@@ -8,7 +8,7 @@
 
 #include "lenti/stage_threads.h"
 #include "lenti/vector_isa.h"
-#include "lenti/vector_lanes.h"
+#include "base/vector_lanes.h"
 
 namespace lenti {
 
@@ -193,7 +193,7 @@ struct LanePhases {
 // Columns and weights of `pixels` pixels from pixel x. Lanes past the end are worked out
 // too, with columns past the row's last sub-pixel, never negative.
 template <int Bytes>
-LENTI_INLINE void PlanChunk(const NarrowSubpixels& m, LanePhases<Bytes> (&phases)[3], uint32_t view_step,
+VECTOR_INLINE void PlanChunk(const NarrowSubpixels& m, LanePhases<Bytes> (&phases)[3], uint32_t view_step,
                             uint32_t part_step, int x, int pixels, int* columns, uint32_t* weights) {
   using U32 = typename MixLanes<Bytes>::U32;
   using I32 = typename MixLanes<Bytes>::I32;
@@ -220,10 +220,10 @@ LENTI_INLINE void PlanChunk(const NarrowSubpixels& m, LanePhases<Bytes> (&phases
       // (left * per_width + 2^31) >> 32, with per_width split in 16-bit halves.
       const U32 scaled = (left * per_width_high + ((left * per_width_low) >> 16) + (1u << 15)) >> 16;
       const U32 whole = (U32)((I32)scaled >= 256);
-      StoreLanes(weights + i * kChunkPixels + j, (whole & 256u) | (~whole & scaled));
+      base::StoreLanes(weights + i * kChunkPixels + j, (whole & 256u) | (~whole & scaled));
       // A sub-pixel wholly in its first view reads that view twice, a read already in cache.
-      StoreLanes(columns + 2 * i * kChunkPixels + j, first_column + s);
-      StoreLanes(columns + (2 * i + 1) * kChunkPixels + j, (whole & first_column) + (~whole & next_column) + s);
+      base::StoreLanes(columns + 2 * i * kChunkPixels + j, first_column + s);
+      base::StoreLanes(columns + (2 * i + 1) * kChunkPixels + j, (whole & first_column) + (~whole & next_column) + s);
       // On to the next vector of pixels: a carry out of the low word moves one view on.
       const U32 part = p.part + part_step;
       const U32 view_after = p.view + view_step + ((U32)(part < part_step) & 1u);
@@ -235,27 +235,27 @@ LENTI_INLINE void PlanChunk(const NarrowSubpixels& m, LanePhases<Bytes> (&phases
 
 // The pixels of a chunk from the colours at its columns.
 template <int Bytes, bool kBgr>
-LENTI_INLINE void BlendChunk(const uint32_t* colours, const uint32_t* weights, uint32_t* out, int pixels) {
+VECTOR_INLINE void BlendChunk(const uint32_t* colours, const uint32_t* weights, uint32_t* out, int pixels) {
   using U32 = typename MixLanes<Bytes>::U32;
   using U16 = typename MixLanes<Bytes>::U16;
   constexpr int kLanes = MixLanes<Bytes>::kCount;
   constexpr const int* kShift = kChannelShift<kBgr>;
   auto blend = [&](int i, int j) {
-    const U32 a = (LoadLanes<U32>(colours + 2 * i * kChunkPixels + j) >> kShift[i]) & 0xFFu;
-    const U32 b = (LoadLanes<U32>(colours + (2 * i + 1) * kChunkPixels + j) >> kShift[i]) & 0xFFu;
-    const U32 w = LoadLanes<U32>(weights + i * kChunkPixels + j);
+    const U32 a = (base::LoadLanes<U32>(colours + 2 * i * kChunkPixels + j) >> kShift[i]) & 0xFFu;
+    const U32 b = (base::LoadLanes<U32>(colours + (2 * i + 1) * kChunkPixels + j) >> kShift[i]) & 0xFFu;
+    const U32 w = base::LoadLanes<U32>(weights + i * kChunkPixels + j);
     // Every product fits 16 bits and the high halves are 0: 16-bit multiplies.
     const U32 mixed = (U32)((U16)a * (U16)w) + (U32)((U16)b * (U16)(256u - w));
     return ((mixed + 128u) >> 8) << kShift[i];
   };
   int j = 0;
   for (; j + kLanes <= pixels; j += kLanes) {
-    const U32 kept = LoadLanes<U32>(out + j) & 0xFF000000u;
-    StoreLanes(out + j, kept | blend(0, j) | blend(1, j) | blend(2, j));
+    const U32 kept = base::LoadLanes<U32>(out + j) & 0xFF000000u;
+    base::StoreLanes(out + j, kept | blend(0, j) | blend(1, j) | blend(2, j));
   }
   if (j < pixels) {
     uint32_t mixed[kLanes];
-    StoreLanes(mixed, blend(0, j) | blend(1, j) | blend(2, j));
+    base::StoreLanes(mixed, blend(0, j) | blend(1, j) | blend(2, j));
     for (int k = 0; j + k < pixels; ++k) out[j + k] = (out[j + k] & 0xFF000000u) | mixed[k];
   }
 }
@@ -334,7 +334,7 @@ struct StripColours {
       }
     }
     template <bool kChecked>
-    LENTI_INLINE void Replace(int* columns, int lanes) const {
+    VECTOR_INLINE void Replace(int* columns, int lanes) const {
       auto colour = [&](uint32_t c) { return static_cast<int>(!kChecked || c < width ? row[c] : 0u); };
       for (int j = 0; j < lanes; ++j)
         for (int i = 0; i < 3; ++i) {
@@ -356,7 +356,7 @@ struct StripColours {
 
 // Pixels [x_begin, display width) of one row, every sub-pixel of them written.
 template <int Bytes, bool kBgr, typename Row>
-LENTI_INLINE void MixPixelsInVectors(const NarrowSubpixels& m, uint32_t* out, int width, const Row& source,
+VECTOR_INLINE void MixPixelsInVectors(const NarrowSubpixels& m, uint32_t* out, int width, const Row& source,
                                      uint64_t row_phase, int x_begin) {
   constexpr int kLanes = MixLanes<Bytes>::kCount;
   static_assert(kLanes <= kMostLanes && kChunkPixels % kLanes == 0);
@@ -373,7 +373,7 @@ LENTI_INLINE void MixPixelsInVectors(const NarrowSubpixels& m, uint32_t* out, in
       view[j] = static_cast<uint32_t>(p >> 32);
       part[j] = static_cast<uint32_t>(p);
     }
-    phases[i] = {LoadLanes<U32>(view), LoadLanes<U32>(part)};
+    phases[i] = {base::LoadLanes<U32>(view), base::LoadLanes<U32>(part)};
   }
   const uint64_t step = PhaseFurther(m, 0, 3LL * kLanes);
   for (int x = x_begin; x < width; x += kChunkPixels) {
@@ -386,7 +386,7 @@ LENTI_INLINE void MixPixelsInVectors(const NarrowSubpixels& m, uint32_t* out, in
 }
 
 template <int Bytes, bool kBgr, typename Colours>
-LENTI_INLINE void MixRowsInVectors(const NarrowSubpixels& m, const Sheet& sheet, const Colours& colours,
+VECTOR_INLINE void MixRowsInVectors(const NarrowSubpixels& m, const Sheet& sheet, const Colours& colours,
                                    const PixelView& display, int y_begin, int y_end) {
   for (int y = y_begin; y < y_end; ++y) {
     const auto source = colours.RowAt(y);

@@ -15,7 +15,7 @@
 
 #include "lenti/stage_threads.h"
 #include "lenti/vector_isa.h"
-#include "lenti/vector_lanes.h"
+#include "base/vector_lanes.h"
 
 namespace lenti {
 
@@ -156,20 +156,20 @@ struct Lanes {
 // the steps without an exact weight as Blend works them out. colours[-1] is the colour
 // before the first step.
 template <int Bytes>
-LENTI_INLINE void BlendLine(const uint32_t* colours, const StripePlan& plan, uint32_t* line) {
+VECTOR_INLINE void BlendLine(const uint32_t* colours, const StripePlan& plan, uint32_t* line) {
   using U32 = typename Lanes<Bytes>::U32;
   using I32 = typename Lanes<Bytes>::I32;
   constexpr int kLanes = Bytes / 4;
   static_assert(kLanes <= kPad);
   for (int sp = 0; sp < plan.count; sp += kLanes) {
-    const I32 c = LoadLanes<I32>(colours + sp), before = LoadLanes<I32>(colours + sp - 1);
-    const I32 w = LoadLanes<I32>(plan.weight.data() + sp);
+    const I32 c = base::LoadLanes<I32>(colours + sp), before = base::LoadLanes<I32>(colours + sp - 1);
+    const I32 w = base::LoadLanes<I32>(plan.weight.data() + sp);
     I32 mixed{};
     for (int shift : {16, 8, 0}) {
       const I32 a = (c >> shift) & 0xFF, b = (before >> shift) & 0xFF;
       mixed |= (a + ((w * (b - a)) >> kWeightBits)) << shift;
     }
-    StoreLanes(line + sp, (U32)mixed);
+    base::StoreLanes(line + sp, (U32)mixed);
   }
   for (int sp : plan.exact_steps) line[sp] = Blend(colours[sp], colours[sp - 1], plan.keep[sp], plan.fraction[sp]);
 }
@@ -190,7 +190,7 @@ constexpr uint32_t kChannelMasks[3] = {0xFF0000, 0x00FF00, 0x0000FF};
 // colour of sub-pixel position 3 * x_begin: a loop of constant offsets the compiler turns
 // into vectors of the register width it is built for.
 template <int k>
-LENTI_INLINE void AssembleInner(uint32_t* row, int x_begin, int x_end, const uint32_t* line) {
+VECTOR_INLINE void AssembleInner(uint32_t* row, int x_begin, int x_end, const uint32_t* line) {
   constexpr int r = kChannelOffsets[k][0], g = kChannelOffsets[k][1], b = kChannelOffsets[k][2];
   for (int x = x_begin; x < x_end; ++x) {
     const uint32_t* l = line + 3 * (x - x_begin);
@@ -199,7 +199,7 @@ LENTI_INLINE void AssembleInner(uint32_t* row, int x_begin, int x_end, const uin
 }
 
 // Inlined into each build below, so each gets vectors of its own width.
-LENTI_INLINE void AssembleInnerRow(uint32_t* row, int k, int x_begin, int x_end, const uint32_t* line) {
+VECTOR_INLINE void AssembleInnerRow(uint32_t* row, int k, int x_begin, int x_end, const uint32_t* line) {
   if (k == 0) AssembleInner<0>(row, x_begin, x_end, line);
   else if (k == 1) AssembleInner<1>(row, x_begin, x_end, line);
   else AssembleInner<2>(row, x_begin, x_end, line);

@@ -30,7 +30,7 @@ struct CensusLanes {
 };
 
 template <int Bytes>
-STEREO_INLINE void census_row_lanes(const uint8_t* picture, ptrdiff_t step, int width, int height,
+VECTOR_INLINE void census_row_lanes(const uint8_t* picture, ptrdiff_t step, int width, int height,
                                     int y, uint16_t* codes) {
   const uint8_t* rows[kCensusBits];
   for (int bit = 0; bit < kCensusBits; ++bit)
@@ -54,16 +54,16 @@ STEREO_INLINE void census_row_lanes(const uint8_t* picture, ptrdiff_t step, int 
     Pixels half{};
     for (int bit = first_bit; bit < first_bit + 8; ++bit) {
       const Pixels darker =
-          reinterpret_cast<Pixels>(load<Pixels>(rows[bit] + kNeighbours[bit].dx + x) < middle);
+          reinterpret_cast<Pixels>(LoadLanes<Pixels>(rows[bit] + kNeighbours[bit].dx + x) < middle);
       half |= darker & splat<Pixels>(static_cast<uint8_t>(1u << (bit - first_bit)));
     }
     return half;
   };
   auto inside_codes = [&](int x) {
-    const Pixels middle = load<Pixels>(centre + x);
+    const Pixels middle = LoadLanes<Pixels>(centre + x);
     const Codes low = __builtin_convertvector(half_code(middle, x, 0), Codes);
     const Codes high = __builtin_convertvector(half_code(middle, x, 8), Codes);
-    store(codes + x, low | (high << 8));
+    StoreLanes(codes + x, low | (high << 8));
   };
   int x = kReach;
   if (x + lanes <= inner_end) {
@@ -108,7 +108,7 @@ struct CostLanes {
 // counts (at most 4 each) are added before the last step.
 struct MaskedBitCount {
   template <typename Costs>
-  STEREO_INLINE Costs operator()(Costs low, Costs high) const {
+  VECTOR_INLINE Costs operator()(Costs low, Costs high) const {
     typedef uint16_t Wide __attribute__((vector_size(sizeof(Costs))));
     auto down = [](Costs v, int bits) {
       return reinterpret_cast<Costs>(reinterpret_cast<Wide>(v) >> bits);
@@ -145,7 +145,7 @@ struct NibbleBitCount {
 // The codes come split into their low and high bytes, so that a vector holds a byte per
 // disparity and the counts need no packing to the byte costs.
 template <int Bytes, typename BitCount>
-STEREO_INLINE void cost_row_lanes(const uint16_t* left_codes, const uint8_t* reversed_low,
+VECTOR_INLINE void cost_row_lanes(const uint16_t* left_codes, const uint8_t* reversed_low,
                                   const uint8_t* reversed_high, int width, int max_disparity,
                                   ptrdiff_t stride, uint8_t* costs) {
   using Costs = typename CostLanes<Bytes>::Costs;
@@ -160,9 +160,9 @@ STEREO_INLINE void cost_row_lanes(const uint16_t* left_codes, const uint8_t* rev
     const Costs high = Costs{} + static_cast<uint8_t>(left_codes[x] >> 8);
     const int end = (std::min(x, max_disparity) + lanes) / lanes * lanes;
     for (int d0 = 0; d0 < end; d0 += lanes) {
-      const Costs bits = bit_count(low ^ load<Costs>(reversed_low + right + d0),
-                                   high ^ load<Costs>(reversed_high + right + d0));
-      store(out + d0, bits * kCensusBitCost);
+      const Costs bits = bit_count(low ^ LoadLanes<Costs>(reversed_low + right + d0),
+                                   high ^ LoadLanes<Costs>(reversed_high + right + d0));
+      StoreLanes(out + d0, bits * kCensusBitCost);
     }
     std::fill(out + end, out + stride, 0);
   }

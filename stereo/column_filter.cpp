@@ -24,13 +24,13 @@ constexpr uint16_t kNoRow = 0xFFFF;
 template <typename Vec>
 struct ScratchRows {
   uint16_t* base;
-  STEREO_INLINE Vec operator[](int y) const { return load<Vec>(base + y * (sizeof(Vec) / 2)); }
-  STEREO_INLINE void set(int y, Vec v) const { store(base + y * (sizeof(Vec) / 2), v); }
+  VECTOR_INLINE Vec operator[](int y) const { return LoadLanes<Vec>(base + y * (sizeof(Vec) / 2)); }
+  VECTOR_INLINE void set(int y, Vec v) const { StoreLanes(base + y * (sizeof(Vec) / 2), v); }
 };
 
 // Columns x0.. of one vector of one stage.
 template <typename Lanes16>
-STEREO_INLINE void propagate_lanes(const ColumnFrame& frame, const uint16_t* in, uint16_t* out,
+VECTOR_INLINE void propagate_lanes(const ColumnFrame& frame, const uint16_t* in, uint16_t* out,
                                    uint16_t reliable_length, int x0, ColumnScratch& scratch) {
   const ScratchRows<Lanes16> run{scratch.run.data()}, above_row{scratch.above_row.data()},
       above_disparity{scratch.above_disparity.data()}, above_run{scratch.above_run.data()};
@@ -47,18 +47,18 @@ STEREO_INLINE void propagate_lanes(const ColumnFrame& frame, const uint16_t* in,
 
   // Length of each pixel's vertical run of equal disparity: the part above it, then the
   // part below added on the way back up.
-  Lanes16 length = one, before = load<Lanes16>(in);
+  Lanes16 length = one, before = LoadLanes<Lanes16>(in);
   run.set(0, one);
   for (int y = 1; y < height; ++y) {
-    const Lanes16 d = load<Lanes16>(in + y * stride);
+    const Lanes16 d = LoadLanes<Lanes16>(in + y * stride);
     length = d == before ? length + 1 : one;
     run.set(y, length);
     before = d;
   }
   Lanes16 below = Lanes16{};
-  before = load<Lanes16>(in + (height - 1) * stride);
+  before = LoadLanes<Lanes16>(in + (height - 1) * stride);
   for (int y = height - 2; y >= 0; --y) {
-    const Lanes16 d = load<Lanes16>(in + y * stride);
+    const Lanes16 d = LoadLanes<Lanes16>(in + y * stride);
     below = d == before ? below + 1 : Lanes16{};
     run.set(y, run[y] + below);
     before = d;
@@ -67,8 +67,8 @@ STEREO_INLINE void propagate_lanes(const ColumnFrame& frame, const uint16_t* in,
   // Downwards: the nearest reliable pixel above each pixel, forgotten at every edge.
   Lanes16 row = none, value = Lanes16{}, length_there = Lanes16{};
   for (int y = 0; y < height; ++y) {
-    row = load<Lanes16>(edges + y * stride) != 0 ? none : row;
-    const Lanes16 d = load<Lanes16>(in + y * stride), run_here = run[y];
+    row = LoadLanes<Lanes16>(edges + y * stride) != 0 ? none : row;
+    const Lanes16 d = LoadLanes<Lanes16>(in + y * stride), run_here = run[y];
     const auto seed = is_seed(d, run_here);
     row = seed ? splat<Lanes16>(static_cast<uint16_t>(y)) : row;
     value = seed ? d : value;
@@ -82,7 +82,7 @@ STEREO_INLINE void propagate_lanes(const ColumnFrame& frame, const uint16_t* in,
   // the two, on a tie the longer run, then the smaller disparity.
   row = none;
   for (int y = height - 1; y >= 0; --y) {
-    const Lanes16 d = load<Lanes16>(in + y * stride), here = splat<Lanes16>(static_cast<uint16_t>(y));
+    const Lanes16 d = LoadLanes<Lanes16>(in + y * stride), here = splat<Lanes16>(static_cast<uint16_t>(y));
     const Lanes16 run_here = run[y], row_up = above_row[y], run_up = above_run[y];
     const Lanes16 disparity_up = above_disparity[y];
     const auto seed = is_seed(d, run_here);
@@ -97,13 +97,13 @@ STEREO_INLINE void propagate_lanes(const ColumnFrame& frame, const uint16_t* in,
     const auto prefer_up = nearer | (as_near & (longer | (as_long & smaller)));
     const auto take_up = has_up & (~has_down | prefer_up);
     const Lanes16 moved = take_up ? disparity_up : has_down ? value : d & ~mark;
-    store(out + y * stride, seed ? d : moved);
-    row = load<Lanes16>(edges + y * stride) != 0 ? none : row;
+    StoreLanes(out + y * stride, seed ? d : moved);
+    row = LoadLanes<Lanes16>(edges + y * stride) != 0 ? none : row;
   }
 }
 
 template <int Bytes>
-STEREO_INLINE void propagate_body(const ColumnFrame& frame, const uint16_t* in, uint16_t* out,
+VECTOR_INLINE void propagate_body(const ColumnFrame& frame, const uint16_t* in, uint16_t* out,
                                   uint16_t reliable_length, int first, int last,
                                   ColumnScratch& scratch) {
   using Lanes16 = typename ColumnVector<Bytes>::Vec;

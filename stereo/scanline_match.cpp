@@ -30,13 +30,13 @@ struct Lanes<int32_t, kAvx2Bytes> {
   static constexpr int32_t inf = 1 << 30;  // above every cost; adding a penalty cannot overflow
 
   // Lane i gets the least of lanes i..7: within each half first, then across.
-  static STEREO_INLINE Vec suffix_min(Vec v) {
+  static VECTOR_INLINE Vec suffix_min(Vec v) {
     v = lanes_min(v, __builtin_shuffle(v, Vec{1, 2, 3, 3, 5, 6, 7, 7}));
     v = lanes_min(v, __builtin_shuffle(v, Vec{2, 3, 3, 3, 6, 7, 7, 7}));
     return lanes_min(v, __builtin_shuffle(v, Vec{4, 4, 4, 4, 4, 5, 6, 7}));
   }
-  static STEREO_INLINE Vec broadcast_first(Vec v) { return __builtin_shuffle(v, Vec{}); }
-  static STEREO_INLINE int32_t horizontal_min(Vec v) {
+  static VECTOR_INLINE Vec broadcast_first(Vec v) { return __builtin_shuffle(v, Vec{}); }
+  static VECTOR_INLINE int32_t horizontal_min(Vec v) {
     v = lanes_min(v, __builtin_shuffle(v, Vec{4, 5, 6, 7, 0, 1, 2, 3}));
     v = lanes_min(v, __builtin_shuffle(v, Vec{2, 3, 0, 1, 6, 7, 4, 5}));
     v = lanes_min(v, __builtin_shuffle(v, Vec{1, 0, 3, 2, 5, 4, 7, 6}));
@@ -50,14 +50,14 @@ struct Lanes<int16_t, kAvx2Bytes> {
   static constexpr int count = 16;
   static constexpr int16_t inf = 0x4000;  // above every cost of a row that fits_narrow_costs
 
-  static STEREO_INLINE Vec suffix_min(Vec v) {
+  static VECTOR_INLINE Vec suffix_min(Vec v) {
     v = lanes_min(v, __builtin_shuffle(v, Vec{1, 2, 3, 4, 5, 6, 7, 7, 9, 10, 11, 12, 13, 14, 15, 15}));
     v = lanes_min(v, __builtin_shuffle(v, Vec{2, 3, 4, 5, 6, 7, 7, 7, 10, 11, 12, 13, 14, 15, 15, 15}));
     v = lanes_min(v, __builtin_shuffle(v, Vec{4, 5, 6, 7, 7, 7, 7, 7, 12, 13, 14, 15, 15, 15, 15, 15}));
     return lanes_min(v, __builtin_shuffle(v, Vec{8, 8, 8, 8, 8, 8, 8, 8, 8, 9, 10, 11, 12, 13, 14, 15}));
   }
-  static STEREO_INLINE Vec broadcast_first(Vec v) { return __builtin_shuffle(v, Vec{}); }
-  static STEREO_INLINE int16_t horizontal_min(Vec v) {
+  static VECTOR_INLINE Vec broadcast_first(Vec v) { return __builtin_shuffle(v, Vec{}); }
+  static VECTOR_INLINE int16_t horizontal_min(Vec v) {
     v = lanes_min(v, __builtin_shuffle(v, Vec{8, 9, 10, 11, 12, 13, 14, 15, 0, 1, 2, 3, 4, 5, 6, 7}));
     v = lanes_min(v, __builtin_shuffle(v, Vec{4, 5, 6, 7, 0, 1, 2, 3, 12, 13, 14, 15, 8, 9, 10, 11}));
     v = lanes_min(v, __builtin_shuffle(v, Vec{2, 3, 0, 1, 6, 7, 4, 5, 10, 11, 8, 9, 14, 15, 12, 13}));
@@ -69,7 +69,7 @@ struct Lanes<int16_t, kAvx2Bytes> {
 // The 16-byte vectors: whole-register byte shifts (zeros in) with the emptied top lanes
 // set to inf, which SSE2 does in two instructions where a general shuffle takes many.
 template <typename Vec, int lanes, int... i>
-STEREO_INLINE Vec shifted_down(Vec v, std::integer_sequence<int, i...>) {
+VECTOR_INLINE Vec shifted_down(Vec v, std::integer_sequence<int, i...>) {
   return __builtin_shuffle(v, Vec{}, Vec{(i + lanes)...});
 }
 
@@ -81,19 +81,19 @@ struct NarrowLanes {
 
   // v with lane i taking lane i + lanes, the top `lanes` lanes inf.
   template <int lanes>
-  static STEREO_INLINE Vec down(Vec v, Cost inf) {
+  static VECTOR_INLINE Vec down(Vec v, Cost inf) {
     Vec top{};
     for (int i = count - lanes; i < count; ++i) top[i] = inf;
     return shifted_down<Vec, lanes>(v, Index{}) | top;
   }
-  static STEREO_INLINE Vec suffix_min(Vec v, Cost inf) {
+  static VECTOR_INLINE Vec suffix_min(Vec v, Cost inf) {
     v = lanes_min(v, down<1>(v, inf));
     v = lanes_min(v, down<2>(v, inf));
     if constexpr (count > 4) v = lanes_min(v, down<4>(v, inf));
     return v;
   }
-  static STEREO_INLINE Vec broadcast_first(Vec v) { return __builtin_shuffle(v, Vec{}); }
-  static STEREO_INLINE Cost horizontal_min(Vec v, Cost inf) {
+  static VECTOR_INLINE Vec broadcast_first(Vec v) { return __builtin_shuffle(v, Vec{}); }
+  static VECTOR_INLINE Cost horizontal_min(Vec v, Cost inf) {
     v = suffix_min(v, inf);
     return v[0];
   }
@@ -102,15 +102,15 @@ struct NarrowLanes {
 template <>
 struct Lanes<int32_t, kSse2Bytes> : NarrowLanes<int32_t> {
   static constexpr int32_t inf = Lanes<int32_t, kAvx2Bytes>::inf;
-  static STEREO_INLINE Vec suffix_min(Vec v) { return NarrowLanes::suffix_min(v, inf); }
-  static STEREO_INLINE int32_t horizontal_min(Vec v) { return NarrowLanes::horizontal_min(v, inf); }
+  static VECTOR_INLINE Vec suffix_min(Vec v) { return NarrowLanes::suffix_min(v, inf); }
+  static VECTOR_INLINE int32_t horizontal_min(Vec v) { return NarrowLanes::horizontal_min(v, inf); }
 };
 
 template <>
 struct Lanes<int16_t, kSse2Bytes> : NarrowLanes<int16_t> {
   static constexpr int16_t inf = Lanes<int16_t, kAvx2Bytes>::inf;
-  static STEREO_INLINE Vec suffix_min(Vec v) { return NarrowLanes::suffix_min(v, inf); }
-  static STEREO_INLINE int16_t horizontal_min(Vec v) { return NarrowLanes::horizontal_min(v, inf); }
+  static VECTOR_INLINE Vec suffix_min(Vec v) { return NarrowLanes::suffix_min(v, inf); }
+  static VECTOR_INLINE int16_t horizontal_min(Vec v) { return NarrowLanes::horizontal_min(v, inf); }
 };
 
 // Row layouts are padded for the widest lanes, which suits the narrower ones too.
@@ -163,40 +163,40 @@ struct FinalNode {
 // starts at 0, the cost of a first match before the penalty. `occlusion` is the penalty,
 // except 0 in a lane whose first match leaves no right pixel unmatched.
 template <Measure measure, typename Cost, typename Vec>
-STEREO_INLINE Vec forward_lanes(const ForwardRow<Cost>& row, const Cost* __restrict prev, int base,
+VECTOR_INLINE Vec forward_lanes(const ForwardRow<Cost>& row, const Cost* __restrict prev, int base,
                                 int d0, const ColumnLanes<Vec>& col, Vec occlusion, Vec& carry) {
   using L = Lanes<Cost, sizeof(Vec)>;
-  const Vec diag = load<Vec>(prev + d0);
+  const Vec diag = LoadLanes<Vec>(prev + d0);
   // Right occlusion: the cheapest node of column x-1 at a disparity >= d whose right pixel
   // has a variation on its right. Including d itself is harmless: DIAG beats it.
   const int pred = base + 1 + d0;  // reversed index of right pixel x-1-d
-  Vec right = L::suffix_min(lanes_max(diag, load<Vec>(row.right_barrier + pred)));
+  Vec right = L::suffix_min(lanes_max(diag, LoadLanes<Vec>(row.right_barrier + pred)));
   right = lanes_min(right, carry);
   carry = L::broadcast_first(right);
   // Left occlusion: the cheapest node so far on right pixel x-1-d (again DIAG included),
   // usable when left pixel x has a variation on its left.
-  const Vec left = lanes_min(load<Vec>(row.best_by_right + pred), diag);
-  store(row.best_by_right + pred, left);
+  const Vec left = lanes_min(LoadLanes<Vec>(row.best_by_right + pred), diag);
+  StoreLanes(row.best_by_right + pred, left);
   const Vec entry = lanes_min(right, lanes_max(left, col.left_gate));
   const Vec reached = lanes_min(diag, entry + occlusion);
   const int at = base + d0;
   if constexpr (measure != Measure::sampled) {
     auto summed = [&]<typename Bytes>(Bytes given) {
       if constexpr (measure == Measure::given_three)
-        given += load<Bytes>(col.given_above + d0) + load<Bytes>(col.given_below + d0);
+        given += LoadLanes<Bytes>(col.given_above + d0) + LoadLanes<Bytes>(col.given_below + d0);
       return given;
     };
     if constexpr (std::is_same_v<Vec, GivenCosts16>) {
-      return reached + widen_avx2(summed(load<GivenBytes16>(col.given + d0))) + col.floor;
+      return reached + widen_avx2(summed(LoadLanes<GivenBytes16>(col.given + d0))) + col.floor;
     } else {
       typedef uint8_t Bytes __attribute__((vector_size(sizeof(Vec) / sizeof(Cost))));
-      return reached + __builtin_convertvector(summed(load<Bytes>(col.given + d0)), Vec) + col.floor;
+      return reached + __builtin_convertvector(summed(LoadLanes<Bytes>(col.given + d0)), Vec) + col.floor;
     }
   }
   // Dissimilarity both ways, the reward already folded into the bounds.
-  const Vec value = load<Vec>(row.right_value + at);
-  const Vec from_left = lanes_max(col.left_value - load<Vec>(row.right_high + at),
-                                  load<Vec>(row.right_low + at) - col.left_value);
+  const Vec value = LoadLanes<Vec>(row.right_value + at);
+  const Vec from_left = lanes_max(col.left_value - LoadLanes<Vec>(row.right_high + at),
+                                  LoadLanes<Vec>(row.right_low + at) - col.left_value);
   const Vec from_right = lanes_max(value - col.left_high, col.left_low - value);
   return reached + lanes_max(lanes_min(from_left, from_right), col.floor);
 }
@@ -204,7 +204,7 @@ STEREO_INLINE Vec forward_lanes(const ForwardRow<Cost>& row, const Cost* __restr
 // Fills the cost columns and returns the final column and the least total, where a
 // trailing left run costs one occlusion.
 template <int Bytes, Measure measure, typename Cost>
-STEREO_INLINE FinalNode forward_pass(const ForwardRow<Cost>& row_in) {
+VECTOR_INLINE FinalNode forward_pass(const ForwardRow<Cost>& row_in) {
   using L = Lanes<Cost, Bytes>;
   using Vec = typename L::Vec;
   constexpr int n = L::count;
@@ -244,12 +244,12 @@ STEREO_INLINE FinalNode forward_pass(const ForwardRow<Cost>& row_in) {
     Vec costs = forward_lanes<measure>(row, prev, base, d0, col,
                               d == splat<Vec, Cost>(x) ? zero : col.occlusion, carry);
     costs = d > splat<Vec, Cost>(limit) ? inf : costs;
-    store(cur + d0, costs);
+    StoreLanes(cur + d0, costs);
     Vec least = costs;
-    if (top + 1 < chunks) store(cur + d0 + n, inf);  // read by column x + 1
+    if (top + 1 < chunks) StoreLanes(cur + d0 + n, inf);  // read by column x + 1
     for (d0 -= n; d0 >= 0; d0 -= n) {
       costs = forward_lanes<measure>(row, prev, base, d0, col, col.occlusion, carry);
-      store(cur + d0, costs);
+      StoreLanes(cur + d0, costs);
       least = lanes_min(least, costs);
     }
     if (x < row.width - 1) least += col.occlusion;

@@ -18,18 +18,18 @@ struct SurfaceVector {
 
 // Lanes where a and b differ by at most `step`: a - b + step wraps past 2 step otherwise.
 template <typename Vec>
-STEREO_INLINE auto near(Vec a, Vec b, Vec step, Vec span) {
+VECTOR_INLINE auto near(Vec a, Vec b, Vec step, Vec span) {
   return a - b + step <= span;
 }
 
 template <int Bytes>
-STEREO_INLINE void smooth_lanes(const SurfaceFrame& frame, const uint16_t* in, uint16_t* out,
+VECTOR_INLINE void smooth_lanes(const SurfaceFrame& frame, const uint16_t* in, uint16_t* out,
                                 int y, int x) {
   using Unsigned = typename SurfaceVector<Bytes>::Unsigned;
   using Signed = typename SurfaceVector<Bytes>::Signed;
   const size_t here = frame.at(x, y);
   const uint16_t* greys = frame.grey.data();
-  const Unsigned centre = load<Unsigned>(in + here), grey = load<Unsigned>(greys + here);
+  const Unsigned centre = LoadLanes<Unsigned>(in + here), grey = LoadLanes<Unsigned>(greys + here);
   const Unsigned step = splat<Unsigned>(uint16_t{kSurfaceDisparityStep});
   const Unsigned grey_step = splat<Unsigned>(uint16_t{kSurfaceGreyStep});
   const Unsigned span = step + step, grey_span = grey_step + grey_step;
@@ -41,7 +41,7 @@ STEREO_INLINE void smooth_lanes(const SurfaceFrame& frame, const uint16_t* in, u
   for (int row = top; row <= bottom; ++row)
     for (int dx = -kSurfaceRadius; dx <= kSurfaceRadius; ++dx) {
       const size_t there = frame.at(x + dx, row);
-      const Unsigned d = load<Unsigned>(in + there), g = load<Unsigned>(greys + there);
+      const Unsigned d = LoadLanes<Unsigned>(in + there), g = LoadLanes<Unsigned>(greys + there);
       const Signed same = near(d, centre, step, span) & near(g, grey, grey_step, grey_span);
       offsets += same & __builtin_convertvector(d - centre, Signed);
       count -= same;
@@ -53,11 +53,11 @@ STEREO_INLINE void smooth_lanes(const SurfaceFrame& frame, const uint16_t* in, u
   Signed bar = splat<Signed>(int16_t{-kSurfaceDisparityStep + 1}) * pair;
   for (int k = -kSurfaceDisparityStep + 1; k <= kSurfaceDisparityStep; ++k, bar += pair)
     mean -= twice >= bar;
-  store(out + here, centre + __builtin_convertvector(mean, Unsigned));
+  StoreLanes(out + here, centre + __builtin_convertvector(mean, Unsigned));
 }
 
 template <int Bytes>
-STEREO_INLINE void smooth_body(const SurfaceFrame& frame, const uint16_t* in, uint16_t* out,
+VECTOR_INLINE void smooth_body(const SurfaceFrame& frame, const uint16_t* in, uint16_t* out,
                                int first_row, int last_row) {
   constexpr int lanes = Bytes / sizeof(uint16_t);
   for (int y = first_row; y < last_row; ++y)
